@@ -1,0 +1,31 @@
+#include "platform/Clock.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace harvelle::clock {
+namespace {
+
+std::tm LocalNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+}  // namespace
+
+std::string NowStamp() {
+    const std::tm tm = LocalNow();
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
+    return buf;
+}
+
+LocalDate Today() {
+    const std::tm tm = LocalNow();
+    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+}
+
+}  // namespace harvelle::clock

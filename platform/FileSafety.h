@@ -1,0 +1,32 @@
+#pragma once
+// Safe replacement of data files. A save either leaves the new content in
+// place or the old file exactly as it was; never a half-written file.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace harvelle::files {
+
+class FileError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Writes the bytes to a temporary file in the target's folder, flushes it to
+// disk and renames it over the target. A target whose write permission is off
+// (a read-only file) is refused, as Windows refuses to replace it. Throws
+// FileError on any failure; the target is then untouched and no temporary
+// file is left behind.
+void ReplaceAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Copies the file aside as "<name>.unreadable-<stamp>" in the same folder and
+// returns the copy's path. An existing copy of that name is never replaced: a
+// counter is appended instead. Throws FileError when the copy cannot be made.
+std::filesystem::path CopyAside(const std::filesystem::path& file, const std::string& stamp);
+
+// Reads a whole file. Throws FileError when it cannot be read.
+std::string ReadWholeFile(const std::filesystem::path& file);
+
+}  // namespace harvelle::files

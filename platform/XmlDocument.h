@@ -1,0 +1,86 @@
+#pragma once
+// A thin owner of libxml2 documents: load, select by XPath, read and write
+// attributes and text, save atomically in Shift-JIS (CP932). The stores use
+// this and never libxml2 itself.
+//
+// Text conventions shared by every store:
+// - Line breaks are CR LF in memory. XML reading turns CR LF into LF, so Text()
+//   turns every lone LF back into CR LF; the writer emits CR as "&#13;".
+// - A character CP932 lacks is written as a numeric character reference and
+//   reads back as itself.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct _xmlNode;
+struct _xmlDoc;
+
+namespace harvelle::xml {
+
+class XmlError final : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Registers "SHIFT-JIS" and "SHIFT_JIS" as names of CP932 with libxml2. Runs
+// once; every Document operation calls it, so callers need not.
+void RegisterEncodings();
+
+class Node final {
+public:
+    explicit Node(_xmlNode* node) : node_(node) {}
+
+    std::string Name() const;
+    // A missing attribute is nullopt; an empty one is "".
+    std::optional<std::string> Attribute(const char* name) const;
+    // The element's text content with CR LF line breaks.
+    std::string Text() const;
+    // Child elements with that name, in document order (the XPath child step "name").
+    std::vector<Node> Children(const char* name) const;
+    // Nodes that an XPath expression selects with this node as context.
+    std::vector<Node> Select(const char* xpath) const;
+
+    Node AppendElement(const char* name);
+    void SetAttribute(const char* name, std::string_view value);
+    void SetText(std::string_view text);
+
+private:
+    _xmlNode* node_;
+};
+
+class Document final {
+public:
+    // Parses a file. Throws XmlError when the file cannot be read or is not
+    // well-formed XML.
+    static Document Load(const std::filesystem::path& file);
+    // A new document holding only an empty root element.
+    static Document Create(const char* rootName);
+
+    Document(Document&&) noexcept;
+    Document& operator=(Document&&) noexcept;
+    ~Document();
+
+    Node Root() const;
+    bool HasRoot() const;
+    std::vector<Node> Select(const char* xpath) const;
+
+    // The document as CP932 bytes, declared as encoding="SHIFT-JIS".
+    std::string Serialize() const;
+    // Serialize and replace the file atomically. Throws XmlError or
+    // files::FileError; the old file is then unchanged.
+    void Save(const std::filesystem::path& file) const;
+
+private:
+    explicit Document(_xmlDoc* doc);
+    _xmlDoc* doc_;
+};
+
+// Turns every LF that does not follow a CR into CR LF.
+std::string LfToCrLf(std::string_view text);
+
+}  // namespace harvelle::xml

@@ -1,0 +1,160 @@
+#pragma once
+// The diary in memory: years, their months and the entries of each month.
+// The tree owns every entry; the week view and the search list only refer to them.
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Notifier.h"
+#include "platform/ProgramFolder.h"
+
+namespace harvelle {
+
+// One diary entry. A record: the tree never computes or changes its fields.
+struct TNikkiDay final {
+    std::string Year;
+    std::string Month;
+    std::string Day;
+    std::string Shuu;   // week of the month, "1" to "5"
+    std::string Youbi;  // weekday kanji
+    std::string Tenki;  // weather, or empty
+    std::string SDate;  // created, "yyyymmddhhnnss"
+    std::string UDate;  // last changed, or empty
+    std::string Soft;   // the program that wrote it
+    std::string Text;   // CR LF line breaks
+    std::vector<std::string> Images;  // photo numbers
+};
+
+// Display texts of an entry.
+std::string CellText(const TNikkiDay& e);
+std::string ViewText(const TNikkiDay& e);
+std::string ListText(const TNikkiDay& e);
+
+// Ordering rules; each reads its keys as decimal whole numbers, 0 when not one.
+bool CompareYearDesc(const std::string& a, const std::string& b);  // true when a goes first
+bool CompareDay(const TNikkiDay& a, const TNikkiDay& b);           // true when a goes first
+
+// An ordered list of entries. An owning list destroys an entry when it is
+// removed or the list is cleared or destroyed; a referencing list only
+// forgets the reference.
+class TNikkiDayList final {
+public:
+    explicit TNikkiDayList(bool ownsItems = true) : owns_(ownsItems) {}
+    ~TNikkiDayList();
+    TNikkiDayList(const TNikkiDayList&) = delete;
+    TNikkiDayList& operator=(const TNikkiDayList&) = delete;
+
+    bool OwnsItems() const { return owns_; }
+    void Add(std::unique_ptr<TNikkiDay> e);  // owning lists only
+    void AddRef(TNikkiDay* e);               // referencing lists only
+    // Removes the first reference to e, destroying e when the list owns it.
+    // Returns whether e was in the list. Never reads *e.
+    bool Remove(const TNikkiDay* e);
+    void Clear();
+    void SortByDay();
+
+    std::size_t Count() const { return items_.size(); }
+    bool Empty() const { return items_.empty(); }
+    TNikkiDay* operator[](std::size_t i) const { return items_[i]; }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+    bool HasPhotos() const;
+    void CollectImages(std::vector<std::string>& list) const;  // appends
+
+private:
+    std::vector<TNikkiDay*> items_;
+    bool owns_;
+};
+
+class TNikkiMonth final {
+public:
+    explicit TNikkiMonth(std::string month, bool ownsDays = true) : Month(std::move(month)), Days(ownsDays) {}
+    std::string Month;
+    TNikkiDayList Days;
+
+    void RemoveDay(const TNikkiDay* e) { Days.Remove(e); }
+    bool HasPhotos() const { return Days.HasPhotos(); }
+    void CollectImages(std::vector<std::string>& list) const { Days.CollectImages(list); }
+};
+
+class TNikkiMonthList final {
+public:
+    TNikkiMonth* FindMonth(const std::string& month) const;
+    TNikkiMonth* Add(std::unique_ptr<TNikkiMonth> m);
+    std::size_t Count() const { return items_.size(); }
+    TNikkiMonth* operator[](std::size_t i) const { return items_[i].get(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<std::unique_ptr<TNikkiMonth>> items_;
+};
+
+class TNikkiYear final {
+public:
+    explicit TNikkiYear(std::string year) : Year(std::move(year)) {}
+    std::string Year;
+    TNikkiMonthList Months;
+
+    void RemoveDay(const TNikkiDay* e);
+    bool HasPhotos() const;
+    void CollectImages(std::vector<std::string>& list) const;  // clears first
+    std::string WeekText() const;
+};
+
+class TNikkiYearList final {
+public:
+    TNikkiYear* FindYear(const std::string& year) const;
+    TNikkiYear* Add(std::unique_ptr<TNikkiYear> y);
+    // Removes and destroys the first reference to y; returns whether it was there.
+    bool Remove(const TNikkiYear* y);
+    void Clear() { items_.clear(); }
+    void SortYearDesc();
+
+    std::size_t Count() const { return items_.size(); }
+    bool Empty() const { return items_.empty(); }
+    TNikkiYear* operator[](std::size_t i) const { return items_[i].get(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<std::unique_ptr<TNikkiYear>> items_;
+};
+
+// The root of the diary, with its file data/nikki.xml.
+class TNikki final {
+public:
+    TNikki(ProgramFolder folder, Notifier& notifier) : folder_(std::move(folder)), notifier_(notifier) {}
+    TNikki(const TNikki&) = delete;
+    TNikki& operator=(const TNikki&) = delete;
+
+    TNikkiYearList Years;
+
+    void LoadFromFile();
+    void SaveToFile();
+    std::string FilePath() const;
+
+    TNikkiDay* FindDay(const std::string& y, const std::string& m, const std::string& d) const;
+    TNikkiDay* FindOtherDay(const std::string& y, const std::string& m, const std::string& d,
+                            const TNikkiDay* skip) const;
+    void CollectWeek(const std::string& month, const std::string& week, TNikkiYearList& dest) const;
+    void CollectAllDays(TNikkiDayList& dest) const;
+    bool HasYear(const std::string& y) const;
+    void AddYear(const std::string& y);
+    // The year node must exist; the tree takes ownership of e.
+    void AddDay(const std::string& y, const std::string& m, std::unique_ptr<TNikkiDay> e);
+    void RemoveDay(const TNikkiDay* e);
+    void RemoveYear(const TNikkiYear* y);
+
+private:
+    ProgramFolder folder_;
+    Notifier& notifier_;
+    // Set when the file on disk failed to load: it is copied aside before the
+    // first save replaces it.
+    bool keepUnreadable_ = false;
+};
+
+}  // namespace harvelle

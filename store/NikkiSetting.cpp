@@ -1,0 +1,42 @@
+#include "store/NikkiSetting.h"
+
+#include "platform/FileSafety.h"
+#include "store/IniFile.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle {
+
+void TNikkiSetting::LoadFromFile() {
+    IniFile ini;
+    try {
+        ini = IniFile::Load(file_);
+    } catch (const files::FileError&) {
+        // An unreadable settings file reads as the defaults, like a missing one.
+    }
+    const auto first = ini.Read("APP", "FIRST_STARTING");
+    FirstStarting = !first || ToIntDef(*first, 1) != 0;
+    GridRowHeight = ini.Read("LAYOUT", "GRID_ROW_HEIGHT").value_or("100");
+    GridFont = ini.Read("LAYOUT", "GRID_FONT").value_or("中");
+}
+
+void TNikkiSetting::SaveToFile() {
+    // Read the file again as it is now, so that nothing in it is lost; a file
+    // that exists but cannot be read is not overwritten.
+    IniFile ini = IniFile::Load(file_);
+    ini.Write("APP", "FIRST_STARTING", FirstStarting ? "1" : "0");
+    ini.Write("LAYOUT", "GRID_ROW_HEIGHT", GridRowHeight);
+    ini.Write("LAYOUT", "GRID_FONT", GridFont);
+    ini.Save(file_);
+}
+
+int TNikkiSetting::GridFontSize() const {
+    if (GridFont == "大") {
+        return 13;
+    }
+    if (GridFont == "中") {
+        return 11;
+    }
+    return 9;
+}
+
+}  // namespace harvelle

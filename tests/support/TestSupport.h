@@ -1,0 +1,77 @@
+#pragma once
+// Small helpers the tests share: a temporary program folder and a notifier
+// that records what the person would have been shown.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Notifier.h"
+#include "platform/ProgramFolder.h"
+
+namespace harvelle::test {
+
+class TempFolder final {
+public:
+    TempFolder() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "harvelle-test-XXXXXX").string();
+        path_ = ::mkdtemp(tmpl.data());
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        // Undo read-only marks that a test set, then remove everything.
+        for (auto& e : std::filesystem::recursive_directory_iterator(path_, ec)) {
+            std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
+                                         std::filesystem::perm_options::add, ec);
+        }
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // A program folder with an empty data folder, as the installer lays it.
+    ProgramFolder Program(bool withData = true) const {
+        if (withData) {
+            std::filesystem::create_directories(path_ / "data");
+        }
+        return ProgramFolder{path_, "harvelle"};
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+class RecordingNotifier final : public Notifier {
+public:
+    void Notify(const std::string& text) override { texts.push_back(text); }
+    std::vector<std::string> texts;
+};
+
+inline void WriteBytes(const std::filesystem::path& p, const std::string& bytes) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+inline std::string ReadBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Files in a folder whose name begins with the prefix.
+inline std::vector<std::filesystem::path> FilesStartingWith(const std::filesystem::path& folder,
+                                                            const std::string& prefix) {
+    std::vector<std::filesystem::path> found;
+    for (auto& e : std::filesystem::directory_iterator(folder)) {
+        if (e.path().filename().string().rfind(prefix, 0) == 0) {
+            found.push_back(e.path());
+        }
+    }
+    return found;
+}
+
+}  // namespace harvelle::test
