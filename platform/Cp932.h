@@ -18,6 +18,14 @@ std::optional<std::string> ToUtf8(std::string_view bytes);
 // (or the input is not valid UTF-8).
 std::optional<std::string> FromUtf8(std::string_view utf8);
 
+// UTF-8 to CP932 bytes for XML and HTML output: a character without a CP932
+// form becomes a numeric character reference ("&#127813;"), so nothing is
+// lost. Only mappings that read back to the same character are used. Invalid
+// UTF-8 bytes become U+FFFD references.
+std::string FromUtf8WithReferences(std::string_view utf8);
+// The same, appending to out.
+void AppendWithReferences(std::string& out, std::string_view utf8);
+
 // Length in bytes of the CP932 form of the text. A character without a CP932
 // form counts as two bytes, the width a replacement would take.
 std::size_t ByteLength(std::string_view utf8);

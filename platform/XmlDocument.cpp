@@ -9,6 +9,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/Cp932.h"
 #include "platform/FileSafety.h"
 
 namespace harvelle::xml {
@@ -58,6 +59,77 @@ std::vector<Node> SelectFrom(xmlDoc* doc, xmlNode* context, const char* xpath) {
 }
 
 void Silence(void*, const char*, ...) {}
+
+// Appends text escaped for element content or (inAttribute) a quoted value,
+// encoded as CP932.
+void Escape(std::string& out, const char* text, bool inAttribute) {
+    if (!text) {
+        return;
+    }
+    const char* run = text;
+    const char* p = text;
+    for (; *p; ++p) {
+        const char* rep = nullptr;
+        switch (*p) {
+            case '&': rep = "&amp;"; break;
+            case '<': rep = "&lt;"; break;
+            case '>': rep = "&gt;"; break;
+            case '\r': rep = "&#13;"; break;
+            case '"': rep = inAttribute ? "&quot;" : nullptr; break;
+            case '\n': rep = inAttribute ? "&#10;" : nullptr; break;
+            case '\t': rep = inAttribute ? "&#9;" : nullptr; break;
+            default: break;
+        }
+        if (rep) {
+            cp932::AppendWithReferences(out, std::string_view(run, static_cast<std::size_t>(p - run)));
+            out.append(rep);
+            run = p + 1;
+        }
+    }
+    cp932::AppendWithReferences(out, std::string_view(run, static_cast<std::size_t>(p - run)));
+}
+
+void WriteNode(std::string& out, const xmlNode* node) {
+    switch (node->type) {
+        case XML_ELEMENT_NODE: {
+            const char* name = reinterpret_cast<const char*>(node->name);
+            out.push_back('<');
+            out.append(name);
+            for (const xmlAttr* a = node->properties; a; a = a->next) {
+                out.push_back(' ');
+                out.append(reinterpret_cast<const char*>(a->name));
+                out.append("=\"");
+                for (const xmlNode* t = a->children; t; t = t->next) {
+                    Escape(out, reinterpret_cast<const char*>(t->content), true);
+                }
+                out.push_back('"');
+            }
+            if (!node->children) {
+                out.append("/>");
+                return;
+            }
+            out.push_back('>');
+            for (const xmlNode* c = node->children; c; c = c->next) {
+                WriteNode(out, c);
+            }
+            out.append("</");
+            out.append(name);
+            out.push_back('>');
+            return;
+        }
+        case XML_TEXT_NODE:
+        case XML_CDATA_SECTION_NODE:
+            Escape(out, reinterpret_cast<const char*>(node->content), false);
+            return;
+        case XML_COMMENT_NODE:
+            out.append("<!--");
+            cp932::AppendWithReferences(out, reinterpret_cast<const char*>(node->content));
+            out.append("-->");
+            return;
+        default:
+            throw XmlError("cannot write a node of type " + std::to_string(node->type));
+    }
+}
 
 }  // namespace
 
@@ -245,18 +317,18 @@ std::vector<Node> Document::Select(const char* xpath) const {
 }
 
 std::string Document::Serialize() const {
-    RegisterEncodings();
-    xmlChar* mem = nullptr;
-    int size = 0;
-    xmlDocDumpMemoryEnc(doc_, &mem, &size, "SHIFT-JIS");
-    if (!mem || size <= 0) {
-        if (mem) {
-            xmlFree(mem);
-        }
-        throw XmlError("cannot encode the document as Shift-JIS");
+    // The documents the stores write hold only elements, attributes and text,
+    // so a direct writer serves: it escapes as libxml2 does (CR as "&#13;",
+    // line breaks and tabs in attributes as references) and encodes with the
+    // CP932 table in the same pass, several times faster than libxml2's own
+    // output path. A character CP932 lacks becomes a character
+    // reference all the same.
+    std::string out = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n";
+    out.reserve(1 << 20);
+    if (xmlNode* root = xmlDocGetRootElement(doc_)) {
+        WriteNode(out, root);
     }
-    std::string out(reinterpret_cast<const char*>(mem), static_cast<std::size_t>(size));
-    xmlFree(mem);
+    out += "\n";
     return out;
 }
 
