@@ -34,3 +34,29 @@ TEST(Cp932, charactersWithoutAForm_andBadBytes) {
 
 }  // namespace
 }  // namespace harvelle
+
+namespace harvelle {
+namespace {
+
+// Every character CP932 has comes back as itself through the fast table
+// encoder; characters it lacks become references.
+TEST(Cp932, tableEncoderAgreesWithTheDecoderForEveryCharacter) {
+    int checked = 0;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+            const auto text = cp932::ToUtf8(bytes);
+            if (!text) {
+                continue;
+            }
+            const std::string encoded = cp932::FromUtf8WithReferences(*text);
+            ASSERT_EQ(cp932::ToUtf8(encoded).value_or("?"), *text) << std::hex << lead << " " << trail;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 7000);
+    EXPECT_EQ(cp932::FromUtf8WithReferences("a🍅¥\xff"), "a&#127813;&#165;&#65533;");
+}
+
+}  // namespace
+}  // namespace harvelle
