@@ -6,8 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <vector>
 #include <stdexcept>
+#include <vector>
 
 namespace harvelle::cp932 {
 namespace {

@@ -71,14 +71,29 @@ void Escape(std::string& out, const char* text, bool inAttribute) {
     for (; *p; ++p) {
         const char* rep = nullptr;
         switch (*p) {
-            case '&': rep = "&amp;"; break;
-            case '<': rep = "&lt;"; break;
-            case '>': rep = "&gt;"; break;
-            case '\r': rep = "&#13;"; break;
-            case '"': rep = inAttribute ? "&quot;" : nullptr; break;
-            case '\n': rep = inAttribute ? "&#10;" : nullptr; break;
-            case '\t': rep = inAttribute ? "&#9;" : nullptr; break;
-            default: break;
+            case '&':
+                rep = "&amp;";
+                break;
+            case '<':
+                rep = "&lt;";
+                break;
+            case '>':
+                rep = "&gt;";
+                break;
+            case '\r':
+                rep = "&#13;";
+                break;
+            case '"':
+                rep = inAttribute ? "&quot;" : nullptr;
+                break;
+            case '\n':
+                rep = inAttribute ? "&#10;" : nullptr;
+                break;
+            case '\t':
+                rep = inAttribute ? "&#9;" : nullptr;
+                break;
+            default:
+                break;
         }
         if (rep) {
             cp932::AppendWithReferences(out, std::string_view(run, static_cast<std::size_t>(p - run)));

@@ -31,8 +31,8 @@ public:
 
 private:
     struct Line {
-        std::string raw;   // CP932 bytes without the line end
-        std::string eol;   // "\r\n", "\n", "\r" or "" for a last line without one
+        std::string raw;  // CP932 bytes without the line end
+        std::string eol;  // "\r\n", "\n", "\r" or "" for a last line without one
     };
     enum class Kind { Other, Section, Key };
     struct Parsed {

@@ -17,13 +17,13 @@ struct TNikkiDay final {
     std::string Year;
     std::string Month;
     std::string Day;
-    std::string Shuu;   // week of the month, "1" to "5"
-    std::string Youbi;  // weekday kanji
-    std::string Tenki;  // weather, or empty
-    std::string SDate;  // created, "yyyymmddhhnnss"
-    std::string UDate;  // last changed, or empty
-    std::string Soft;   // the program that wrote it
-    std::string Text;   // CR LF line breaks
+    std::string Shuu;                 // week of the month, "1" to "5"
+    std::string Youbi;                // weekday kanji
+    std::string Tenki;                // weather, or empty
+    std::string SDate;                // created, "yyyymmddhhnnss"
+    std::string UDate;                // last changed, or empty
+    std::string Soft;                 // the program that wrote it
+    std::string Text;                 // CR LF line breaks
     std::vector<std::string> Images;  // photo numbers
 };
 

@@ -1,6 +1,6 @@
-#include "platform/Cp932.h"
-
 #include <gtest/gtest.h>
+
+#include "platform/Cp932.h"
 
 namespace harvelle {
 namespace {
@@ -10,12 +10,12 @@ TEST(Cp932, windowsMappingBothWays) {
     const std::pair<std::string, std::string> cases[] = {
         {"\x5c", "\\"},
         {"\x7e", "~"},
-        {"\x81\x60", "～"},      // U+FF5E, not U+301C
+        {"\x81\x60", "～"},  // U+FF5E, not U+301C
         {"\x87\x40", "①"},
         {"\x87\x8a", "㈱"},
         {"\x81\x5f", "＼"},
         {"\x82\xa0", "あ"},
-        {"\xb6\xde", "ｶﾞ"},      // half-width katakana
+        {"\xb6\xde", "ｶﾞ"},  // half-width katakana
         {"\x8d\xb2\x91\x71", "佐倉"},
     };
     for (const auto& [sjis, utf8] : cases) {

@@ -1,7 +1,6 @@
-#include "platform/FileSafety.h"
-
 #include <gtest/gtest.h>
 
+#include "platform/FileSafety.h"
 #include "support/TestSupport.h"
 
 namespace harvelle::files {

@@ -1,8 +1,7 @@
-#include "platform/XmlDocument.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/Cp932.h"
+#include "platform/XmlDocument.h"
 #include "support/TestSupport.h"
 
 namespace harvelle::xml {

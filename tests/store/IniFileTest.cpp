@@ -1,12 +1,13 @@
-#include "store/IniFile.h"
-
 #include <gtest/gtest.h>
+
+#include "store/IniFile.h"
 
 namespace harvelle {
 namespace {
 
 TEST(IniFile, readMatchesNamesWithoutCase_andTrimsValues) {
-    const IniFile ini = IniFile::FromBytes("; comment\r\n[app]\r\nfirst_starting =  0 \r\n[Layout]\r\nGRID_FONT=\x91\xe5\r\n");
+    const IniFile ini =
+        IniFile::FromBytes("; comment\r\n[app]\r\nfirst_starting =  0 \r\n[Layout]\r\nGRID_FONT=\x91\xe5\r\n");
     EXPECT_EQ(ini.Read("APP", "FIRST_STARTING"), std::optional<std::string>("0"));
     EXPECT_EQ(ini.Read("LAYOUT", "grid_font"), std::optional<std::string>("大"));
     EXPECT_EQ(ini.Read("LAYOUT", "FIRST_STARTING"), std::nullopt);
@@ -32,8 +33,7 @@ TEST(IniFile, writeChangesOnlyItsLine_keepingEverythingElseByteForByte) {
               "[LAYOUT]\r\nGRID_ROW_HEIGHT=080\r\nOther=1\n\xff\xfe raw\r\nGRID_FONT=\x92\x86\r\n"
               "\r\n"
               "[Z]\r\nz=1\r\n[APP]\r\nFIRST_STARTING=0\r\n");
-    EXPECT_EQ(IniFile::FromBytes(ini.Bytes()).Read("表", "key"),
-              std::optional<std::string>("ソ"));
+    EXPECT_EQ(IniFile::FromBytes(ini.Bytes()).Read("表", "key"), std::optional<std::string>("ソ"));
 }
 
 TEST(IniFile, valueWithoutShiftJisForm_isRefused) {

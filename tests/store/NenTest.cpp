@@ -1,6 +1,6 @@
-#include "store/Nen.h"
-
 #include <gtest/gtest.h>
+
+#include "store/Nen.h"
 
 namespace harvelle {
 namespace {

@@ -53,8 +53,8 @@ protected:
                         images += "<" + i + ">";
                     }
                     out.push_back(e->Year + "|" + e->Month + "|" + e->Day + "|" + e->Shuu + "|" + e->Youbi + "|" +
-                                  e->Tenki + "|" + e->SDate + "|" + e->UDate + "|" + e->Soft + "|" + e->Text +
-                                  "|" + images);
+                                  e->Tenki + "|" + e->SDate + "|" + e->UDate + "|" + e->Soft + "|" + e->Text + "|" +
+                                  images);
                 }
             }
         }
@@ -80,8 +80,14 @@ TEST_F(NikkiFile, writtenElementsAndAttributes_inTheSpecifiedOrder) {
     auto n = Fresh();
     n->AddYear("2013");
     Put(*n, "2013", "5",
-        {.Day = "3", .Shuu = "1", .Youbi = "金", .Tenki = "晴れ", .SDate = "20130503101112", .Soft = "Harvelle",
-         .Text = "トマト", .Images = {"12", "15"}});
+        {.Day = "3",
+         .Shuu = "1",
+         .Youbi = "金",
+         .Tenki = "晴れ",
+         .SDate = "20130503101112",
+         .Soft = "Harvelle",
+         .Text = "トマト",
+         .Images = {"12", "15"}});
     n->SaveToFile();
     const std::string bytes = test::ReadBytes(file);
     EXPECT_EQ(bytes, Sjis("<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n"
@@ -98,9 +104,15 @@ TEST_F(NikkiFile, roundTrip_keepsEveryFieldByteForByte) {
     n->AddYear("2012");  // a year without months
     Put(*n, "2014", "1", {.Day = "1", .Shuu = "1", .Youbi = "水", .SDate = "20140101000000", .Soft = "Harvelle"});
     Put(*n, "2013", "5",
-        {.Day = "3", .Shuu = "1", .Youbi = "金", .Tenki = "晴れ", .SDate = "20130503101112",
-         .UDate = "20130504080000", .Soft = "Harvelle",
-         .Text = "  種まき\r\n① ～ \\ <&> \"quote\" 'apos' 🍅\r\n\r\nend \t", .Images = {"12", "15"}});
+        {.Day = "3",
+         .Shuu = "1",
+         .Youbi = "金",
+         .Tenki = "晴れ",
+         .SDate = "20130503101112",
+         .UDate = "20130504080000",
+         .Soft = "Harvelle",
+         .Text = "  種まき\r\n① ～ \\ <&> \"quote\" 'apos' 🍅\r\n\r\nend \t",
+         .Images = {"12", "15"}});
     Put(*n, "2013", "5", {.Day = "3", .Shuu = "1", .Youbi = "金", .SDate = "20130503090000", .Text = "\r\n"});
     n->Years.FindYear("2013")->Months.Add(std::make_unique<TNikkiMonth>("6"));  // a month without entries
     n->SaveToFile();
@@ -116,10 +128,11 @@ TEST_F(NikkiFile, roundTrip_keepsEveryFieldByteForByte) {
 TEST_F(NikkiFile, windowsFile_rawCrLfAndCp932OnlyCharacters) {
     // As Windows writes it: raw CR LF in the text; ① is 0x87 0x40, ～ is
     // 0x81 0x60, and 0x5C is the backslash.
-    const std::string bytes = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\r\n<data><nikki_year target=\"2013\">"
-                              "<nikki_month target=\"5\"><nikki_day target=\"3\" shuu=\"1\" youbi=\"\x8b\xe0\" "
-                              "tenki=\"\" image=\"\" sdate=\"20130503101112\" udate=\"\" soft=\"Harvelle\">"
-                              "\x87\x40 a\x81\x60z\r\nC:\x5c\r\n</nikki_day></nikki_month></nikki_year></data>\r\n";
+    const std::string bytes =
+        "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\r\n<data><nikki_year target=\"2013\">"
+        "<nikki_month target=\"5\"><nikki_day target=\"3\" shuu=\"1\" youbi=\"\x8b\xe0\" "
+        "tenki=\"\" image=\"\" sdate=\"20130503101112\" udate=\"\" soft=\"Harvelle\">"
+        "\x87\x40 a\x81\x60z\r\nC:\x5c\r\n</nikki_day></nikki_month></nikki_year></data>\r\n";
     test::WriteBytes(file, bytes);
     auto n = Loaded();
     ASSERT_TRUE(notifier.texts.empty());
@@ -153,8 +166,9 @@ TEST_F(NikkiFile, imageAttribute_missingOrEmpty_meansNoPhotos) {
 TEST_F(NikkiFile, otherRootOrDuplicatedYears_asWritten) {
     test::WriteBytes(file, "<?xml version=\"1.0\"?><diary><nikki_year target=\"2013\"/></diary>");
     EXPECT_TRUE(Loaded()->Years.Empty());
-    test::WriteBytes(file, "<?xml version=\"1.0\"?><data><nikki_year target=\"2013\"/><other/>"
-                           "<nikki_year target=\"2013\"/></data>");
+    test::WriteBytes(file,
+                     "<?xml version=\"1.0\"?><data><nikki_year target=\"2013\"/><other/>"
+                     "<nikki_year target=\"2013\"/></data>");
     auto n = Loaded();
     EXPECT_EQ(n->Years.Count(), 2u);
     EXPECT_TRUE(notifier.texts.empty());
@@ -206,7 +220,11 @@ TEST_F(NikkiFile, notWellFormed_leavesTreeAsItWas_andIsKeptAside) {
 TEST_F(NikkiFile, controlCharacters_areDroppedSoTheFileStaysReadable) {
     auto n = Fresh();
     n->AddYear("2013");
-    Put(*n, "2013", "5", {.Day = "3", .Text = std::string("a\x01" "b\x1f" "c\td")});
+    Put(*n, "2013", "5",
+        {.Day = "3",
+         .Text = std::string("a\x01"
+                             "b\x1f"
+                             "c\td")});
     n->SaveToFile();
     auto back = Loaded();
     EXPECT_TRUE(notifier.texts.empty());

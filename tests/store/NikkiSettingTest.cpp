@@ -1,8 +1,7 @@
-#include "store/NikkiSetting.h"
-
 #include <gtest/gtest.h>
 
 #include "platform/FileSafety.h"
+#include "store/NikkiSetting.h"
 #include "support/TestSupport.h"
 
 namespace harvelle {
@@ -63,8 +62,9 @@ TEST_F(Settings, saveThenLoad_inShiftJisWithCrLf_keepingUnknownLines) {
     s.GridRowHeight = "080";
     s.GridFont = "大";
     s.SaveToFile();
-    EXPECT_EQ(test::ReadBytes(file),
-              "[Mine]\r\nkeep=me\r\n[APP]\r\nFIRST_STARTING=0\r\n[LAYOUT]\r\nGRID_ROW_HEIGHT=080\r\nGRID_FONT=\x91\xe5\r\n");
+    EXPECT_EQ(
+        test::ReadBytes(file),
+        "[Mine]\r\nkeep=me\r\n[APP]\r\nFIRST_STARTING=0\r\n[LAYOUT]\r\nGRID_ROW_HEIGHT=080\r\nGRID_FONT=\x91\xe5\r\n");
     const TNikkiSetting back = Loaded();
     EXPECT_FALSE(back.FirstStarting);
     EXPECT_EQ(back.GridRowHeight, "080");

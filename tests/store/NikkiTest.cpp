@@ -1,7 +1,6 @@
-#include "store/Nikki.h"
-
 #include <gtest/gtest.h>
 
+#include "store/Nikki.h"
 #include "store/TilloraUtils.h"
 #include "support/TestSupport.h"
 

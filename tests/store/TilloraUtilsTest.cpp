@@ -1,14 +1,14 @@
-#include "store/TilloraUtils.h"
-
 #include <gtest/gtest.h>
+
+#include "store/TilloraUtils.h"
 
 namespace harvelle {
 namespace {
 
 TEST(ShuuOfDay, weekTable) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1", "1"}, {"7", "1"}, {"8", "2"}, {"14", "2"}, {"15", "3"}, {"21", "3"}, {"22", "4"},
-        {"28", "4"}, {"29", "5"}, {"31", "5"}, {"0", ""}, {"32", ""}, {"abc", ""}, {"", ""}, {"-1", ""},
+        {"1", "1"},  {"7", "1"},  {"8", "2"}, {"14", "2"}, {"15", "3"}, {"21", "3"}, {"22", "4"}, {"28", "4"},
+        {"29", "5"}, {"31", "5"}, {"0", ""},  {"32", ""},  {"abc", ""}, {"", ""},    {"-1", ""},
     };
     for (const auto& [day, week] : cases) {
         EXPECT_EQ(ShuuOfDay(day), week) << day;
