@@ -23,7 +23,16 @@ std::string NowStamp() {
     return buf;
 }
 
+namespace {
+const LocalDate* g_todayForTest = nullptr;
+}
+
+void SetTodayForTest(const LocalDate* date) { g_todayForTest = date; }
+
 LocalDate Today() {
+    if (g_todayForTest) {
+        return *g_todayForTest;
+    }
     const std::tm tm = LocalNow();
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }

@@ -16,4 +16,7 @@ std::string NowStamp();
 
 LocalDate Today();
 
+// Test hook: while set, Today() answers this date.
+void SetTodayForTest(const LocalDate* date);
+
 }  // namespace harvelle::clock

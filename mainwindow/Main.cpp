@@ -1,0 +1,3 @@
+#include "mainwindow/Program.h"
+
+int main(int argc, char** argv) { return harvelle::ui::RunProgram(argc, argv); }

@@ -1,0 +1,338 @@
+#include "mainwindow/TForm20.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTimer>
+#include <filesystem>
+
+#include "mainwindow/TForm41.h"
+#include "platform/Anchors.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/TextBridge.h"
+#include "platform/WebBrowser.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+namespace {
+
+// The tab pages are laid out for this client size (the page control at
+// 793 x 649 less its tabs).
+constexpr QSize kSheetDesign(785, 621);
+
+QFont Tahoma(int px) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(px);
+    return f;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    return b;
+}
+
+// The help button's picture: a question mark in a blue disc.
+QIcon HelpIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(40, 110, 190));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(1, 1, 30, 30);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("?"));
+    return QIcon(pm);
+}
+
+}  // namespace
+
+TForm20::TForm20(ProgramFolder folder, QWidget* parent)
+    : QWidget(parent),
+      folder_(std::move(folder)),
+      siteBase_(SiteBaseUrl(folder_)),
+      notifier_(std::make_unique<MessageBoxNotifier>(this)) {
+    setObjectName(QStringLiteral("Form20"));
+    setWindowTitle(QStringLiteral("Harvelle Ver.1.3.0"));
+    setFont(Tahoma(11));
+    resize(793, 649);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->tabBar()->setFont(Tahoma(13));
+    PageControl1->setGeometry(0, 0, 793, 649);
+
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet7 = new QWidget;
+    TabSheet7->setObjectName(QStringLiteral("TabSheet7"));
+    TabSheet6 = new QWidget;
+    TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("菜園情報"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("日記"));
+    PageControl1->addTab(TabSheet7, QStringLiteral("オススメ"));
+    PageControl1->addTab(TabSheet6, QStringLiteral("お気に入り"));
+
+    const QUrl site = siteBase_;
+    auto* a1 = new Anchors(TabSheet1, kSheetDesign);
+    WebBrowser1 = new TWebBrowser(TabSheet1);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->SetLocalBase(site);
+    a1->Place(WebBrowser1, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+
+    auto* a7 = new Anchors(TabSheet7, kSheetDesign);
+    WebBrowser3 = new TWebBrowser(TabSheet7);
+    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
+    WebBrowser3->SetLocalBase(site);
+    a7->Place(WebBrowser3, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+
+    BuildDiaryTab();
+    BuildFavouritesTab();
+    FormCreate();
+
+    // Centred on the screen.
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TForm20::BuildDiaryTab() {
+    auto* a = new Anchors(TabSheet2, kSheetDesign);
+    BitBtn1 = Button(TabSheet2, "BitBtn1", QStringLiteral("日記を書く"));
+    BitBtn3 = Button(TabSheet2, "BitBtn3", QStringLiteral("日記を変更"));
+    BitBtn6 = Button(TabSheet2, "BitBtn6", QStringLiteral("日記を表示"));
+    BitBtn2 = Button(TabSheet2, "BitBtn2", QStringLiteral("日記を検索"));
+    BitBtn5 = Button(TabSheet2, "BitBtn5", QStringLiteral("設定（年の追加）"));
+    BitBtn4 = Button(TabSheet2, "BitBtn4", QString());
+    for (QPushButton* b : {BitBtn1, BitBtn3, BitBtn6, BitBtn2}) {
+        b->setFont(Tahoma(16));
+    }
+    BitBtn5->setFont(Tahoma(15));
+    BitBtn4->setFont(Tahoma(15));
+    BitBtn4->setIcon(HelpIcon());
+    BitBtn4->setIconSize(QSize(32, 32));
+    BitBtn4->setToolTip(QStringLiteral("ヘルプ"));
+    a->Place(BitBtn1, QRect(3, 14, 132, 47));
+    a->Place(BitBtn3, QRect(139, 14, 132, 47));
+    a->Place(BitBtn6, QRect(275, 14, 132, 47));
+    a->Place(BitBtn2, QRect(411, 14, 132, 47));
+    a->Place(BitBtn5, QRect(573, 14, 155, 47));
+    a->Place(BitBtn4, QRect(734, 14, 47, 47));
+    connect(BitBtn4, &QPushButton::clicked, this, &TForm20::BitBtn4Click);
+
+    Shape1 = new QFrame(TabSheet2);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setStyleSheet(QStringLiteral("background-color: rgb(128, 128, 128);"));
+    a->Place(Shape1, QRect(3, 71, 778, 1), AnchorLeft | AnchorTop | AnchorRight);
+
+    ComboBox1 = new QComboBox(TabSheet2);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setFont(Tahoma(16));
+    ComboBox1->setMaxVisibleItems(20);
+    for (int m = 1; m <= 12; ++m) {
+        ComboBox1->addItem(ToQ(ToFullWidth(std::to_string(m)) + "月"));
+    }
+    ComboBox2 = new QComboBox(TabSheet2);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setFont(Tahoma(16));
+    for (const char* w : {"１週（１日～７日）", "２週（８日～１４日）", "３週（１５日～２１日）",
+                          "４週（２２日～２８日）", "５週（２９日～３１日）"}) {
+        ComboBox2->addItem(QString::fromUtf8(w));
+    }
+    Button5 = Button(TabSheet2, "Button5", QStringLiteral("＜"));
+    Button6 = Button(TabSheet2, "Button6", QStringLiteral("＞"));
+    Button3 = Button(TabSheet2, "Button3", QStringLiteral("今週"));
+    a->Place(ComboBox1, QRect(3, 82, 81, 26));
+    a->Place(ComboBox2, QRect(90, 82, 209, 26));
+    a->Place(Button5, QRect(305, 81, 33, 28));
+    a->Place(Button6, QRect(342, 81, 33, 28));
+    a->Place(Button3, QRect(381, 81, 60, 28));
+
+    Image1 = new QLabel(TabSheet2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    a->Place(Image1, QRect(750, 78, 32, 32));
+    Image1->hide();
+
+    // The month day strip comes in here at its place.
+    Frame261 = new QFrame(TabSheet2);
+    Frame261->setObjectName(QStringLiteral("Frame261"));
+    a->Place(Frame261, QRect(3, 115, 596, 24));
+
+    Label1 = new QLabel(TabSheet2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(Tahoma(16));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    a->Place(Label1, QRect(636, 115, 145, 19));
+
+    // The week grid; the word-wrapping grid control takes its place.
+    MyStringGrid1 = new QTableWidget(1, 2, TabSheet2);
+    MyStringGrid1->setObjectName(QStringLiteral("MyStringGrid1"));
+    MyStringGrid1->horizontalHeader()->hide();
+    MyStringGrid1->verticalHeader()->hide();
+    MyStringGrid1->setColumnWidth(0, 60);
+    a->Place(MyStringGrid1, QRect(3, 143, 778, 472), AnchorAll);
+}
+
+void TForm20::BuildFavouritesTab() {
+    auto* a = new Anchors(TabSheet6, kSheetDesign);
+    Label11 = new QLabel(QStringLiteral("よく訪問するサイトや、参考にしているサイトを「追加」ボタンから登録します。"),
+                         TabSheet6);
+    Label11->setObjectName(QStringLiteral("Label11"));
+    Label11->setFont(Tahoma(12));
+    Label11->adjustSize();
+    a->Place(Label11, QRect(QPoint(14, 8), Label11->sizeHint()));
+
+    WebBrowser2 = new TWebBrowser(TabSheet6);
+    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
+    WebBrowser2->SetLocalBase(siteBase_);
+    a->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
+
+    Button26 = Button(TabSheet6, "Button26", QStringLiteral("追加"));
+    Button27 = Button(TabSheet6, "Button27", QStringLiteral("変更"));
+    Button28 = Button(TabSheet6, "Button28", QStringLiteral("削除"));
+    a->Place(Button26, QRect(8, 592, 50, 23), AnchorLeft | AnchorBottom);
+    a->Place(Button27, QRect(58, 592, 50, 23), AnchorLeft | AnchorBottom);
+    a->Place(Button28, QRect(108, 592, 50, 23), AnchorLeft | AnchorBottom);
+}
+
+void TForm20::FormCreate() {
+    // The favourites store comes first in this order, with its Part.
+    Nikki = std::make_unique<TNikki>(folder_, *notifier_);
+    Setting = std::make_unique<TNikkiSetting>(folder_.SettingsFile());
+    WeekYears = std::make_unique<TNikkiYearList>();
+    // The template store and the photo catalogue follow here, with their Parts.
+}
+
+TForm20::~TForm20() {
+    // Destroyed in the order of creation. The week view goes before the tree
+    // it refers to.
+    WeekYears.reset();
+    Nikki.reset();
+    Setting.reset();
+}
+
+QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUrl(page)); }
+
+void TForm20::showEvent(QShowEvent* event) {
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+    QWidget::showEvent(event);
+    // After the toolkit's own showing work.
+    QTimer::singleShot(0, this, &TForm20::CheckFirstStart);
+}
+
+void TForm20::FormShow() {
+    // 1. The two web tabs start loading; nothing waits for them.
+    WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
+    WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+    // 2.
+    PageControl1->setCurrentIndex(0);
+    // 3, 4. Today's date, once for the whole run.
+    const clock::LocalDate today = clock::Today();
+    TodayYear = std::to_string(today.year);
+    TodayMonth = std::to_string(today.month);
+    TodayDay = std::to_string(today.day);
+    TodayShuu = ShuuOfDay(TodayDay);
+    TodayYoubi = YoubiOf(TodayYear, TodayMonth, TodayDay);
+    // 5.
+    Setting->LoadFromFile();
+    // 6. The templates load here, with their Part.
+    // 7.
+    Label1->setText(QStringLiteral("今日は") + QString::number(today.month) + QStringLiteral("月") +
+                    QString::number(today.day) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
+    // 8.
+    Nikki->LoadFromFile();
+    // 9.
+    SetNoDiary(Nikki->Years.Empty());
+    // 10-12. The grid layout, the day strip's today and the current week come
+    // here, with the weekly view.
+    // 13. The favourites load here, with their Part.
+    // 14.
+    RefreshOkiniPage();
+    // 15. The photo catalogue loads here, with its Part.
+}
+
+void TForm20::SetNoDiary(bool value) {
+    // The weekly view's full version of this arrives with it; the buttons
+    // follow the diary having a year.
+    NoDiary = value;
+    for (QPushButton* b : {BitBtn1, BitBtn3, BitBtn6, BitBtn2}) {
+        b->setEnabled(!value);
+    }
+}
+
+void TForm20::CheckFirstStart() {
+    if (!isVisible()) {
+        return;
+    }
+    repaint();
+    std::error_code ec;
+    if (std::filesystem::exists(folder_.DataFile("nikki.xml"), ec)) {
+        return;
+    }
+    if (!FirstStartDialog) {
+        return;
+    }
+    if (FirstStartDialog(*Nikki)) {
+        SetNoDiary(false);
+    } else {
+        SetNoDiary(true);
+    }
+}
+
+void TForm20::RefreshOkiniPage() {
+    WebBrowser2->Navigate(QUrl(QStringLiteral("about:blank")));
+    WebBrowser2->WaitReady(BrowserWaitMs);
+    // The favourites page is written here by the favourites store.
+    WebBrowser2->Navigate(QUrl::fromLocalFile(QString::fromStdString(folder_.DataFile("OkiniList.html").string())));
+    WebBrowser2->WaitReady(BrowserWaitMs);
+}
+
+void TForm20::ShowHelp() {
+    const QUrl url = SiteUrl(QStringLiteral("help.html"));
+    if (HelpShown) {
+        HelpShown(url);
+        return;
+    }
+    TForm41 help(this);
+    help.Url = url;
+    help.exec();
+}
+
+void TForm20::BitBtn4Click() { ShowHelp(); }
+
+void TForm20::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PageControl1->setGeometry(rect());
+    FormResize();
+}
+
+void TForm20::FormResize() {
+    // Column 1 takes the window's outer width (frame included) less 120.
+    MyStringGrid1->setColumnWidth(0, 60);
+    MyStringGrid1->setColumnWidth(1, frameGeometry().width() - 60 - 60);
+}
+
+}  // namespace harvelle::ui

@@ -1,0 +1,107 @@
+#pragma once
+// The main window: four tabs, the stores it owns for the whole run, and the
+// start-up sequence that every other window plugs into.
+
+#include <QUrl>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/ProgramFolder.h"
+#include "store/Nikki.h"
+#include "store/NikkiSetting.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTableWidget;
+
+namespace harvelle::ui {
+
+class MessageBoxNotifier;
+class TWebBrowser;
+
+class TForm20 final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm20(ProgramFolder folder, QWidget* parent = nullptr);
+    ~TForm20() override;
+
+    // ---- stores, created empty in this order and destroyed in the same order
+    std::unique_ptr<TNikki> Nikki;
+    std::unique_ptr<TNikkiSetting> Setting;
+    std::unique_ptr<TNikkiYearList> WeekYears;
+
+    std::string TodayYear, TodayMonth, TodayDay;
+    std::string TodayShuu;
+    std::string TodayYoubi;
+    bool NoDiary = true;
+
+    // ---- controls, named as the layout names them
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* TabSheet2;
+    QWidget* TabSheet7;
+    QWidget* TabSheet6;
+    TWebBrowser* WebBrowser1;
+    TWebBrowser* WebBrowser3;
+    TWebBrowser* WebBrowser2;
+    QPushButton* BitBtn1;
+    QPushButton* BitBtn3;
+    QPushButton* BitBtn6;
+    QPushButton* BitBtn2;
+    QPushButton* BitBtn5;
+    QPushButton* BitBtn4;
+    QFrame* Shape1;
+    QComboBox* ComboBox1;
+    QComboBox* ComboBox2;
+    QPushButton* Button5;
+    QPushButton* Button6;
+    QPushButton* Button3;
+    QLabel* Image1;
+    QFrame* Frame261;
+    QLabel* Label1;
+    QTableWidget* MyStringGrid1;
+    QLabel* Label11;
+    QPushButton* Button26;
+    QPushButton* Button27;
+    QPushButton* Button28;
+
+    void CheckFirstStart();
+    void RefreshOkiniPage();
+    void ShowHelp();
+    void SetNoDiary(bool value);
+
+    const ProgramFolder& Folder() const { return folder_; }
+    QUrl SiteUrl(const QString& page) const;
+
+    // ---- test hooks
+    // The first-start dialog; answers whether it ended with OK.
+    std::function<bool(TNikki&)> FirstStartDialog;
+    // The time limit of each browser wait of RefreshOkiniPage.
+    int BrowserWaitMs = 10000;
+    // Called by ShowHelp instead of showing the help window modally.
+    std::function<void(const QUrl&)> HelpShown;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormResize();
+    void BitBtn4Click();
+    void BuildDiaryTab();
+    void BuildFavouritesTab();
+
+    ProgramFolder folder_;
+    QUrl siteBase_;
+    std::unique_ptr<MessageBoxNotifier> notifier_;
+    bool shown_ = false;
+};
+
+}  // namespace harvelle::ui

@@ -1,0 +1,107 @@
+#include "platform/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace harvelle::ui {
+namespace {
+
+struct Hooks {
+    bool enabled = false;
+    std::deque<Answer> answers;
+    std::deque<QString> fileNames;
+    std::vector<testing::Shown> shown;
+};
+
+Hooks& TheHooks() {
+    static Hooks h;
+    return h;
+}
+
+Answer DefaultAnswer(Buttons b) {
+    return b == Buttons::Ok ? Answer::Ok : b == Buttons::YesNo ? Answer::No : Answer::Cancel;
+}
+
+QString NextFileName() {
+    Hooks& h = TheHooks();
+    if (h.fileNames.empty()) {
+        return {};
+    }
+    QString name = h.fileNames.front();
+    h.fileNames.pop_front();
+    return name;
+}
+
+}  // namespace
+
+Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons) {
+    Hooks& h = TheHooks();
+    if (h.enabled) {
+        h.shown.push_back({text, icon, buttons});
+        if (h.answers.empty()) {
+            return DefaultAnswer(buttons);
+        }
+        const Answer a = h.answers.front();
+        h.answers.pop_front();
+        return a;
+    }
+    QMessageBox box(parent);
+    box.setWindowTitle(QStringLiteral("Harvelle"));
+    box.setText(text);
+    box.setIcon(icon == Icon::Information ? QMessageBox::Information
+                : icon == Icon::Warning   ? QMessageBox::Warning
+                                          : QMessageBox::Critical);
+    switch (buttons) {
+        case Buttons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case Buttons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case Buttons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        default:
+            return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    }
+}
+
+QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+    if (TheHooks().enabled) {
+        return NextFileName();
+    }
+    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter) {
+    if (TheHooks().enabled) {
+        return NextFileName();
+    }
+    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+}
+
+void ReportError(QWidget* parent, const QString& text) { ShowMessage(parent, text, Icon::Error, Buttons::Ok); }
+
+namespace testing {
+
+void Enable() { TheHooks().enabled = true; }
+void Disable() { TheHooks() = Hooks{}; }
+bool Enabled() { return TheHooks().enabled; }
+void PushAnswer(Answer a) { TheHooks().answers.push_back(a); }
+void PushFileName(const QString& name) { TheHooks().fileNames.push_back(name); }
+const std::vector<Shown>& Messages() { return TheHooks().shown; }
+void ClearMessages() { TheHooks().shown.clear(); }
+
+}  // namespace testing
+}  // namespace harvelle::ui

@@ -1,0 +1,45 @@
+#pragma once
+// Every message box and file dialog of the program goes through here, so that
+// tests can answer them and read what the person would have seen.
+
+#include <QString>
+#include <deque>
+#include <vector>
+
+class QWidget;
+
+namespace harvelle::ui {
+
+enum class Icon { Information, Warning, Error };
+enum class Buttons { Ok, YesNo, YesNoCancel };
+enum class Answer { Ok, Yes, No, Cancel };
+
+Answer ShowMessage(QWidget* parent, const QString& text, Icon icon = Icon::Information, Buttons buttons = Buttons::Ok);
+
+// A file-open or file-save dialog; an empty text when the person cancels.
+QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter);
+
+// The program-wide error report: an error's own text in a message box.
+void ReportError(QWidget* parent, const QString& text);
+
+namespace testing {
+
+struct Shown {
+    QString text;
+    Icon icon;
+    Buttons buttons;
+};
+
+// While enabled no box or dialog is shown: each takes the next queued answer
+// or file name (Ok, Cancel or No, and "" when none is queued) and is recorded.
+void Enable();
+void Disable();
+bool Enabled();
+void PushAnswer(Answer a);
+void PushFileName(const QString& name);
+const std::vector<Shown>& Messages();
+void ClearMessages();
+
+}  // namespace testing
+}  // namespace harvelle::ui

@@ -1,0 +1,21 @@
+// main() of the window tests: one application object for the whole run, and
+// message boxes and file dialogs answered by the test hooks.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/XmlDocument.h"
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) {
+        return RUN_ALL_TESTS();  // listing needs no windows
+    }
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    harvelle::ui::HarvelleApplication app(argc, argv);
+    harvelle::xml::RegisterEncodings();
+    harvelle::ui::testing::Enable();
+    return RUN_ALL_TESTS();
+}

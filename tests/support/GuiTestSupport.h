@@ -1,0 +1,58 @@
+#pragma once
+// Helpers of the window tests.
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRect>
+#include <QString>
+#include <QTest>
+#include <QUrl>
+#include <functional>
+#include <ostream>
+
+#include "platform/Dialogs.h"
+
+// Readable values in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QUrl& u, std::ostream* os) { *os << u.toString().toStdString(); }
+inline void PrintTo(const QRect& r, std::ostream* os) {
+    *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+
+namespace harvelle::test {
+
+// Processes events until the condition holds or the time runs out.
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {
+    QElapsedTimer t;
+    t.start();
+    while (!condition()) {
+        if (t.elapsed() > timeoutMs) {
+            return false;
+        }
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+inline std::vector<QString> MessageTexts() {
+    std::vector<QString> out;
+    for (const auto& m : ui::testing::Messages()) {
+        out.push_back(m.text);
+    }
+    return out;
+}
+
+// Sets the user's runtime folder for the test's lifetime, so that the
+// series lock of one test never meets another's.
+class RuntimeFolder final {
+public:
+    explicit RuntimeFolder(const std::filesystem::path& dir) : old_(qgetenv("XDG_RUNTIME_DIR")) {
+        qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(dir.string()));
+    }
+    ~RuntimeFolder() { qputenv("XDG_RUNTIME_DIR", old_); }
+
+private:
+    QByteArray old_;
+};
+
+}  // namespace harvelle::test
