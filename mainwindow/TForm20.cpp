@@ -13,11 +13,13 @@
 #include <QShowEvent>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <filesystem>
 
 #include "mainwindow/TForm41.h"
+#include "mainwindow/TFrame26.h"
+#include "mainwindow/TMyStringGrid.h"
+#include "mainwindow/WeekGridLook.h"
 #include "platform/Anchors.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -170,12 +172,11 @@ void TForm20::BuildDiaryTab() {
 
     Image1 = new QLabel(TabSheet2);
     Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(CameraMark());
     a->Place(Image1, QRect(750, 78, 32, 32));
     Image1->hide();
 
-    // The month day strip comes in here at its place.
-    Frame261 = new QFrame(TabSheet2);
-    Frame261->setObjectName(QStringLiteral("Frame261"));
+    Frame261 = new TFrame26(TabSheet2);
     a->Place(Frame261, QRect(3, 115, 596, 24));
 
     Label1 = new QLabel(TabSheet2);
@@ -184,13 +185,35 @@ void TForm20::BuildDiaryTab() {
     Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     a->Place(Label1, QRect(636, 115, 145, 19));
 
-    // The week grid; the word-wrapping grid control takes its place.
-    MyStringGrid1 = new QTableWidget(1, 2, TabSheet2);
+    MyStringGrid1 = new TMyStringGrid(TabSheet2);
     MyStringGrid1->setObjectName(QStringLiteral("MyStringGrid1"));
-    MyStringGrid1->horizontalHeader()->hide();
-    MyStringGrid1->verticalHeader()->hide();
-    MyStringGrid1->setColumnWidth(0, 60);
+    MyStringGrid1->setColumnCount(2);
+    MyStringGrid1->SetGridLineWidth(2);
+    MyStringGrid1->SetRowCount(1);
+    MyStringGrid1->SetWordWrap(true);
+    MyStringGrid1->SetEditingAllowed(false);
+    MyStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MyStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MyStringGrid1->SetColWidth(0, 60);
+    MyStringGrid1->setFont(GridFont(9));
+    MyStringGrid1->OnDrawCell = [this](int col, int row, const QRect& rect, QPainter& p) {
+        MyStringGrid1DrawCell(col, row, rect, p);
+    };
+    MyStringGrid1->OnEnter = [this] { StringGrid1Enter(); };
+    MyStringGrid1->OnExit = [this] { StringGrid1Exit(); };
+    MyStringGrid1->OnDblClick = [this] { MyStringGrid1DblClick(); };
     a->Place(MyStringGrid1, QRect(3, 143, 778, 472), AnchorAll);
+
+    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1) {
+            TabSheet2Show();
+        }
+    });
 }
 
 void TForm20::BuildFavouritesTab() {
@@ -266,21 +289,17 @@ void TForm20::FormShow() {
     Nikki->LoadFromFile();
     // 9.
     SetNoDiary(Nikki->Years.Empty());
-    // 10-12. The grid layout, the day strip's today and the current week come
-    // here, with the weekly view.
+    // 10.
+    ApplyGridSettings();
+    // 11.
+    Frame261->TodayMonth = TodayMonth;
+    Frame261->TodayDay = TodayDay;
+    // 12.
+    Button3Click();
     // 13. The favourites load here, with their Part.
     // 14.
     RefreshOkiniPage();
     // 15. The photo catalogue loads here, with its Part.
-}
-
-void TForm20::SetNoDiary(bool value) {
-    // The weekly view's full version of this arrives with it; the buttons
-    // follow the diary having a year.
-    NoDiary = value;
-    for (QPushButton* b : {BitBtn1, BitBtn3, BitBtn6, BitBtn2}) {
-        b->setEnabled(!value);
-    }
 }
 
 void TForm20::CheckFirstStart() {
@@ -296,6 +315,7 @@ void TForm20::CheckFirstStart() {
         return;
     }
     if (FirstStartDialog(*Nikki)) {
+        ApplyGridSettings();
         SetNoDiary(false);
     } else {
         SetNoDiary(true);
@@ -331,8 +351,8 @@ void TForm20::resizeEvent(QResizeEvent* event) {
 
 void TForm20::FormResize() {
     // Column 1 takes the window's outer width (frame included) less 120.
-    MyStringGrid1->setColumnWidth(0, 60);
-    MyStringGrid1->setColumnWidth(1, frameGeometry().width() - 60 - 60);
+    MyStringGrid1->SetColWidth(0, 60);
+    MyStringGrid1->SetColWidth(1, frameGeometry().width() - 60 - 60);
 }
 
 }  // namespace harvelle::ui

@@ -15,13 +15,15 @@
 class QComboBox;
 class QFrame;
 class QLabel;
+class QPainter;
 class QPushButton;
 class QTabWidget;
-class QTableWidget;
 
 namespace harvelle::ui {
 
 class MessageBoxNotifier;
+class TFrame26;
+class TMyStringGrid;
 class TWebBrowser;
 
 class TForm20 final : public QWidget {
@@ -61,10 +63,10 @@ public:
     QPushButton* Button5;
     QPushButton* Button6;
     QPushButton* Button3;
-    QLabel* Image1;
-    QFrame* Frame261;
+    QLabel* Image1;  // the photo mark, never shown itself
+    TFrame26* Frame261;
     QLabel* Label1;
-    QTableWidget* MyStringGrid1;
+    TMyStringGrid* MyStringGrid1;
     QLabel* Label11;
     QPushButton* Button26;
     QPushButton* Button27;
@@ -74,6 +76,29 @@ public:
     void RefreshOkiniPage();
     void ShowHelp();
     void SetNoDiary(bool value);
+
+    // ---- the weekly view
+    void ApplyGridSettings();
+    void ShowWeek();
+    void ShowDayStrip();
+    bool StepWeekForward();
+    bool StepWeekBack();
+    bool StepMonthForward();
+    bool StepMonthBack();
+    void SelectWeek(const std::string& month, const std::string& week);
+    // The year copy of a grid row, or nullptr.
+    TNikkiYear* RowObject(int row) const;
+
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void Button3Click();
+    void Button5Click();
+    void Button6Click();
+    void MyStringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& painter);
+    void MyStringGrid1DblClick();
+    void StringGrid1Enter();
+    void StringGrid1Exit();
+    void TabSheet2Show();
 
     const ProgramFolder& Folder() const { return folder_; }
     QUrl SiteUrl(const QString& page) const;
@@ -85,6 +110,8 @@ public:
     int BrowserWaitMs = 10000;
     // Called by ShowHelp instead of showing the help window modally.
     std::function<void(const QUrl&)> HelpShown;
+    // Called instead of opening the diary viewer on a row's year copy.
+    std::function<void(TNikkiYear&)> ViewerShown;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -97,6 +124,8 @@ private:
     void BitBtn4Click();
     void BuildDiaryTab();
     void BuildFavouritesTab();
+    void OpenViewer(TNikkiYear& year);
+    int LinePitch() const;
 
     ProgramFolder folder_;
     QUrl siteBase_;

@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTcpServer>
 #include <QTest>
 
 #include "mainwindow/Program.h"
 #include "mainwindow/TForm20.h"
+#include "mainwindow/TMyStringGrid.h"
 #include "platform/Clock.h"
 #include "platform/WebBrowser.h"
 #include "support/GuiTestSupport.h"
@@ -155,8 +155,8 @@ TEST_F(MainWindow, resize_gridColumnsFollowTheOuterWidth) {
     w->resize(1000 - frame, 700);
     QTest::qWait(20);
     ASSERT_EQ(w->frameGeometry().width(), 1000);
-    EXPECT_EQ(w->MyStringGrid1->columnWidth(0), 60);
-    EXPECT_EQ(w->MyStringGrid1->columnWidth(1), 880);
+    EXPECT_EQ(w->MyStringGrid1->ColWidth(0), 60);
+    EXPECT_EQ(w->MyStringGrid1->ColWidth(1), 880);
 }
 
 TEST_F(MainWindow, helpButton_opensTheHelpPageUnderTheSiteUrl) {

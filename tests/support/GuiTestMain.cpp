@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();  // listing needs no windows
     }
+    // The program's own font settings, as the installed program has them beside it.
+    harvelle::ui::PrepareEnvironment(harvelle::ProgramFolder{HARVELLE_SOURCE_DIR "/platform", "harvelle"});
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     harvelle::ui::HarvelleApplication app(argc, argv);
     harvelle::xml::RegisterEncodings();

@@ -1,0 +1,210 @@
+// The weekly diary view of the main window: one grid row per kept year for
+// the selected month and week.
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "mainwindow/TForm20.h"
+#include "mainwindow/TFrame26.h"
+#include "mainwindow/TMyStringGrid.h"
+#include "mainwindow/WeekGridLook.h"
+#include "platform/Dialogs.h"
+#include "platform/TextBridge.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+
+int TForm20::LinePitch() const {
+    if (Setting->GridFont == "大") {
+        return 17;
+    }
+    if (Setting->GridFont == "中") {
+        return 15;
+    }
+    return 12;
+}
+
+void TForm20::ApplyGridSettings() {
+    MyStringGrid1->setFont(GridFont(Setting->GridFontSize()));
+    MyStringGrid1->SetDefaultRowHeight(ToIntDef(Setting->GridRowHeight, 100));
+    Nikki->Years.SortYearDesc();
+    // The rows refer into the week view: empty them before it may go.
+    MyStringGrid1->clearContents();
+    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(Nikki->Years.Count())));
+    MyStringGrid1->clearContents();
+}
+
+void TForm20::ShowWeek() {
+    const std::string m = std::to_string(ComboBox1->currentIndex() + 1);
+    const std::string w = std::to_string(ComboBox2->currentIndex() + 1);
+    // The grid's rows point into the week view; forget them before the copies go.
+    for (int r = 0; r < MyStringGrid1->rowCount(); ++r) {
+        MyStringGrid1->SetObject(0, r, nullptr);
+    }
+    Nikki->CollectWeek(m, w, *WeekYears);
+    for (std::size_t r = 0; r < WeekYears->Count() && static_cast<int>(r) < MyStringGrid1->rowCount(); ++r) {
+        TNikkiYear* year = (*WeekYears)[r];
+        const int row = static_cast<int>(r);
+        MyStringGrid1->SetCell(0, row, ToQ(year->Year + "年\r\n" + m + "月"));
+        MyStringGrid1->SetCell(1, row, ToQ(year->WeekText()));
+        MyStringGrid1->SetObject(0, row, year);
+    }
+    MyStringGrid1->viewport()->update();
+}
+
+TNikkiYear* TForm20::RowObject(int row) const {
+    if (row < 0 || row >= MyStringGrid1->rowCount()) {
+        return nullptr;
+    }
+    return static_cast<TNikkiYear*>(MyStringGrid1->Object(0, row));
+}
+
+void TForm20::ShowDayStrip() {
+    Frame261->ShowMonth(std::to_string(ComboBox1->currentIndex() + 1));
+    Frame261->MarkWeek(std::to_string(ComboBox2->currentIndex() + 1));
+}
+
+bool TForm20::StepMonthForward() {
+    if (ComboBox1->currentIndex() == 11) {
+        return false;
+    }
+    ComboBox1->setCurrentIndex(ComboBox1->currentIndex() + 1);
+    return true;
+}
+
+bool TForm20::StepMonthBack() {
+    if (ComboBox1->currentIndex() == 0) {
+        return false;
+    }
+    ComboBox1->setCurrentIndex(ComboBox1->currentIndex() - 1);
+    return true;
+}
+
+bool TForm20::StepWeekForward() {
+    if (ComboBox2->currentIndex() == 4) {
+        if (!StepMonthForward()) {
+            return false;
+        }
+        ComboBox2->setCurrentIndex(0);
+    } else {
+        ComboBox2->setCurrentIndex(ComboBox2->currentIndex() + 1);
+    }
+    return true;
+}
+
+bool TForm20::StepWeekBack() {
+    if (ComboBox2->currentIndex() == 0) {
+        if (!StepMonthBack()) {
+            return false;
+        }
+        ComboBox2->setCurrentIndex(4);
+    } else {
+        ComboBox2->setCurrentIndex(ComboBox2->currentIndex() - 1);
+    }
+    return true;
+}
+
+void TForm20::SelectWeek(const std::string& month, const std::string& week) {
+    ComboBox1->setCurrentIndex(ToIntDef(month, 1) - 1);
+    ComboBox2->setCurrentIndex(ToIntDef(week, 1) - 1);
+    ShowDayStrip();
+    ShowWeek();
+}
+
+void TForm20::Button6Click() {
+    if (StepWeekForward()) {
+        ShowWeek();
+        ShowDayStrip();
+    }
+}
+
+void TForm20::Button5Click() {
+    if (StepWeekBack()) {
+        ShowWeek();
+        ShowDayStrip();
+    }
+}
+
+void TForm20::Button3Click() {
+    ComboBox1->setCurrentIndex(ToIntDef(TodayMonth, 1) - 1);
+    ComboBox2->setCurrentIndex(ToIntDef(TodayShuu, 1) - 1);
+    ShowWeek();
+    ShowDayStrip();
+}
+
+void TForm20::ComboBox1Change() {
+    ShowDayStrip();
+    ShowWeek();
+}
+
+void TForm20::ComboBox2Change() {
+    ShowDayStrip();
+    ShowWeek();
+}
+
+void TForm20::MyStringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& painter) {
+    if (col == 0) {
+        return;
+    }
+    const int pitch = LinePitch();
+    painter.save();
+    painter.setPen(QPen(QColor(192, 192, 192), 1, Qt::DotLine));
+    // rect.bottom is the last pixel row inside the cell.
+    int y = rect.top() + pitch - 1;
+    do {
+        painter.drawLine(rect.left() + 2, y, rect.right() + 1 - 2, y);
+        y += pitch;
+    } while (y <= rect.bottom() + 1);
+    if (TNikkiYear* year = RowObject(row); year && year->HasPhotos()) {
+        painter.drawPixmap(rect.left() + 3, rect.bottom() + 1 - 32, Image1->pixmap());
+    }
+    painter.restore();
+}
+
+void TForm20::MyStringGrid1DblClick() {
+    TNikkiYear* year = RowObject(MyStringGrid1->currentRow());
+    if (year) {
+        OpenViewer(*year);
+    }
+}
+
+void TForm20::OpenViewer(TNikkiYear& year) {
+    if (ViewerShown) {
+        ViewerShown(year);
+        return;
+    }
+    // The diary viewer opens here with the year copy and the photo catalogue.
+}
+
+void TForm20::StringGrid1Enter() {
+    const int row = std::max(0, MyStringGrid1->currentRow());
+    MyStringGrid1->setCurrentCell(row, 1);
+}
+
+void TForm20::StringGrid1Exit() {
+    const int row = std::max(0, MyStringGrid1->currentRow());
+    MyStringGrid1->setCurrentCell(row, 0);
+}
+
+void TForm20::TabSheet2Show() {
+    if (Setting->FirstStarting) {
+        ShowHelp();
+        Setting->FirstStarting = false;
+        try {
+            Setting->SaveToFile();
+        } catch (const std::exception& e) {
+            ReportError(this, QString::fromUtf8(e.what()));
+        }
+    }
+    MyStringGrid1->setFocus();
+}
+
+void TForm20::SetNoDiary(bool value) {
+    NoDiary = value;
+    for (QPushButton* b : {BitBtn1, BitBtn3, BitBtn6, BitBtn2}) {
+        b->setEnabled(!value);
+    }
+}
+
+}  // namespace harvelle::ui

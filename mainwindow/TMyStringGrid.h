@@ -1,0 +1,103 @@
+#pragma once
+// A string grid whose cells show multi-line text laid out from the top-left
+// corner, broken at the cell's width when WordWrap is on, with an owner-draw
+// hook and a multi-line in-place editor (Enter inserts a line break).
+//
+// Sizes follow the classic string grid: column widths and the row height are
+// the cells' own, without the grid lines between them.
+
+#include <QPlainTextEdit>
+#include <QTableWidget>
+#include <functional>
+
+namespace harvelle::ui {
+
+class TMyStringGrid;
+
+// The in-place editor: a multi-line edit box that scrolls instead of wrapping.
+class TMLInplaceEdit final : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    TMLInplaceEdit(TMyStringGrid* grid, QWidget* parent);
+    void CaretToEnd();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    TMyStringGrid* grid_;
+};
+
+class TMyStringGrid final : public QTableWidget {
+    Q_OBJECT
+public:
+    explicit TMyStringGrid(QWidget* parent = nullptr);
+
+    // Owner-draw hook: called for every painted cell after its text, with the
+    // cell rectangle moved in by 2 px at the left and top (the cell's own
+    // rectangle when default drawing is off).
+    using DrawCellHandler = std::function<void(int col, int row, const QRect& rect, QPainter& painter)>;
+    DrawCellHandler OnDrawCell;
+    std::function<void()> OnEnter;
+    std::function<void()> OnExit;
+    std::function<void()> OnDblClick;
+
+    bool WordWrap() const { return wordWrap_; }
+    void SetWordWrap(bool on);
+    bool DefaultDrawing = true;
+    int GridLineWidth() const { return lineWidth_; }
+    void SetGridLineWidth(int px);
+    void SetEditingAllowed(bool allowed);
+    bool EditingAllowed() const { return editing_; }
+
+    QString Cell(int col, int row) const;
+    void SetCell(int col, int row, const QString& text);
+    void* Object(int col, int row) const;
+    void SetObject(int col, int row, void* object);
+
+    int ColWidth(int col) const { return columnWidth(col) - lineWidth_; }
+    void SetColWidth(int col, int width) { setColumnWidth(col, width + lineWidth_); }
+    int DefaultRowHeight() const { return rowHeight_; }
+    void SetDefaultRowHeight(int height);
+    void SetRowCount(int rows);
+
+    int Col() const { return currentColumn(); }
+    int Row() const { return currentRow(); }
+    void SetCurrentCell(int col, int row) { setCurrentCell(row, col); }
+
+    // The cell's own rectangle in viewport coordinates, grid lines excluded.
+    QRect CellRect(int col, int row) const;
+    // How many times the whole grid was repainted because a property changed.
+    int FullRepaints() const { return fullRepaints_; }
+
+    // The editor, while one is open.
+    TMLInplaceEdit* Editor() const;
+    void ShowEditor();
+    void HideEditor();
+    // Ctrl+arrow in the editor: move one cell and keep editing there.
+    void MoveEditor(int key);
+
+    // Draws the text the way every cell does: lines from the top-left of the
+    // rectangle, a line shown only when it fits whole.
+    // The distance between text lines in a cell.
+    static int LinePitch(const QFont& font);
+    // The lines of a cell's text as they are drawn in a box of that size.
+    static QStringList CellLines(const QSize& box, const QString& text, const QFont& font, bool wrap);
+    static void DrawCellText(QPainter& p, const QRect& rect, const QString& text, const QFont& font, bool wrap);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    friend class GridDelegate;
+    bool wordWrap_ = false;
+    bool editing_ = false;
+    int lineWidth_ = 1;
+    int rowHeight_ = 24;
+    int fullRepaints_ = 0;
+};
+
+}  // namespace harvelle::ui

@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "mainwindow/TForm20.h"
+#include "mainwindow/TFrame26.h"
+#include "mainwindow/TMyStringGrid.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "store/TilloraUtils.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace harvelle::ui {
+namespace {
+
+std::string Day(const std::string& d, const std::string& youbi, const std::string& sdate, const std::string& text,
+                const std::string& image = "", const std::string& tenki = "") {
+    return "<nikki_day target=\"" + d + "\" shuu=\"" + ShuuOfDay(d) + "\" youbi=\"" + youbi + "\" tenki=\"" + tenki +
+           "\" image=\"" + image + "\" sdate=\"" + sdate + "\" udate=\"\" soft=\"Harvelle\">" + text + "</nikki_day>";
+}
+
+class WeekView : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    clock::LocalDate today{2013, 5, 3};
+    test::RuntimeFolder runtime{tmp.path()};
+    std::unique_ptr<TForm20> w;
+
+    void SetUp() override {
+        clock::SetTodayForTest(&today);
+        testing::ClearMessages();
+        Settings("0", "100", "中");
+    }
+    void TearDown() override {
+        w.reset();
+        clock::SetTodayForTest(nullptr);
+    }
+
+    void Settings(const std::string& first, const std::string& height, const std::string& font) {
+        test::WriteBytes(program.SettingsFile(), *cp932::FromUtf8("[APP]\r\nFIRST_STARTING=" + first +
+                                                                  "\r\n[LAYOUT]\r\nGRID_ROW_HEIGHT=" + height +
+                                                                  "\r\nGRID_FONT=" + font + "\r\n"));
+    }
+
+    void Diary(const std::string& years) {
+        test::WriteBytes(program.DataFile("nikki.xml"),
+                         *cp932::FromUtf8("<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?><data>" + years + "</data>"));
+    }
+
+    void Start() {
+        w = std::make_unique<TForm20>(program);
+        w->HelpShown = [this](const QUrl&) { ++helps; };
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->PageControl1->setCurrentIndex(1);
+        QTest::qWait(20);
+    }
+
+    QString Cell(int col, int row) { return w->MyStringGrid1->Cell(col, row); }
+    std::pair<int, int> Selection() { return {w->ComboBox1->currentIndex() + 1, w->ComboBox2->currentIndex() + 1}; }
+
+    int helps = 0;
+};
+
+TEST_F(WeekView, yearsStoredOutOfOrder_showNewestFirst_andTheTreeFollows) {
+    Diary("<nikki_year target=\"2011\"/><nikki_year target=\"2013\"><nikki_month target=\"5\">" +
+          Day("3", "金", "20130503090000", "a") + "</nikki_month></nikki_year><nikki_year target=\"2012\"/>");
+    Start();
+    ASSERT_EQ(w->MyStringGrid1->rowCount(), 3);
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("2013年\n5月"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("2012年\n5月"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("2011年\n5月"));
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("【3日(金)】a"));
+    EXPECT_EQ(Cell(1, 1), QString());  // no month node for May
+    EXPECT_EQ(w->Nikki->Years[0]->Year, "2013");
+    EXPECT_EQ(w->Nikki->Years[2]->Year, "2011");
+    EXPECT_EQ(w->RowObject(1), (*w->WeekYears)[1]);
+    EXPECT_EQ(Selection(), std::make_pair(5, 1));
+}
+
+TEST_F(WeekView, entriesByDayThenCreation_withTheirHeadings) {
+    Diary("<nikki_year target=\"2013\"><nikki_month target=\"5\">" + Day("3", "金", "20130503120000", "later") +
+          Day("2", "木", "20130502090000", "second", "", "晴れ") + Day("3", "金", "20130503080000", "earlier\r\nline") +
+          Day("8", "水", "20130508080000", "next week") + "</nikki_month></nikki_year>");
+    Start();
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("【2日(木)(晴れ)】second\n【3日(金)】earlier\nline\n【3日(金)】later"));
+    QTest::mouseClick(w->Button6, Qt::LeftButton);
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("【8日(水)】next week"));
+}
+
+TEST_F(WeekView, navigationStopsAtTheEndsOfTheYear) {
+    Diary("<nikki_year target=\"2013\"/>");
+    Start();
+    struct Case {
+        int month, week;
+        QPushButton* TForm20::*button;
+        int month2, week2;
+    };
+    const Case cases[] = {
+        {12, 5, &TForm20::Button6, 12, 5}, {1, 1, &TForm20::Button5, 1, 1}, {3, 5, &TForm20::Button6, 4, 1},
+        {4, 1, &TForm20::Button5, 3, 5},   {6, 2, &TForm20::Button6, 6, 3}, {6, 2, &TForm20::Button5, 6, 1},
+    };
+    for (const Case& c : cases) {
+        w->SelectWeek(std::to_string(c.month), std::to_string(c.week));
+        QTest::mouseClick((*w).*(c.button), Qt::LeftButton);
+        EXPECT_EQ(Selection(), std::make_pair(c.month2, c.week2)) << c.month << "/" << c.week;
+        EXPECT_EQ(w->Frame261->ShownMonth, std::to_string(c.month2));
+        EXPECT_EQ(w->Frame261->ShownWeek, std::to_string(c.week2));
+        EXPECT_EQ(Cell(0, 0), QStringLiteral("2013年\n%1月").arg(c.month2));
+    }
+    QTest::mouseClick(w->Button3, Qt::LeftButton);  // 今週: 3 May
+    EXPECT_EQ(Selection(), std::make_pair(5, 1));
+    EXPECT_EQ(w->Frame261->DayColour(3), TFrame26::Aqua);
+}
+
+// Pixels of the grid as drawn on the screen.
+QImage Grab(TForm20& w) { return w.MyStringGrid1->viewport()->grab().toImage(); }
+
+bool Silver(QRgb c) { return qRed(c) == 192 && qGreen(c) == 192 && qBlue(c) == 192; }
+
+TEST_F(WeekView, ruledLinesOnTheLowestPixelRowOfEachTextLine) {
+    Settings("0", "100", "大");
+    Diary("<nikki_year target=\"2013\"><nikki_month target=\"5\">" + Day("3", "金", "20130503090000", "日日日日") +
+          "</nikki_month></nikki_year>");
+    Start();
+    const QRect cell = w->MyStringGrid1->CellRect(1, 0);
+    EXPECT_EQ(cell.height(), 100);
+    const QImage img = Grab(*w);
+    // Right half of the cell: no text there, only the ruled lines.
+    auto silverInRow = [&](int y) {
+        int n = 0;
+        for (int x = cell.left() + cell.width() / 2; x < cell.right() - 4; ++x) {
+            n += Silver(img.pixel(x, y)) ? 1 : 0;
+        }
+        return n;
+    };
+    std::vector<int> lineRows;
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        if (silverInRow(y) > 20) {
+            lineRows.push_back(y - cell.top());
+        }
+    }
+    EXPECT_EQ(lineRows, (std::vector<int>{18, 35, 52, 69, 86}));
+    // The first text line's glyphs end on the first ruled line's row or just above it.
+    int lowestInk = -1;
+    for (int y = cell.top() + 2; y < cell.top() + 2 + 17; ++y) {
+        for (int x = cell.left() + 2; x < cell.left() + 200; ++x) {
+            const QRgb c = img.pixel(x, y);
+            if (qGray(c) < 100) {
+                lowestInk = y - cell.top();
+            }
+        }
+    }
+    EXPECT_GE(lowestInk, 14);
+    EXPECT_LE(lowestInk, 18);
+}
+
+TEST_F(WeekView, photoMarkOnlyInTheRowsWhoseEntriesHavePhotoNumbers) {
+    Settings("0", "120", "中");
+    Diary("<nikki_year target=\"2013\"><nikki_month target=\"5\">" + Day("3", "金", "20130503090000", "x", "7") +
+          "</nikki_month></nikki_year><nikki_year target=\"2012\"><nikki_month target=\"5\">" +
+          Day("3", "木", "20120503090000", "y") + "</nikki_month></nikki_year>");
+    Start();
+    w->ComboBox1->setFocus();  // no focus rectangle over the cell
+    const QImage img = Grab(*w);
+    const QImage mark = w->Image1->pixmap().toImage();
+    auto markAt = [&](int row) {
+        const QRect r = w->MyStringGrid1->CellRect(1, row).adjusted(2, 2, 0, 0);
+        const QPoint origin(r.left() + 3, r.bottom() + 1 - 32);
+        int same = 0;
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                same += img.pixel(origin + QPoint(x, y)) == mark.pixel(x, y) ? 1 : 0;
+            }
+        }
+        return same == 32 * 32;
+    };
+    EXPECT_TRUE(markAt(0));
+    EXPECT_FALSE(markAt(1));
+}
+
+TEST_F(WeekView, firstVisitShowsHelpOnce_andWritesTheSettings) {
+    Settings("1", "080", "大");
+    Diary("<nikki_year target=\"2013\"/>");
+    Start();
+    EXPECT_EQ(helps, 1);
+    w->PageControl1->setCurrentIndex(0);
+    w->PageControl1->setCurrentIndex(1);
+    EXPECT_EQ(helps, 1);
+    EXPECT_EQ(test::ReadBytes(program.SettingsFile()),
+              *cp932::FromUtf8("[APP]\r\nFIRST_STARTING=0\r\n[LAYOUT]\r\nGRID_ROW_HEIGHT=080\r\nGRID_FONT=大\r\n"));
+    EXPECT_EQ(w->MyStringGrid1->DefaultRowHeight(), 80);
+    EXPECT_TRUE(w->MyStringGrid1->hasFocus());
+}
+
+TEST_F(WeekView, focusMovesTheCurrentCellBetweenTheColumns_andDoubleClickOpensTheRow) {
+    Diary("<nikki_year target=\"2013\"/><nikki_year target=\"2012\"/>");
+    Start();
+    std::vector<TNikkiYear*> viewed;
+    w->ViewerShown = [&](TNikkiYear& y) { viewed.push_back(&y); };
+    w->MyStringGrid1->setFocus();
+    w->MyStringGrid1->SetCurrentCell(0, 1);
+    w->MyStringGrid1->clearFocus();
+    EXPECT_EQ(w->MyStringGrid1->Col(), 0);
+    w->MyStringGrid1->setFocus();
+    EXPECT_EQ(w->MyStringGrid1->Col(), 1);
+    EXPECT_EQ(w->MyStringGrid1->Row(), 1);
+    const QRect r = w->MyStringGrid1->CellRect(1, 1);
+    QTest::mouseClick(w->MyStringGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(w->MyStringGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    ASSERT_EQ(viewed.size(), 1u);
+    EXPECT_EQ(viewed[0]->Year, "2012");
+}
+
+TEST_F(WeekView, emptyDiary_oneEmptyRowWithoutObject) {
+    Diary("");
+    Start();
+    std::vector<TNikkiYear*> viewed;
+    w->ViewerShown = [&](TNikkiYear& y) { viewed.push_back(&y); };
+    EXPECT_EQ(w->MyStringGrid1->rowCount(), 1);
+    EXPECT_EQ(Cell(0, 0), QString());
+    EXPECT_EQ(w->RowObject(0), nullptr);
+    w->MyStringGrid1DblClick();
+    EXPECT_TRUE(viewed.empty());
+}
+
+}  // namespace
+
+}  // namespace harvelle::ui
