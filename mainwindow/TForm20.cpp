@@ -243,15 +243,17 @@ void TForm20::FormCreate() {
     Nikki = std::make_unique<TNikki>(folder_, *notifier_);
     Setting = std::make_unique<TNikkiSetting>(folder_.SettingsFile());
     WeekYears = std::make_unique<TNikkiYearList>();
-    // The template store and the photo catalogue follow here, with their Parts.
+    TemplateList = std::make_unique<TNikkiTemplateList>(folder_, *notifier_);
+    // The photo catalogue follows here, with its Part.
 }
 
 TForm20::~TForm20() {
-    // Destroyed in the order of creation. The week view goes before the tree
-    // it refers to.
-    WeekYears.reset();
+    // Destroyed in the order of creation. The week view's copies only refer to
+    // entries and never read them when they go, so the tree may go first.
     Nikki.reset();
     Setting.reset();
+    WeekYears.reset();
+    TemplateList.reset();
 }
 
 QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUrl(page)); }
@@ -281,7 +283,8 @@ void TForm20::FormShow() {
     TodayYoubi = YoubiOf(TodayYear, TodayMonth, TodayDay);
     // 5.
     Setting->LoadFromFile();
-    // 6. The templates load here, with their Part.
+    // 6.
+    TemplateList->LoadFromFile();
     // 7.
     Label1->setText(QStringLiteral("今日は") + QString::number(today.month) + QStringLiteral("月") +
                     QString::number(today.day) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));

@@ -11,6 +11,7 @@
 #include "platform/ProgramFolder.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
+#include "templates/TemplateStore.h"
 
 class QComboBox;
 class QFrame;
@@ -36,6 +37,7 @@ public:
     std::unique_ptr<TNikki> Nikki;
     std::unique_ptr<TNikkiSetting> Setting;
     std::unique_ptr<TNikkiYearList> WeekYears;
+    std::unique_ptr<TNikkiTemplateList> TemplateList;
 
     std::string TodayYear, TodayMonth, TodayDay;
     std::string TodayShuu;

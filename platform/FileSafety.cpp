@@ -9,6 +9,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/Clock.h"
+
 namespace harvelle::files {
 namespace {
 
@@ -126,6 +128,15 @@ std::filesystem::path CopyAside(const std::filesystem::path& file, const std::st
         throw;
     }
     return copy;
+}
+
+void ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable) {
+    std::error_code ec;
+    if (keepUnreadable && std::filesystem::exists(target, ec)) {
+        CopyAside(target, clock::NowStamp());
+    }
+    keepUnreadable = false;
+    ReplaceAtomically(target, bytes);
 }
 
 std::string ReadWholeFile(const std::filesystem::path& file) {

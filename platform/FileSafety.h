@@ -26,6 +26,12 @@ void ReplaceAtomically(const std::filesystem::path& target, std::string_view byt
 // counter is appended instead. Throws FileError when the copy cannot be made.
 std::filesystem::path CopyAside(const std::filesystem::path& file, const std::string& stamp);
 
+// Replaces a data file atomically. When keepUnreadable is set (the file on
+// disk failed to load), the file is first copied aside, so that the save
+// never destroys what could not be read; the flag is then cleared. Throws
+// FileError; the file is then unchanged.
+void ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable);
+
 // Reads a whole file. Throws FileError when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& file);
 

@@ -2,7 +2,6 @@
 #include <filesystem>
 #include <new>
 
-#include "platform/Clock.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
 #include "store/Nikki.h"
@@ -101,13 +100,7 @@ void TNikki::SaveToFile() {
             }
         }
         const std::string bytes = doc.Serialize();
-        const std::filesystem::path path = FilePath();
-        if (keepUnreadable_ && std::filesystem::exists(path)) {
-            // The file on disk did not load completely: keep it before it is replaced.
-            files::CopyAside(path, clock::NowStamp());
-        }
-        keepUnreadable_ = false;
-        files::ReplaceAtomically(path, bytes);
+        files::ReplaceDataFile(FilePath(), bytes, keepUnreadable_);
     } catch (const std::exception&) {
         notifier_.Notify(kSaveFailed);
     }

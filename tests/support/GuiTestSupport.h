@@ -6,7 +6,9 @@
 #include <QRect>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 
@@ -54,5 +56,34 @@ public:
 private:
     QByteArray old_;
 };
+
+}  // namespace harvelle::test
+
+namespace harvelle::test {
+
+// Runs the action on the next modal dialog that opens (other than one already
+// open), polling from the event loop; set it up before the click that opens
+// the dialog.
+inline void WhenModal(std::function<void(QWidget*)> action, int timeoutMs = 10000) {
+    QWidget* before = QApplication::activeModalWidget();
+    auto* timer = new QTimer;
+    auto* started = new QElapsedTimer;
+    started->start();
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, started, before, action, timeoutMs] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (modal && modal != before && modal->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            delete started;
+            action(modal);
+        } else if (started->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+            delete started;
+        }
+    });
+    timer->start();
+}
 
 }  // namespace harvelle::test

@@ -1,0 +1,230 @@
+#include "templates/TemplateDialogs.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/Dialogs.h"
+#include "platform/TextBridge.h"
+
+namespace harvelle::ui {
+namespace {
+
+QFont Tahoma(int px) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(px);
+    return f;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+// One line of a phrase for the list: its line breaks shown as spaces.
+QString OneLine(const std::string& text) {
+    QString s = ToQ(text);
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+}  // namespace
+
+// ---- TForm27 --------------------------------------------------------------
+
+TForm27::TForm27(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form27"));
+    setWindowTitle(QStringLiteral("定型文一覧"));
+    setFont(Tahoma(13));
+    resize(480, 300);
+
+    StringGrid1 = new QTableWidget(TNikkiTemplateList::kCount, 2, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("略称（ボタン名）"), QStringLiteral("文")});
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    StringGrid1->setColumnWidth(0, 106);
+    StringGrid1->setColumnWidth(1, 291);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    Button2 = MakeButton(this, "Button2", QStringLiteral("▲"));
+    Button3 = MakeButton(this, "Button3", QStringLiteral("▼"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("変更"));
+    Button4 = MakeButton(this, "Button4", QStringLiteral("閉じる"));
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(Button2);
+    side->addWidget(Button3);
+    side->addSpacing(12);
+    side->addWidget(Button1);
+    side->addStretch();
+    side->addWidget(Button4);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(StringGrid1, 1);
+    layout->addLayout(side);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm27::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm27::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &TForm27::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &TForm27::Button4Click);
+    // A double-click anywhere on the grid, the header included, edits the selected row.
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button1Click(); });
+    connect(StringGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { Button1Click(); });
+}
+
+void TForm27::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TForm27::FormShow() {
+    TemplateList->SortByOrder();
+    for (int i = 0; i < TNikkiTemplateList::kCount; ++i) {
+        rows_[static_cast<std::size_t>(i)] = (*TemplateList)[static_cast<std::size_t>(i)];
+    }
+    RefillRows();
+    SelectRow(1);
+}
+
+void TForm27::RefillRows() {
+    for (int r = 1; r <= TNikkiTemplateList::kCount; ++r) {
+        StringGrid1->setItem(r - 1, 0, new QTableWidgetItem(ToQ(RowTemplate(r)->Title)));
+        StringGrid1->setItem(r - 1, 1, new QTableWidgetItem(OneLine(RowTemplate(r)->Text)));
+    }
+}
+
+int TForm27::SelectedRow() const {
+    const auto rows = StringGrid1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first().row() + 1;
+}
+
+void TForm27::SelectRow(int r) {
+    StringGrid1->setCurrentCell(r - 1, 0);
+    StringGrid1->selectRow(r - 1);
+}
+
+void TForm27::Button1Click() {
+    const int r = SelectedRow();
+    if (r < 1) {
+        ShowMessage(this, QStringLiteral("テンプレートを選択してください。"));
+        return;
+    }
+    TForm28 editor(this);
+    editor.Template = RowTemplate(r);
+    editor.exec();
+    RefillRows();
+    SelectRow(r);
+}
+
+void TForm27::Button2Click() {
+    const int r = SelectedRow();
+    if (r < 2) {
+        return;
+    }
+    std::swap(rows_[static_cast<std::size_t>(r - 1)], rows_[static_cast<std::size_t>(r - 2)]);
+    RefillRows();
+    SelectRow(r - 1);
+}
+
+void TForm27::Button3Click() {
+    const int r = SelectedRow();
+    if (r < 1 || r >= TNikkiTemplateList::kCount) {
+        return;
+    }
+    std::swap(rows_[static_cast<std::size_t>(r - 1)], rows_[static_cast<std::size_t>(r)]);
+    RefillRows();
+    SelectRow(r + 1);
+}
+
+void TForm27::Button4Click() { close(); }
+
+void TForm27::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TForm27::FormClose() {
+    if (!shownOnce_) {
+        return;  // never shown: no rows were bound
+    }
+    for (int r = 1; r <= TNikkiTemplateList::kCount; ++r) {
+        RowTemplate(r)->Order = r;
+    }
+    TemplateList->SaveToFile();
+}
+
+// ---- TForm28 --------------------------------------------------------------
+
+TForm28::TForm28(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form28"));
+    setWindowTitle(QStringLiteral("定型文"));
+    setFont(Tahoma(13));
+    resize(420, 300);
+
+    Label1 = new QLabel(QStringLiteral("略称（ボタン名）"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("ＯＫ"));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label1);
+    top->addWidget(Edit1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Memo1, 1);
+    layout->addLayout(buttons);
+
+    connect(Button1, &QPushButton::clicked, this, &TForm28::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm28::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TForm28::FormShow() {
+    Edit1->setText(ToQ(Template->Title));
+    Memo1->setPlainText(ToQ(Template->Text));
+}
+
+void TForm28::Button1Click() {
+    if (!Edit1->text().isEmpty() && Memo1->toPlainText().isEmpty()) {
+        ShowMessage(this, QStringLiteral("内容を入力してください。"));
+        Memo1->setFocus();
+        return;
+    }
+    Template->Title = FromQ(Edit1->text());
+    Template->Text = FromQ(Memo1->toPlainText());
+    accept();
+}
+
+}  // namespace harvelle::ui

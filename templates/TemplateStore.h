@@ -1,0 +1,47 @@
+#pragma once
+// The ten phrase templates of the diary editor, in data/nikki_template.xml.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Notifier.h"
+#include "platform/ProgramFolder.h"
+
+namespace harvelle {
+
+struct TNikkiTemplate final {
+    std::int32_t Order = 0;  // display position 1 to 10; 0 before it ever had one
+    std::string Title;       // the button's caption
+    std::string Text;        // the phrase, CR LF line breaks
+};
+
+class TNikkiTemplateList final {
+public:
+    static constexpr int kCount = 10;
+
+    TNikkiTemplateList(ProgramFolder folder, Notifier& notifier) : folder_(std::move(folder)), notifier_(notifier) {}
+    TNikkiTemplateList(const TNikkiTemplateList&) = delete;
+    TNikkiTemplateList& operator=(const TNikkiTemplateList&) = delete;
+
+    // Always leaves exactly ten templates, filled from the file as far as it
+    // could be read.
+    void LoadFromFile();
+    void SaveToFile();
+    std::string FilePath() const;
+
+    // By Order ascending; equal values keep their relative order.
+    void SortByOrder();
+
+    std::size_t Count() const { return items_.size(); }
+    TNikkiTemplate* operator[](std::size_t i) const { return items_[i].get(); }
+
+private:
+    std::vector<std::unique_ptr<TNikkiTemplate>> items_;
+    ProgramFolder folder_;
+    Notifier& notifier_;
+    bool keepUnreadable_ = false;
+};
+
+}  // namespace harvelle
