@@ -1,0 +1,62 @@
+#pragma once
+// The photo catalogue data/NikkiPhoto.xml and the import of a picked JPEG into
+// the photo folders data/NikkiPhoto/<yyyymm>/{,reduce/,thumbnail/}.
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Notifier.h"
+#include "platform/ProgramFolder.h"
+
+namespace harvelle {
+
+struct TNikkiPhoto {
+    std::string No;          // photo number, decimal
+    std::string FolderName;  // month folder "yyyymm"
+    std::string FileName;    // number + the picked file's extension
+};
+
+class TNikkiPhotoList final {
+public:
+    TNikkiPhotoList(ProgramFolder folder, Notifier& notifier) : folder_(std::move(folder)), notifier_(notifier) {}
+    TNikkiPhotoList(const TNikkiPhotoList&) = delete;
+    TNikkiPhotoList& operator=(const TNikkiPhotoList&) = delete;
+
+    // Keeps the records whose reduced copy exists.
+    void LoadFromFile();
+    void SaveToFile();
+    std::string FilePath() const;
+    // data/NikkiPhoto/
+    std::filesystem::path PhotoDir() const { return folder_.DataFile("NikkiPhoto"); }
+
+    TNikkiPhoto* FindPhoto(const std::string& no) const;
+    // The highest photo number, "-1" for an empty catalogue; a number that is
+    // not a decimal integer counts as -1.
+    std::string MaxNo() const;
+    TNikkiPhoto* AddPhoto(const std::string& no, const std::string& folderName, const std::string& fileName);
+
+    std::size_t Count() const { return items_.size(); }
+    TNikkiPhoto* operator[](std::size_t i) const { return items_[i].get(); }
+
+private:
+    std::vector<std::unique_ptr<TNikkiPhoto>> items_;
+    ProgramFolder folder_;
+    Notifier& notifier_;
+    bool keepUnreadable_ = false;
+};
+
+// Imports a picked JPEG: checks and shrinks it first (a file that is not a
+// readable JPEG changes nothing), then copies it byte for byte into the month
+// folder of `yyyymm` as the next photo number, writes the 600 x 600 reduced
+// copy and the 130 x 130 thumbnail, records it in the catalogue and saves the
+// catalogue. Returns the new record. Throws PhotoError or files::FileError
+// (the catalogue is then unchanged).
+TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm);
+
+// Paths of a record's copies.
+std::filesystem::path ThumbnailPath(const TNikkiPhotoList& c, const TNikkiPhoto& p);
+std::filesystem::path ReducedPath(const TNikkiPhotoList& c, const TNikkiPhoto& p);
+
+}  // namespace harvelle
