@@ -11,6 +11,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/FileSafety.h"
+
 namespace harvelle {
 namespace {
 
@@ -37,9 +39,13 @@ void OnMessage(j_common_ptr cinfo, int level) {
     }
 }
 
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
+std::string ReadPicture(const std::filesystem::path& file) {
+    try {
+        return files::ReadWholeFile(file);
+    } catch (const files::FileError&) {
+        throw PhotoError("写真のファイルを開けませんでした: " + file.string());
+    }
+}
 
 // EXIF orientation 1..8 from the APP1 marker libjpeg kept; 1 when there is none.
 int OrientationOf(j_decompress_ptr cinfo) {
@@ -117,11 +123,11 @@ RgbImage Upright(RgbImage in, int orientation) {
 
 enum class Want { Header, Pixels };
 
-// The one place that runs the decoder. cover = {0,0} decodes at full size.
-RgbImage Decode(const std::filesystem::path& file, Size cover, Want want, Size* uprightSize) {
-    std::unique_ptr<FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
-    if (!f) {
-        throw PhotoError("写真のファイルを開けませんでした: " + file.string());
+// The one place that runs the decoder, on a file's bytes. cover = {0,0}
+// decodes at full size.
+RgbImage Decode(std::string_view bytes, Size cover, Want want, Size* uprightSize) {
+    if (bytes.empty()) {
+        throw PhotoError(kNotJpeg);
     }
     jpeg_decompress_struct cinfo{};
     ErrorManager err{};
@@ -138,7 +144,8 @@ RgbImage Decode(const std::filesystem::path& file, Size cover, Want want, Size* 
     jpeg_create_decompress(&cinfo);
     // A bound on the decoder's own memory; a crafted header cannot make it take more.
     cinfo.mem->max_memory_to_use = 256L * 1024 * 1024;
-    jpeg_stdio_src(&cinfo, f.get());
+    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
+                 static_cast<unsigned long>(bytes.size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
     jpeg_read_header(&cinfo, TRUE);
 
@@ -210,14 +217,14 @@ Size FitToBox(Size picture, Size box) {
 
 Size JpegSize(const std::filesystem::path& file) {
     Size s;
-    Decode(file, {}, Want::Header, &s);
+    Decode(ReadPicture(file), {}, Want::Header, &s);
     return s;
 }
 
-RgbImage DecodeJpeg(const std::filesystem::path& file) { return Decode(file, {}, Want::Pixels, nullptr); }
+RgbImage DecodeJpeg(const std::filesystem::path& file) { return Decode(ReadPicture(file), {}, Want::Pixels, nullptr); }
 
 RgbImage DecodeJpegCovering(const std::filesystem::path& file, Size cover) {
-    return Decode(file, cover, Want::Pixels, nullptr);
+    return Decode(ReadPicture(file), cover, Want::Pixels, nullptr);
 }
 
 RgbImage Shrink(const RgbImage& in, Size target) {
@@ -334,12 +341,16 @@ std::string EncodeJpeg(const RgbImage& image) {
 }
 
 ScaledCopies MakeScaledCopies(const std::filesystem::path& file) {
+    return MakeScaledCopiesFromBytes(ReadPicture(file));
+}
+
+ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg) {
     Size upright;
-    Decode(file, {}, Want::Header, &upright);
+    Decode(jpeg, {}, Want::Header, &upright);
     ScaledCopies c;
     c.reducedSize = FitToBox(upright, {600, 600});
     c.thumbnailSize = FitToBox(upright, {130, 130});
-    const RgbImage decoded = DecodeJpegCovering(file, c.reducedSize);
+    const RgbImage decoded = Decode(jpeg, c.reducedSize, Want::Pixels, nullptr);
     c.reduced = EncodeJpeg(Shrink(decoded, c.reducedSize));
     c.thumbnail = EncodeJpeg(Shrink(decoded, c.thumbnailSize));
     return c;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace harvelle {
@@ -61,5 +62,7 @@ struct ScaledCopies {
     Size thumbnailSize;
 };
 ScaledCopies MakeScaledCopies(const std::filesystem::path& file);
+// The same from the file's bytes already in memory.
+ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg);
 
 }  // namespace harvelle

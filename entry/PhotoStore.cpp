@@ -102,8 +102,16 @@ std::filesystem::path ReducedPath(const TNikkiPhotoList& c, const TNikkiPhoto& p
 }
 
 TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm) {
-    // Decode and shrink before anything is written: a bad file changes nothing.
-    const ScaledCopies copies = MakeScaledCopies(picked);
+    // Read once; decode and shrink before anything is written: a bad file
+    // changes nothing.
+    std::unique_ptr<files::MappedFile> mapped;
+    try {
+        mapped = std::make_unique<files::MappedFile>(picked);
+    } catch (const files::FileError&) {
+        throw PhotoError("写真のファイルを開けませんでした: " + picked.string());
+    }
+    const ScaledCopies copies = MakeScaledCopiesFromBytes(mapped->Bytes());
+    mapped.reset();
 
     const std::string number = std::to_string(ToInt64Def(catalogue.MaxNo(), -1) + 1);
     const std::string fileName = number + picked.extension().string();
@@ -115,7 +123,7 @@ TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path
         std::filesystem::create_directory(month / "reduce");
         std::filesystem::create_directory(month / "thumbnail");
     }
-    files::ReplaceAtomically(month / fileName, files::ReadWholeFile(picked));
+    files::CopyAtomically(picked, month / fileName);
     for (const char* sub : {"reduce", "thumbnail"}) {
         if (!std::filesystem::is_directory(month / sub, ec)) {
             throw files::FileError("写真のフォルダーがありません: " + (month / sub).string());

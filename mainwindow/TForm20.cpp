@@ -244,7 +244,7 @@ void TForm20::FormCreate() {
     Setting = std::make_unique<TNikkiSetting>(folder_.SettingsFile());
     WeekYears = std::make_unique<TNikkiYearList>();
     TemplateList = std::make_unique<TNikkiTemplateList>(folder_, *notifier_);
-    // The photo catalogue follows here, with its Part.
+    PhotoList = std::make_unique<TNikkiPhotoList>(folder_, *notifier_);
 }
 
 TForm20::~TForm20() {
@@ -254,6 +254,7 @@ TForm20::~TForm20() {
     Setting.reset();
     WeekYears.reset();
     TemplateList.reset();
+    PhotoList.reset();
 }
 
 QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUrl(page)); }
@@ -302,7 +303,8 @@ void TForm20::FormShow() {
     // 13. The favourites load here, with their Part.
     // 14.
     RefreshOkiniPage();
-    // 15. The photo catalogue loads here, with its Part.
+    // 15.
+    PhotoList->LoadFromFile();
 }
 
 void TForm20::CheckFirstStart() {

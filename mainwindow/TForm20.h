@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "entry/PhotoStore.h"
 #include "platform/ProgramFolder.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
@@ -38,6 +39,7 @@ public:
     std::unique_ptr<TNikkiSetting> Setting;
     std::unique_ptr<TNikkiYearList> WeekYears;
     std::unique_ptr<TNikkiTemplateList> TemplateList;
+    std::unique_ptr<TNikkiPhotoList> PhotoList;
 
     std::string TodayYear, TodayMonth, TodayDay;
     std::string TodayShuu;

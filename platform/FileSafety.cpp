@@ -1,13 +1,12 @@
 #include "platform/FileSafety.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/Clock.h"
 
@@ -67,7 +66,12 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 }  // namespace
 
-void ReplaceAtomically(const std::filesystem::path& target, std::string_view bytes) {
+namespace {
+
+// The common frame of an atomic replace: a temporary file in the target's
+// folder, filled by `fill`, flushed, renamed over the target.
+template <typename Fill>
+void ReplaceWith(const std::filesystem::path& target, Fill fill) {
     const std::filesystem::path folder = target.parent_path();
     mode_t mode = 0644;
     struct stat st {};
@@ -80,7 +84,6 @@ void ReplaceAtomically(const std::filesystem::path& target, std::string_view byt
         }
         mode = st.st_mode & 07777;
     }
-
     std::string tmpl = (folder / ("." + target.filename().string() + ".saving-XXXXXX")).string();
     Fd fd(::mkstemp(tmpl.data()));
     if (fd.get() < 0) {
@@ -89,7 +92,7 @@ void ReplaceAtomically(const std::filesystem::path& target, std::string_view byt
     const std::filesystem::path tmp(tmpl);
     try {
         ::fchmod(fd.get(), mode);
-        WriteAll(fd.get(), bytes, target);
+        fill(fd.get());
         if (::fsync(fd.get()) != 0) {
             throw FileError(Describe("cannot flush", target, errno));
         }
@@ -104,6 +107,73 @@ void ReplaceAtomically(const std::filesystem::path& target, std::string_view byt
         throw;
     }
     SyncFolder(folder);
+}
+
+}  // namespace
+
+void CopyAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        throw FileError(Describe("cannot open", source, errno));
+    }
+    ReplaceWith(target, [&](int out) {
+        while (true) {
+            const ssize_t n = ::copy_file_range(in.get(), nullptr, out, nullptr, 1 << 30, 0);
+            if (n > 0) {
+                continue;
+            }
+            if (n == 0) {
+                return;
+            }
+            if (errno == EINTR) {
+                continue;
+            }
+            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+                // No kernel copy here: read and write.
+                char buf[1 << 16];
+                ssize_t r;
+                while ((r = ::read(in.get(), buf, sizeof buf)) != 0) {
+                    if (r < 0) {
+                        if (errno == EINTR) {
+                            continue;
+                        }
+                        throw FileError(Describe("cannot read", source, errno));
+                    }
+                    WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), target);
+                }
+                return;
+            }
+            throw FileError(Describe("cannot copy to", target, errno));
+        }
+    });
+}
+
+MappedFile::MappedFile(const std::filesystem::path& file) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
+        throw FileError(Describe("cannot open", file, errno));
+    }
+    size_ = static_cast<std::size_t>(st.st_size);
+    if (size_ == 0) {
+        return;
+    }
+    data_ = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
+    if (data_ == MAP_FAILED) {
+        data_ = nullptr;
+        size_ = 0;
+        throw FileError(Describe("cannot read", file, errno));
+    }
+}
+
+MappedFile::~MappedFile() {
+    if (data_) {
+        ::munmap(data_, size_);
+    }
+}
+
+void ReplaceAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    ReplaceWith(target, [&](int fd) { WriteAll(fd, bytes, target); });
 }
 
 std::filesystem::path CopyAside(const std::filesystem::path& file, const std::string& stamp) {
@@ -140,16 +210,35 @@ void ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes
 }
 
 std::string ReadWholeFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
         throw FileError(Describe("cannot open", file, errno));
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (in.bad()) {
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
         throw FileError(Describe("cannot read", file, errno));
     }
-    return std::move(ss).str();
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t got = 0;
+    while (true) {
+        if (got == bytes.size()) {
+            bytes.resize(bytes.size() + 4096);  // the file may have grown
+        }
+        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw FileError(Describe("cannot read", file, errno));
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    bytes.resize(got);
+    return bytes;
 }
 
 }  // namespace harvelle::files

@@ -32,6 +32,24 @@ std::filesystem::path CopyAside(const std::filesystem::path& file, const std::st
 // FileError; the file is then unchanged.
 void ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable);
 
+// Copies a file byte for byte over the target with the same guarantees as
+// ReplaceAtomically (the kernel copies; no buffer in between).
+void CopyAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// A file's bytes mapped read-only into memory for as long as the object lives.
+class MappedFile final {
+public:
+    explicit MappedFile(const std::filesystem::path& file);  // throws FileError
+    ~MappedFile();
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    std::string_view Bytes() const { return {static_cast<const char*>(data_), size_}; }
+
+private:
+    void* data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
 // Reads a whole file. Throws FileError when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& file);
 
