@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "entry/TForm21.h"
+#include "entry/TForm25.h"
 #include "mainwindow/TForm41.h"
 #include "mainwindow/TFrame26.h"
 #include "mainwindow/TMyStringGrid.h"
@@ -23,6 +25,7 @@
 #include "platform/Anchors.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Dialogs.h"
 #include "platform/TextBridge.h"
 #include "platform/WebBrowser.h"
 #include "store/TilloraUtils.h"
@@ -141,6 +144,8 @@ void TForm20::BuildDiaryTab() {
     a->Place(BitBtn5, QRect(573, 14, 155, 47));
     a->Place(BitBtn4, QRect(734, 14, 47, 47));
     connect(BitBtn4, &QPushButton::clicked, this, &TForm20::BitBtn4Click);
+    connect(BitBtn1, &QPushButton::clicked, this, &TForm20::BitBtn1Click);
+    connect(BitBtn3, &QPushButton::clicked, this, &TForm20::BitBtn3Click);
 
     Shape1 = new QFrame(TabSheet2);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -347,6 +352,47 @@ void TForm20::ShowHelp() {
 }
 
 void TForm20::BitBtn4Click() { ShowHelp(); }
+
+void TForm20::BitBtn1Click() {
+    std::string month, week;
+    {
+        TForm21 editor(this);
+        editor.DateMonth = TodayMonth;
+        editor.DateDay = TodayDay;
+        editor.Nikki = Nikki.get();
+        editor.TemplateList = TemplateList.get();
+        editor.PhotoList = PhotoList.get();
+        if (editor.exec() != QDialog::Accepted) {
+            return;
+        }
+        month = editor.DateMonth;
+        week = editor.DateShuu;
+    }
+    SelectWeek(month, week);
+}
+
+void TForm20::BitBtn3Click() {
+    if (MyStringGrid1->currentColumn() < 0 || MyStringGrid1->currentRow() < 0) {
+        ShowMessage(this, QStringLiteral("変更する日記を選択してください。"));
+        MyStringGrid1->setFocus();
+        return;
+    }
+    TNikkiYear* year = RowObject(MyStringGrid1->currentRow());
+    if (!year) {
+        return;
+    }
+    {
+        TForm25 selection(this);
+        selection.Nikki = Nikki.get();
+        selection.DateYear = year->Year;
+        selection.DateMonth = std::to_string(ComboBox1->currentIndex() + 1);
+        selection.RowYear = year;
+        selection.TemplateList = TemplateList.get();
+        selection.PhotoList = PhotoList.get();
+        selection.exec();
+    }
+    ShowWeek();
+}
 
 void TForm20::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);

@@ -103,6 +103,8 @@ public:
     void StringGrid1Enter();
     void StringGrid1Exit();
     void TabSheet2Show();
+    void BitBtn1Click();
+    void BitBtn3Click();
 
     const ProgramFolder& Folder() const { return folder_; }
     QUrl SiteUrl(const QString& page) const;

@@ -3,10 +3,14 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include "entry/TForm21.h"
+#include "entry/TForm25.h"
 #include "mainwindow/TForm20.h"
 #include "mainwindow/TFrame26.h"
 #include "mainwindow/TMyStringGrid.h"
@@ -217,6 +221,45 @@ TEST_F(WeekView, focusMovesTheCurrentCellBetweenTheColumns_andDoubleClickOpensTh
     QTest::mouseDClick(w->MyStringGrid1->viewport(), Qt::LeftButton, {}, r.center());
     ASSERT_EQ(viewed.size(), 1u);
     EXPECT_EQ(viewed[0]->Year, "2012");
+}
+
+TEST_F(WeekView, writingAnEntry_movesTheViewToItsWeek) {
+    Diary("<nikki_year target=\"2013\"/>");
+    Start();
+    test::WhenModal([](QWidget* w) {
+        auto* f = static_cast<TForm21*>(w);
+        f->ComboBox1->setCurrentIndex(5);  // June
+        emit f->ComboBox1->activated(5);
+        f->ComboBox2->setCurrentIndex(9);  // the 10th
+        emit f->ComboBox2->activated(9);
+        f->Memo1->setPlainText(QStringLiteral("梅雨入り"));
+        f->Button1->click();
+    });
+    w->BitBtn1->click();
+    EXPECT_EQ(Selection(), std::make_pair(6, 2));
+    EXPECT_EQ(Cell(1, 0), QStringLiteral("【10日(月)】梅雨入り"));
+    EXPECT_EQ(w->Frame261->ShownMonth, "6");
+}
+
+TEST_F(WeekView, changeButton_needsARowWithItsYear) {
+    Diary("<nikki_year target=\"2013\"><nikki_month target=\"5\">" + Day("3", "金", "20130503090000", "a") +
+          "</nikki_month></nikki_year>");
+    Start();
+    w->MyStringGrid1->setCurrentCell(-1, -1);
+    w->BitBtn3->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("変更する日記を選択してください。")}));
+    testing::ClearMessages();
+    w->MyStringGrid1->SetCurrentCell(0, 0);
+    test::WhenModal([](QWidget* d) {
+        auto* s = static_cast<TForm25*>(d);
+        s->ListBox1->setCurrentRow(0);
+        testing::PushAnswer(Answer::Yes);
+        s->Button3->click();  // 削除
+        s->Button2->click();  // 閉じる
+    });
+    w->BitBtn3->click();
+    EXPECT_EQ(Cell(1, 0), QString());  // the grid shows the week again
+    EXPECT_TRUE(w->Nikki->FindDay("2013", "5", "3") == nullptr);
 }
 
 TEST_F(WeekView, emptyDiary_oneEmptyRowWithoutObject) {

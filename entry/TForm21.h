@@ -1,0 +1,98 @@
+#pragma once
+// The diary editor "日記": writes a new entry or changes one, with the date,
+// the weather, the text, ten phrase-template buttons and photos.
+
+#include <QDialog>
+#include <array>
+#include <memory>
+#include <string>
+
+#include "entry/PhotoStore.h"
+#include "store/Nen.h"
+#include "store/Nikki.h"
+#include "templates/TemplateStore.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+
+namespace harvelle::ui {
+
+class TNikkiPhotoComponentList;
+class TTurboImage;
+
+class TForm21 final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm21(QWidget* parent = nullptr);
+    ~TForm21() override;
+
+    // ---- set by the opener
+    std::string DateYear;
+    std::string DateMonth;
+    std::string DateDay;
+    std::string DateShuu;  // after OK
+    TNikki* Nikki = nullptr;
+    TNikkiYear* RowYear = nullptr;
+    TNikkiDay* EditDay = nullptr;
+    TNikkiTemplateList* TemplateList = nullptr;
+    TNikkiPhotoList* PhotoList = nullptr;
+
+    // ---- owned
+    std::unique_ptr<TNen> Nen;
+    std::filesystem::path PhotoDir;
+    std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;
+
+    // ---- controls
+    QFrame* Panel2;
+    QComboBox* ComboBox3;   // year
+    QComboBox* ComboBox1;   // month
+    QComboBox* ComboBox2;   // day
+    QPushButton* Button16;  // 今日
+    QComboBox* ComboBox4;   // weather
+    QPlainTextEdit* Memo1;
+    QLabel* Label4;
+    QFrame* Shape1;
+    std::array<QPushButton*, 10> TemplateButtons{};  // by Tag 1..10: Button4, Button7 .. Button15
+    QPushButton* Button3;                            // 設定
+    QScrollArea* ScrollBox1;
+    QWidget* Panel1;
+    QFrame* Panel3;
+    QLabel* Label3;
+    QPushButton* Button1;  // ＯＫ
+    QPushButton* Button2;  // キャンセル
+    QPushButton* BitBtn2;  // photo import
+
+    // ---- handlers
+    void ComboBox3Change();
+    void ComboBox1Change();
+    void ComboBox2Change();
+    void Button16Click();
+    void ButtonClick(int tag);
+    void Button3Click();
+    void Button1Click();
+    void BitBtn2Click();
+    void TurboImage1Click(TTurboImage* image);
+    void Button5Click(QPushButton* button);
+
+    // The mode the last OK settled on ("新規", "追記＆変更", ...).
+    std::string Mode;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void SelectYear(const std::string& year);
+    void FillMonths();
+    void FillDays();
+    void ShowTemplateTitles();
+    void ShowStrip(bool shown);
+
+    bool shownOnce_ = false;
+};
+
+}  // namespace harvelle::ui

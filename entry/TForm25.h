@@ -1,0 +1,53 @@
+#pragma once
+// The diary selection "日記選択": the entries of one grid row, to change or
+// delete one of them.
+
+#include <QDialog>
+#include <string>
+
+#include "entry/PhotoStore.h"
+#include "store/Nikki.h"
+#include "templates/TemplateStore.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace harvelle::ui {
+
+class TForm21;
+
+class TForm25 final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm25(QWidget* parent = nullptr);
+
+    TNikki* Nikki = nullptr;
+    TNikkiYear* RowYear = nullptr;
+    std::string DateYear;
+    std::string DateMonth;
+    TNikkiTemplateList* TemplateList = nullptr;
+    TNikkiPhotoList* PhotoList = nullptr;
+
+    QLabel* Label1;
+    QPushButton* Button3;  // 削除
+    QPushButton* Button1;  // 変更
+    QPushButton* Button2;  // 閉じる
+    QListWidget* ListBox1;
+
+    void Button1Click();
+    void Button3Click();
+    // The entry of list item i.
+    TNikkiDay* ItemEntry(int i) const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void FormShow();
+    void FillList();
+    bool shownOnce_ = false;
+};
+
+}  // namespace harvelle::ui

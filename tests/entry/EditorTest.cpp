@@ -1,0 +1,411 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+
+#include "entry/PhotoStrip.h"
+#include "entry/TForm21.h"
+#include "entry/TForm25.h"
+#include "platform/Clock.h"
+#include "store/TilloraUtils.h"
+#include "support/GuiTestSupport.h"
+#include "support/JpegFixture.h"
+#include "support/TestSupport.h"
+
+namespace harvelle::ui {
+namespace {
+
+class Editor : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    TNikki nikki{program, notifier};
+    TNikkiTemplateList templates{program, notifier};
+    TNikkiPhotoList photos{program, notifier};
+    clock::LocalDate today{2013, 5, 3};
+
+    void SetUp() override {
+        clock::SetTodayForTest(&today);
+        testing::ClearMessages();
+        templates.LoadFromFile();
+        nikki.AddYear("2012");
+        nikki.AddYear("2013");
+    }
+    void TearDown() override { clock::SetTodayForTest(nullptr); }
+
+    TNikkiDay* Put(const std::string& y, const std::string& m, const std::string& d, const std::string& text,
+                   std::vector<std::string> images = {}, const std::string& tenki = "") {
+        auto e = std::make_unique<TNikkiDay>();
+        e->Year = y;
+        e->Month = m;
+        e->Day = d;
+        e->Shuu = ShuuOfDay(d);
+        e->Youbi = YoubiOf(y, m, d);
+        e->Tenki = tenki;
+        e->SDate = "20130101000000";
+        e->Soft = "Harvelle";
+        e->Text = text;
+        e->Images = std::move(images);
+        TNikkiDay* raw = e.get();
+        nikki.AddDay(y, m, std::move(e));
+        return raw;
+    }
+
+    std::unique_ptr<TForm21> New(const std::string& month = "5", const std::string& day = "3") {
+        auto f = std::make_unique<TForm21>();
+        f->DateMonth = month;
+        f->DateDay = day;
+        f->Nikki = &nikki;
+        f->TemplateList = &templates;
+        f->PhotoList = &photos;
+        f->show();
+        return f;
+    }
+
+    std::unique_ptr<TForm21> Change(TNikkiDay* e, TNikkiYear* row = nullptr) {
+        auto f = std::make_unique<TForm21>();
+        f->DateYear = e->Year;
+        f->DateMonth = e->Month;
+        f->DateDay = e->Day;
+        f->Nikki = &nikki;
+        f->RowYear = row;
+        f->EditDay = e;
+        f->TemplateList = &templates;
+        f->PhotoList = &photos;
+        f->show();
+        return f;
+    }
+
+    static void Pick(QComboBox* c, int i) {
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+
+    std::vector<TNikkiDay*> All() {
+        TNikkiDayList all(false);
+        nikki.CollectAllDays(all);
+        return {all.begin(), all.end()};
+    }
+
+    std::string Saved() { return test::ReadBytes(nikki.FilePath()); }
+
+    std::string AddPhoto() {
+        const auto picked = tmp.path() / "pick.jpg";
+        test::WriteBytes(picked, test::MakeJpeg(160, 120, test::Gradient()));
+        return ImportPhoto(photos, picked, "201305")->No;
+    }
+};
+
+TEST_F(Editor, newEntryOnAFreeDate) {
+    auto f = New();
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("日記"));
+    EXPECT_FALSE(f->Label3->isVisibleTo(f.get()));
+    EXPECT_EQ(f->ComboBox3->currentText(), QStringLiteral("２０１３年"));
+    EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("５月"));
+    EXPECT_EQ(f->ComboBox2->currentText(), QStringLiteral("３日(金)"));
+    EXPECT_EQ(f->height(), 450 - 143);  // no photos: no strip
+    Pick(f->ComboBox4, 1);
+    f->Memo1->setPlainText(QStringLiteral("トマトを植えた。\n支柱も立てた。"));
+    f->Button1->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_EQ(f->Mode, "新規");
+    ASSERT_EQ(All().size(), 1u);
+    const TNikkiDay* e = All()[0];
+    EXPECT_EQ(e, f->EditDay);
+    EXPECT_EQ(e->Year + "/" + e->Month + "/" + e->Day, "2013/5/3");
+    EXPECT_EQ(e->Shuu, "1");
+    EXPECT_EQ(e->Youbi, "金");
+    EXPECT_EQ(e->Tenki, "晴れ");
+    EXPECT_EQ(e->Text, "トマトを植えた。\r\n支柱も立てた。");
+    EXPECT_EQ(e->SDate.size(), 14u);
+    EXPECT_EQ(e->UDate, "");
+    EXPECT_EQ(e->Soft, "Harvelle");
+    EXPECT_EQ(f->DateShuu, "1");
+    EXPECT_NE(Saved().find("soft=\"Harvelle\""), std::string::npos);
+}
+
+TEST_F(Editor, failedSave_closesWithOk_keepsTheEntry_andSaysTheFileWasNotWritten) {
+    // (A missing data folder would not do: the editor makes the photo folder
+    // with its parents when it opens.)
+    nikki.SaveToFile();
+    std::filesystem::permissions(nikki.FilePath(), std::filesystem::perms::owner_read);
+    auto f = New();
+    f->Memo1->setPlainText(QStringLiteral("keep me"));
+    f->Button1->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    ASSERT_EQ(All().size(), 1u);
+    EXPECT_EQ(All()[0]->Text, "keep me");
+    EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの保存に失敗しました（nikki）。"});
+}
+
+TEST_F(Editor, existingDate_yesAppends_noAddsASecond_cancelKeepsTheDialog) {
+    struct Case {
+        Answer answer;
+        const char* mode;
+        std::size_t entries;
+    };
+    const Case cases[] = {{Answer::Yes, "追記＆新規", 1}, {Answer::No, "存在＆新規", 2}, {Answer::Cancel, "", 1}};
+    for (const Case& c : cases) {
+        nikki.Years.Clear();
+        nikki.AddYear("2013");
+        const std::string photo = AddPhoto();
+        TNikkiDay* old = Put("2013", "5", "3", "old", {"7"}, "雨");
+        auto f = New();
+        Pick(f->ComboBox4, 1);
+        f->Memo1->setPlainText(QStringLiteral("new"));
+        f->PhotoStrip->AddThumbnail(photo, ThumbnailPath(photos, *photos.FindPhoto(photo)), true);
+        testing::ClearMessages();
+        testing::PushAnswer(c.answer);
+        f->Button1->click();
+        ASSERT_EQ(testing::Messages().size(), 1u);
+        EXPECT_EQ(testing::Messages()[0].text, QStringLiteral("2013年5月3日の日記が既に存在します。追記しますか？"));
+        EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoCancel);
+        EXPECT_EQ(f->Mode, c.mode);
+        EXPECT_EQ(All().size(), c.entries);
+        if (c.answer == Answer::Yes) {
+            EXPECT_EQ(old->Text, "old\r\nnew");
+            EXPECT_EQ(old->Tenki, "雨");  // the weather chosen now does not change it
+            EXPECT_EQ(old->Images, (std::vector<std::string>{"7", photo}));
+            EXPECT_EQ(old->UDate.size(), 14u);
+            EXPECT_EQ(f->result(), QDialog::Accepted);
+        } else if (c.answer == Answer::No) {
+            EXPECT_EQ(old->Text, "old");
+            EXPECT_EQ(All()[1]->Text, "new");
+            EXPECT_EQ(All()[1]->Tenki, "晴れ");
+        } else {
+            EXPECT_TRUE(f->isVisible());
+            EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("new"));
+            EXPECT_EQ(old->Text, "old");
+            EXPECT_EQ(old->UDate, "");
+        }
+        f->reject();
+    }
+}
+
+TEST_F(Editor, validation_emptyText_noYear_noDay) {
+    {
+        auto f = New();
+        f->Button1->click();
+        EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("日記の内容を入力してください。")}));
+        EXPECT_TRUE(f->isVisible());
+        f->Memo1->setPlainText(QStringLiteral(" "));  // one blank is text
+        testing::ClearMessages();
+        f->Button1->click();
+        EXPECT_EQ(f->result(), QDialog::Accepted);
+    }
+    // 29 February preset while the newest year is not a leap year: no day selected.
+    nikki.Years.Clear();
+    nikki.AddYear("2013");
+    testing::ClearMessages();
+    auto f = New("2", "29");
+    EXPECT_EQ(f->ComboBox2->currentIndex(), -1);
+    f->Memo1->setPlainText(QStringLiteral("x"));
+    f->Button1->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("日を選択してください。")}));
+    EXPECT_EQ(f->focusWidget(), f->ComboBox2);
+    EXPECT_TRUE(All().empty());
+
+    nikki.Years.Clear();
+    testing::ClearMessages();
+    auto g = New();
+    g->Memo1->setPlainText(QStringLiteral("x"));
+    g->Button1->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("年を選択してください。")}));
+}
+
+TEST_F(Editor, dateLists_yearAndMonthReset_leapFebruary_andToday) {
+    auto f = New("5", "3");
+    Pick(f->ComboBox3, 1);  // 2012
+    EXPECT_EQ(f->ComboBox1->currentIndex(), 0);
+    EXPECT_EQ(f->ComboBox2->currentIndex(), 0);
+    Pick(f->ComboBox1, 1);  // February of a leap year
+    EXPECT_EQ(f->ComboBox2->count(), 29);
+    EXPECT_EQ(f->ComboBox2->itemText(28), QStringLiteral("２９日(水)"));
+    Pick(f->ComboBox2, 10);
+    f->Button16->click();  // 今日: the year stays, month and day return
+    EXPECT_EQ(f->ComboBox3->currentText(), QStringLiteral("２０１２年"));
+    EXPECT_EQ(f->ComboBox1->currentIndex(), 4);
+    EXPECT_EQ(f->ComboBox2->currentIndex(), 2);
+}
+
+TEST_F(Editor, templates_insertedAsLastLine_andTitlesInOrder) {
+    templates[0]->Order = 2;
+    templates[0]->Title = "second";
+    templates[0]->Text = "水やり";
+    templates[1]->Order = 1;
+    templates[1]->Title = "first";
+    templates[1]->Text = "";
+    for (std::size_t i = 2; i < 10; ++i) {
+        templates[i]->Order = static_cast<int>(i + 1);
+    }
+    auto f = New();
+    EXPECT_EQ(f->TemplateButtons[0]->text(), QStringLiteral("first"));
+    EXPECT_EQ(f->TemplateButtons[1]->text(), QStringLiteral("second"));
+    f->TemplateButtons[0]->click();  // empty text: nothing
+    EXPECT_EQ(f->Memo1->toPlainText(), QString());
+    f->TemplateButtons[1]->click();
+    f->TemplateButtons[1]->click();
+    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("水やり\n水やり\n"));
+    f->Memo1->setPlainText(QStringLiteral("朝"));
+    f->TemplateButtons[1]->click();
+    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("朝\n水やり"));
+}
+
+TEST_F(Editor, change_sameDay_keepsCreation_dropsUnknownPhotos_andRemovedThumbnails) {
+    const std::string a = AddPhoto();
+    const std::string b = AddPhoto();
+    TNikkiDay* e = Put("2013", "5", "3", "before", {a, "99", b}, "曇り");
+    auto f = Change(e);
+    EXPECT_EQ(f->windowTitle(), QStringLiteral("日記（変更）"));
+    EXPECT_TRUE(f->Label3->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->ComboBox3->isEnabled());
+    EXPECT_FALSE(f->ComboBox1->isEnabled());
+    EXPECT_EQ(f->ComboBox4->currentText(), QStringLiteral("曇り"));
+    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("before"));
+    EXPECT_EQ(f->PhotoStrip->PhotoNos(), (std::vector<std::string>{a, b}));  // 99 is not in the catalogue
+    EXPECT_EQ(f->height(), 450);
+    (*f->PhotoStrip)[0]->DeleteButton->click();
+    f->Memo1->setPlainText(QStringLiteral("after"));
+    f->Button1->click();
+    EXPECT_EQ(f->Mode, "変更");
+    EXPECT_EQ(e->Text, "after");
+    EXPECT_EQ(e->SDate, "20130101000000");
+    EXPECT_EQ(e->UDate.size(), 14u);
+    EXPECT_EQ(e->Images, std::vector<std::string>{b});
+    EXPECT_NE(photos.FindPhoto(a), nullptr);  // the photo itself stays
+}
+
+TEST_F(Editor, change_toADayWithAnEntry_answeredYes_mergesAndLeavesTheWeekCopy) {
+    TNikkiDay* target = Put("2013", "5", "2", "target");
+    TNikkiDay* moving = Put("2013", "5", "3", "moving", {"4"});
+    TNikkiYearList week;
+    nikki.CollectWeek("5", "1", week);
+    TNikkiYear* row = week[0];
+    ASSERT_EQ(row->Months[0]->Days.Count(), 2u);
+
+    auto f = Change(moving, row);
+    Pick(f->ComboBox2, 1);  // the 2nd
+    testing::PushAnswer(Answer::Yes);
+    f->Button1->click();
+    EXPECT_EQ(f->Mode, "追記＆変更");
+    ASSERT_EQ(All().size(), 1u);
+    EXPECT_EQ(All()[0], target);
+    EXPECT_EQ(target->Text, "target\r\nmoving");
+    EXPECT_EQ(row->Months[0]->Days.Count(), 1u);
+    EXPECT_EQ(row->Months[0]->Days[0], target);
+}
+
+TEST_F(Editor, change_toADayWithAnEntry_answeredNo_keepsBoth) {
+    Put("2013", "5", "2", "target");
+    TNikkiDay* moving = Put("2013", "5", "3", "moving");
+    auto f = Change(moving);
+    Pick(f->ComboBox2, 1);
+    testing::PushAnswer(Answer::No);
+    f->Button1->click();
+    EXPECT_EQ(f->Mode, "存在＆変更");
+    EXPECT_EQ(moving->Day, "2");
+    EXPECT_EQ(moving->Youbi, "木");
+    EXPECT_EQ(All().size(), 2u);
+}
+
+TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
+    auto f = New();
+    EXPECT_EQ(f->height(), 307);
+    const auto picked = tmp.path() / "pick.jpg";
+    test::WriteBytes(picked, test::MakeJpeg(400, 300, test::Gradient()));
+    testing::PushFileName(QString::fromStdString(picked.string()));
+    f->BitBtn2->click();
+    EXPECT_EQ(f->height(), 450);
+    EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
+    EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "thumbnail" / "0.jpg"));
+
+    test::WriteBytes(tmp.path() / "bad.jpg", "nope");
+    testing::PushFileName(QString::fromStdString((tmp.path() / "bad.jpg").string()));
+    f->BitBtn2->click();
+    ASSERT_EQ(testing::Messages().size(), 1u);
+    EXPECT_EQ(testing::Messages()[0].icon, Icon::Error);
+    EXPECT_EQ(f->PhotoStrip->Count(), 1u);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// ---- the selection dialog ---------------------------------------------------
+
+class Selection : public Editor {
+protected:
+    TNikkiYearList week;
+    std::unique_ptr<TForm25> Open(const std::string& month = "5") {
+        nikki.CollectWeek(month, "1", week);
+        auto d = std::make_unique<TForm25>();
+        d->Nikki = &nikki;
+        d->RowYear = week.FindYear("2013");
+        d->DateYear = "2013";
+        d->DateMonth = month;
+        d->TemplateList = &templates;
+        d->PhotoList = &photos;
+        d->show();
+        return d;
+    }
+};
+
+TEST_F(Selection, listsTheRowsEntries_withTheTitle) {
+    Put("2013", "3", "2", "b");
+    Put("2013", "3", "2", "a\r\nsecond line", {}, "晴れ");
+    auto d = Open("3");
+    EXPECT_EQ(d->Label1->text(), QStringLiteral("2013年3月"));
+    ASSERT_EQ(d->ListBox1->count(), 2);
+    EXPECT_EQ(d->ListBox1->item(0)->text(), QStringLiteral("[2日(土)]　b"));
+    EXPECT_EQ(d->ListBox1->item(1)->text(), QStringLiteral("[2日(土)(晴れ)]　a / second line"));
+}
+
+TEST_F(Selection, delete_askedOnce_noChangesNothing_yesRemovesAndSaves) {
+    Put("2013", "5", "3", "only");
+    auto d = Open();
+    d->Button3->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("日記を選択してください。")}));
+    d->ListBox1->setCurrentRow(0);
+    testing::ClearMessages();
+    testing::PushAnswer(Answer::No);
+    d->Button3->click();
+    EXPECT_EQ(test::MessageTexts(),
+              (std::vector<QString>{QStringLiteral("選択中の日記を削除します。よろしいですか？")}));
+    EXPECT_EQ(All().size(), 1u);
+    testing::PushAnswer(Answer::Yes);
+    d->Button3->click();
+    EXPECT_TRUE(All().empty());
+    EXPECT_EQ(d->ListBox1->count(), 0);
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(Saved().find("only"), std::string::npos);
+}
+
+TEST_F(Selection, changeThroughTheEditor_refillsOnOk_notOnCancel) {
+    TNikkiDay* e = Put("2013", "5", "3", "first");
+    Put("2013", "5", "3", "other");
+    auto d = Open();
+    d->ListBox1->setCurrentRow(0);
+    test::WhenModal([](QWidget* w) {
+        auto* f = static_cast<TForm21*>(w);
+        f->Memo1->setPlainText(QStringLiteral("changed"));
+        f->Button2->click();  // キャンセル
+    });
+    d->Button1->click();
+    EXPECT_EQ(e->Text, "first");
+    test::WhenModal([](QWidget* w) {
+        auto* f = static_cast<TForm21*>(w);
+        f->Memo1->setPlainText(QStringLiteral("changed"));
+        testing::PushAnswer(Answer::No);  // the other entry of the 3rd stays separate
+        f->Button1->click();
+    });
+    d->Button1->click();
+    EXPECT_EQ(e->Text, "changed");
+    EXPECT_EQ(d->ListBox1->item(0)->text(), QStringLiteral("[3日(金)]　changed"));
+    EXPECT_EQ(All()[1]->Text, "other");
+}
+
+}  // namespace
+}  // namespace harvelle::ui
