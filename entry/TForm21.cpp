@@ -74,10 +74,12 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setGeometry(0, 0, 522, 258);
-    ComboBox3 = MakeList(Panel2, "ComboBox3", QRect(8, 11, 81, 26), 20, 16);
-    ComboBox1 = MakeList(Panel2, "ComboBox1", QRect(95, 11, 65, 26), 20, 16);
-    ComboBox2 = MakeList(Panel2, "ComboBox2", QRect(166, 11, 103, 26), 13, 16);
-    Button16 = MakeButton(Panel2, "Button16", QStringLiteral("今日"), QRect(283, 10, 47, 28));
+    // Wider than the classic layout: at 16 px "２０２６年" and "２９日(水)" need
+    // the room, and a clipped date is no good.
+    ComboBox3 = MakeList(Panel2, "ComboBox3", QRect(8, 11, 112, 26), 20, 16);
+    ComboBox1 = MakeList(Panel2, "ComboBox1", QRect(126, 11, 74, 26), 20, 16);
+    ComboBox2 = MakeList(Panel2, "ComboBox2", QRect(206, 11, 118, 26), 13, 16);
+    Button16 = MakeButton(Panel2, "Button16", QStringLiteral("今日"), QRect(332, 10, 47, 28));
     Button16->setFont(Tahoma(16));
     ComboBox4 = MakeList(Panel2, "ComboBox4", QRect(417, 10, 97, 26), 8, 13);
     for (const char* w : {"（天気）", "晴れ", "曇り", "雨", "雪"}) {
@@ -128,6 +130,8 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     Panel1->setPalette(white);
     Panel1->resize(522, kStripHeight - 17);
     ScrollBox1->setWidget(Panel1);
+    ScrollBox1->viewport()->setAutoFillBackground(true);
+    ScrollBox1->viewport()->setPalette(white);
     ScrollBox1->setWidgetResizable(false);
 
     Panel3 = new QFrame(this);

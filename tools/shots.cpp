@@ -10,6 +10,12 @@
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/XmlDocument.h"
+#include "entry/PhotoStrip.h"
+#include "entry/TForm21.h"
+#include "entry/TForm25.h"
+#include "entry/ImagePipeline.h"
+#include "platform/FileSafety.h"
+#include "store/TilloraUtils.h"
 #include "templates/TemplateDialogs.h"
 
 namespace {
@@ -61,6 +67,80 @@ int main(int argc, char** argv) {
         editor.Template = templates[9];
         Save(editor, out, QStringLiteral("template-editor"));
         list.hide();
+    }
+
+    // A diary with a few entries and photos.
+    TNikki nikki(ProgramFolder{work, "harvelle"}, notifier);
+    TNikkiPhotoList photos(ProgramFolder{work, "harvelle"}, notifier);
+    nikki.AddYear("2025");
+    nikki.AddYear("2026");
+    auto add = [&](const char* y, const char* m, const char* d, const char* tenki, const char* text,
+                   std::vector<std::string> images) {
+        auto e = std::make_unique<TNikkiDay>();
+        e->Year = y;
+        e->Month = m;
+        e->Day = d;
+        e->Shuu = ShuuOfDay(d);
+        e->Youbi = YoubiOf(y, m, d);
+        e->Tenki = tenki;
+        e->SDate = std::string(y) + "1215090000";
+        e->Soft = "Harvelle";
+        e->Text = text;
+        e->Images = std::move(images);
+        TNikkiDay* raw = e.get();
+        nikki.AddDay(y, m, std::move(e));
+        return raw;
+    };
+    std::vector<std::string> nos;
+    for (int i = 0; i < 3; ++i) {
+        const int w = i == 1 ? 300 : 400, h = i == 1 ? 400 : 300;
+        RgbImage img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+                p[0] = static_cast<std::uint8_t>(80 + 100 * y / h);
+                p[1] = static_cast<std::uint8_t>(100 + 80 * x / w + 30 * i);
+                p[2] = static_cast<std::uint8_t>(60 + 40 * i);
+            }
+        }
+        const auto file = work / ("sample" + std::to_string(i) + ".jpg");
+        files::ReplaceAtomically(file, EncodeJpeg(img));
+        nos.push_back(ImportPhoto(photos, file, "202612")->No);
+    }
+    TNikkiDay* withPhotos = add("2026", "12", "15", "晴れ", "大根を収穫した。\r\n今年は太くて立派なものが多い。", nos);
+    add("2026", "12", "16", "曇り", "ほうれん草の種まき。\r\n土を耕して、畝を作った。", {});
+    add("2026", "12", "16", "", "夕方、もう一度水やり。", {});
+    {
+        TForm21 editor;
+        editor.DateMonth = "12";
+        editor.DateDay = "15";
+        editor.Nikki = &nikki;
+        editor.TemplateList = &templates;
+        editor.PhotoList = &photos;
+        Save(editor, out, QStringLiteral("editor-new"));
+    }
+    {
+        TForm21 editor;
+        editor.DateYear = "2026";
+        editor.DateMonth = "12";
+        editor.DateDay = "15";
+        editor.Nikki = &nikki;
+        editor.EditDay = withPhotos;
+        editor.TemplateList = &templates;
+        editor.PhotoList = &photos;
+        Save(editor, out, QStringLiteral("editor-change-photos"));
+    }
+    {
+        TNikkiYearList week;
+        nikki.CollectWeek("12", "3", week);
+        TForm25 selection;
+        selection.Nikki = &nikki;
+        selection.RowYear = week.FindYear("2026");
+        selection.DateYear = "2026";
+        selection.DateMonth = "12";
+        selection.TemplateList = &templates;
+        selection.PhotoList = &photos;
+        Save(selection, out, QStringLiteral("selection"));
     }
     return 0;
 }
