@@ -18,6 +18,7 @@
 
 #include "entry/TForm21.h"
 #include "entry/TForm25.h"
+#include "entry/TForm30.h"
 #include "mainwindow/TForm41.h"
 #include "mainwindow/TFrame26.h"
 #include "mainwindow/TMyStringGrid.h"
@@ -146,6 +147,7 @@ void TForm20::BuildDiaryTab() {
     connect(BitBtn4, &QPushButton::clicked, this, &TForm20::BitBtn4Click);
     connect(BitBtn1, &QPushButton::clicked, this, &TForm20::BitBtn1Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm20::BitBtn3Click);
+    connect(BitBtn6, &QPushButton::clicked, this, &TForm20::BitBtn6Click);
 
     Shape1 = new QFrame(TabSheet2);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -369,6 +371,15 @@ void TForm20::BitBtn1Click() {
         week = editor.DateShuu;
     }
     SelectWeek(month, week);
+}
+
+void TForm20::BitBtn6Click() {
+    if (MyStringGrid1->currentColumn() < 0 || MyStringGrid1->currentRow() < 0) {
+        ShowMessage(this, QStringLiteral("表示する日記を選択してください。"));
+        MyStringGrid1->setFocus();
+        return;
+    }
+    MyStringGrid1DblClick();
 }
 
 void TForm20::BitBtn3Click() {

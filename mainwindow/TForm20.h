@@ -105,6 +105,7 @@ public:
     void TabSheet2Show();
     void BitBtn1Click();
     void BitBtn3Click();
+    void BitBtn6Click();
 
     const ProgramFolder& Folder() const { return folder_; }
     QUrl SiteUrl(const QString& page) const;

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "entry/TForm30.h"
 #include "mainwindow/TForm20.h"
 #include "mainwindow/TFrame26.h"
 #include "mainwindow/TMyStringGrid.h"
@@ -174,7 +175,11 @@ void TForm20::OpenViewer(TNikkiYear& year) {
         ViewerShown(year);
         return;
     }
-    // The diary viewer opens here with the year copy and the photo catalogue.
+    TForm30 viewer(this);
+    viewer.RowYear = &year;
+    viewer.PhotoList = PhotoList.get();
+    viewer.SiteUrl = SiteUrl(QString());
+    viewer.exec();
 }
 
 void TForm20::StringGrid1Enter() {

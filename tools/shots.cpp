@@ -4,17 +4,19 @@
 //   QT_QPA_PLATFORM=offscreen harvelle_shots OUTPUT_FOLDER
 #include <QApplication>
 #include <QDir>
+#include <QPushButton>
 #include <QTimer>
 #include <filesystem>
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/XmlDocument.h"
+#include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
 #include "entry/TForm21.h"
 #include "entry/TForm25.h"
-#include "entry/ImagePipeline.h"
+#include "entry/TForm30.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
+#include "platform/XmlDocument.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateDialogs.h"
 
@@ -141,6 +143,17 @@ int main(int argc, char** argv) {
         selection.TemplateList = &templates;
         selection.PhotoList = &photos;
         Save(selection, out, QStringLiteral("selection"));
+    }
+    {
+        TNikkiYearList week;
+        nikki.CollectWeek("12", "3", week);
+        TForm30 viewer;
+        viewer.RowYear = week.FindYear("2026");
+        viewer.PhotoList = &photos;
+        viewer.SiteUrl = QUrl(QStringLiteral("https://harvelle.example.jp/"));
+        Save(viewer, out, QStringLiteral("viewer"));
+        testing::PushFileName(out + QStringLiteral("/viewer-saved.jpg"));
+        viewer.Button1->click();
     }
     return 0;
 }

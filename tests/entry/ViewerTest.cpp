@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+
+#include "entry/ImagePipeline.h"
+#include "entry/PhotoStrip.h"
+#include "entry/TForm30.h"
+#include "store/TilloraUtils.h"
+#include "support/GuiTestSupport.h"
+#include "support/JpegFixture.h"
+#include "support/TestSupport.h"
+
+namespace harvelle::ui {
+namespace {
+
+class Viewer : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    TNikki nikki{program, notifier};
+    TNikkiPhotoList photos{program, notifier};
+    TNikkiYearList week;
+
+    void SetUp() override {
+        testing::ClearMessages();
+        nikki.AddYear("2013");
+    }
+
+    void Put(const std::string& d, const std::string& sdate, const std::string& text, const std::string& tenki = "",
+             std::vector<std::string> images = {}) {
+        auto e = std::make_unique<TNikkiDay>();
+        e->Year = "2013";
+        e->Month = "6";
+        e->Day = d;
+        e->Shuu = ShuuOfDay(d);
+        e->Youbi = YoubiOf("2013", "6", d);
+        e->Tenki = tenki;
+        e->SDate = sdate;
+        e->Text = text;
+        e->Images = std::move(images);
+        nikki.AddDay("2013", "6", std::move(e));
+    }
+
+    std::string Photo() {
+        const auto picked = tmp.path() / "p.jpg";
+        test::WriteBytes(picked, test::MakeJpeg(260, 195, test::Gradient()));
+        return ImportPhoto(photos, picked, "201306")->No;
+    }
+
+    std::unique_ptr<TForm30> Open(const std::string& month = "6") {
+        nikki.CollectWeek(month, "1", week);
+        auto v = std::make_unique<TForm30>();
+        v->RowYear = week[0];
+        v->PhotoList = &photos;
+        v->SiteUrl = QUrl(QStringLiteral("https://harvelle.example.jp/"));
+        v->show();
+        return v;
+    }
+};
+
+TEST_F(Viewer, twoEntries_titleAndTextWithAnEmptyLineBetween) {
+    Put("4", "20130604090000", "second", "雨");
+    Put("3", "20130603090000", "first\r\nline");
+    auto v = Open();
+    EXPECT_EQ(v->Label1->text(), QStringLiteral("2013年6月"));
+    EXPECT_EQ(v->Text(), QStringLiteral("3日(月)\nfirst\nline\n\n4日(火)(雨)\nsecond"));
+    EXPECT_FALSE(v->ScrollBox1->isVisible());  // no photos: no strip
+    EXPECT_EQ(v->PaintBox1->geometry(), QRect(4, 44, 524 - 12, 615 - 5 - 44));
+    EXPECT_EQ(v->Button1->geometry(), QRect(524 - 140, 8, 132, 24));
+}
+
+TEST_F(Viewer, yearWithoutTheMonth_titleAlone) {
+    Put("3", "20130603090000", "x");
+    auto v = Open("7");
+    EXPECT_EQ(v->Label1->text(), QStringLiteral("2013年"));
+    EXPECT_EQ(v->Text(), QString());
+}
+
+TEST_F(Viewer, stripWithThumbnails_withoutDeleteButtons) {
+    const std::string a = Photo();
+    Put("3", "20130603090000", "x", "", {a, "77"});
+    auto v = Open();
+    EXPECT_TRUE(v->ScrollBox1->isVisible());
+    ASSERT_EQ(v->PhotoStrip->Count(), 1u);  // 77 is not in the catalogue
+    EXPECT_FALSE((*v->PhotoStrip)[0]->DeleteButton->isVisibleTo(v->Panel1));
+    EXPECT_EQ(v->PaintBox1->height(), 615 - 202);
+    EXPECT_EQ(v->ScrollBox1->geometry(), QRect(0, 615 - 153, 522, 153));
+}
+
+TEST_F(Viewer, savedPicture_sizeLayoutAndFooter) {
+    const std::string a = Photo();
+    Put("3", "20130603090000", "x", "", {a});
+    auto v = Open();
+    EXPECT_EQ(v->FooterText(), QStringLiteral("Harvelle　https://harvelle.example.jp"));
+    for (const QSize size : {QSize(524, 615), QSize(800, 700)}) {
+        v->resize(size);
+        const auto file = tmp.path() / ("page-" + std::to_string(size.width()) + ".jpg");
+        testing::PushFileName(QString::fromStdString(file.string()));
+        v->Button1->click();
+        ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(JpegSize(file), (Size{size.width(), size.height()}));
+        const RgbImage img = DecodeJpeg(file);
+        auto grey = [&](int x, int y) {
+            const auto* p = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
+            return (p[0] + p[1] + p[2]) / 3;
+        };
+        // Where the button and the thumbnail would be: white page (or ruling).
+        EXPECT_GT(grey(size.width() - 74, 20), 230) << "button";
+        EXPECT_GT(grey(size.width() - 20, 20), 230) << "button";
+        int darkInStrip = 0;
+        for (int y = size.height() - 148; y < size.height() - 60; y += 2) {
+            for (int x = 10; x < 140; x += 2) {
+                darkInStrip += grey(x, y) < 150 ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(darkInStrip, 0) << "the thumbnail is in the picture";
+        // The footer: ink inside its box at 20, H - 20, none left of it.
+        int footerInk = 0, leftOfFooter = 0;
+        for (int y = size.height() - 20; y < size.height() - 9; ++y) {
+            for (int x = 20; x < 90; ++x) {
+                footerInk += grey(x, y) < 110 ? 1 : 0;
+            }
+            for (int x = 0; x < 18; ++x) {
+                leftOfFooter += grey(x, y) < 110 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(footerInk, 20);
+        EXPECT_EQ(leftOfFooter, 0);
+        // Back on screen: the button and the strip.
+        EXPECT_TRUE(v->Button1->isVisible());
+        EXPECT_TRUE(v->ScrollBox1->isVisible());
+    }
+    EXPECT_TRUE(testing::Messages().empty());
+}
+
+TEST_F(Viewer, unwritableTarget_reportsTheError_andRestoresTheWindow) {
+    const std::string a = Photo();
+    Put("3", "20130603090000", "x", "", {a});
+    auto v = Open();
+    // A "folder" that is a plain file cannot take a picture, whoever runs this.
+    test::WriteBytes(tmp.path() / "not-a-folder", "x");
+    testing::PushFileName(QString::fromStdString((tmp.path() / "not-a-folder" / "nikki.jpg").string()));
+    v->Button1->click();
+    ASSERT_EQ(testing::Messages().size(), 1u);
+    EXPECT_EQ(testing::Messages()[0].icon, Icon::Error);
+    EXPECT_TRUE(v->Button1->isVisible());
+    EXPECT_TRUE(v->ScrollBox1->isVisible());
+    EXPECT_EQ(v->PaintBox1->height(), 615 - 202);
+}
+
+TEST_F(Viewer, footerWithoutAHost_isTheNameAlone) {
+    Put("3", "20130603090000", "x");
+    auto v = Open();
+    v->SiteUrl = QUrl::fromLocalFile(QStringLiteral("/opt/harvelle/site/"));
+    EXPECT_EQ(v->FooterText(), QStringLiteral("Harvelle"));
+}
+
+}  // namespace
+}  // namespace harvelle::ui
