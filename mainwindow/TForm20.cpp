@@ -29,6 +29,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TextBridge.h"
 #include "platform/WebBrowser.h"
+#include "search/TForm22.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -148,6 +149,7 @@ void TForm20::BuildDiaryTab() {
     connect(BitBtn1, &QPushButton::clicked, this, &TForm20::BitBtn1Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TForm20::BitBtn3Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TForm20::BitBtn6Click);
+    connect(BitBtn2, &QPushButton::clicked, this, &TForm20::BitBtn2Click);
 
     Shape1 = new QFrame(TabSheet2);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -369,6 +371,20 @@ void TForm20::BitBtn1Click() {
         }
         month = editor.DateMonth;
         week = editor.DateShuu;
+    }
+    SelectWeek(month, week);
+}
+
+void TForm20::BitBtn2Click() {
+    std::string month, week;
+    {
+        TForm22 search(this);
+        search.Nikki = Nikki.get();
+        if (search.exec() != QDialog::Accepted || !search.Chosen) {
+            return;
+        }
+        month = search.Chosen->Month;
+        week = search.Chosen->Shuu;
     }
     SelectWeek(month, week);
 }

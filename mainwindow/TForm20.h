@@ -106,6 +106,7 @@ public:
     void BitBtn1Click();
     void BitBtn3Click();
     void BitBtn6Click();
+    void BitBtn2Click();
 
     const ProgramFolder& Folder() const { return folder_; }
     QUrl SiteUrl(const QString& page) const;

@@ -54,6 +54,22 @@ public:
     bool Remove(const TNikkiDay* e);
     void Clear();
     void SortByDay();
+    // Removes every entry for which pred holds, keeping the order of the rest
+    // (destroying them when the list owns them). One pass over the list.
+    template <typename Pred>
+    void RemoveIf(Pred pred) {
+        auto keep = items_.begin();
+        for (auto it = items_.begin(); it != items_.end(); ++it) {
+            if (pred(static_cast<const TNikkiDay&>(**it))) {
+                if (owns_) {
+                    delete *it;
+                }
+            } else {
+                *keep++ = *it;
+            }
+        }
+        items_.erase(keep, items_.end());
+    }
 
     std::size_t Count() const { return items_.size(); }
     bool Empty() const { return items_.empty(); }

@@ -1,0 +1,62 @@
+// The search dialog on the generated 30-year diary: opening it (every entry
+// listed and the first frame drawn) and one narrowing by a word, each timed.
+//
+//   QT_QPA_PLATFORM=offscreen bench_search
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <vector>
+
+#include "bench/DiaryGenerator.h"
+#include "platform/Dialogs.h"
+#include "search/TForm22.h"
+
+namespace {
+struct QuietNotifier final : harvelle::Notifier {
+    void Notify(const std::string&) override {}
+};
+
+double Ms(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    harvelle::ui::testing::Enable();
+    QuietNotifier notifier;
+    const auto dir = std::filesystem::temp_directory_path() / "harvelle-search-bench";
+    harvelle::TNikki nikki(harvelle::ProgramFolder{dir, "harvelle"}, notifier);
+    harvelle::bench::FillThirtyYears(nikki);
+
+    std::vector<double> open, narrow;
+    std::size_t listed = 0, kept = 0;
+    for (int i = 0; i < 9; ++i) {
+        auto t0 = std::chrono::steady_clock::now();
+        harvelle::ui::TForm22 d;
+        d.Nikki = &nikki;
+        d.show();
+        d.grab();  // the first frame, with the visible rows drawn
+        open.push_back(Ms(t0));
+        listed = static_cast<std::size_t>(d.RowCount());
+
+        d.Edit1->setText(QStringLiteral("収穫"));
+        t0 = std::chrono::steady_clock::now();
+        d.Button1->click();
+        d.grab();
+        narrow.push_back(Ms(t0));
+        kept = static_cast<std::size_t>(d.RowCount());
+    }
+    std::printf("open:   %6.2f ms median (%zu entries listed; goal < 16 ms)\n", Median(open), listed);
+    std::printf("narrow: %6.2f ms median (%zu entries kept; goal < 16 ms)\n", Median(narrow), kept);
+    return 0;
+}

@@ -1,0 +1,24 @@
+#pragma once
+// Narrowing the diary's entries by words and by the five date filters.
+
+#include <string>
+
+#include "store/Nikki.h"
+
+namespace harvelle {
+
+// Keeps the entries whose text holds the word at least once: an exact,
+// case-sensitive search, matched only at character starts.
+void NarrowByWord(TNikkiDayList& results, const std::string& word);
+
+// The date filters; an empty text or 0 means no filter.
+struct DateFilters {
+    std::string year;     // the year text
+    int month = 0;        // 1..12
+    int day = 0;          // 1..31
+    int week = 0;         // 1..5
+    std::string weekday;  // "日曜日" .. "土曜日"
+};
+void ApplyDateFilters(TNikkiDayList& results, const DateFilters& f);
+
+}  // namespace harvelle

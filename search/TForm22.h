@@ -1,0 +1,70 @@
+#pragma once
+// The diary search "日記検索": every entry, narrowed by words and date
+// filters, and a jump to the chosen one.
+
+#include <QDialog>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "search/SearchFilter.h"
+#include "store/Nikki.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace harvelle::ui {
+
+class ResultModel;
+
+class TForm22 final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm22(QWidget* parent = nullptr);
+    ~TForm22() override;
+
+    TNikki* Nikki = nullptr;  // set by the opener
+    std::unique_ptr<TNikkiDayList> Results;
+    std::vector<std::string> Words;
+    TNikkiDay* Chosen = nullptr;
+
+    QLabel* Label3;
+    QLineEdit* Edit1;
+    QPushButton* Button1;
+    QLabel* Label4;
+    QLabel* Label1;
+    QLabel* Label2;
+    QComboBox* ComboBox1;  // year
+    QComboBox* ComboBox2;  // month
+    QComboBox* ComboBox3;  // day
+    QComboBox* ComboBox4;  // week
+    QComboBox* ComboBox5;  // weekday
+    QPushButton* Button5;  // クリア
+    QTableView* ListView1;
+    QPushButton* Button3;  // ジャンプ
+    QPushButton* Button4;  // 閉じる
+
+    void Button1Click();
+    void Button5Click();
+    void Button3Click();
+    void ComboBox1Change();
+    void ShowResults();
+    // The entry of result row r.
+    TNikkiDay* RowEntry(int r) const;
+    QString Cell(int row, int column) const;
+    int RowCount() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void AllEntries();
+    ResultModel* model_;
+    bool shownOnce_ = false;
+};
+
+}  // namespace harvelle::ui

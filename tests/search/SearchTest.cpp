@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+#include "mainwindow/TForm20.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "search/TForm22.h"
+#include "store/TilloraUtils.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace harvelle::ui {
+namespace {
+
+class Search : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    TNikki nikki{program, notifier};
+    std::unique_ptr<TForm22> d;
+
+    void SetUp() override {
+        testing::ClearMessages();
+        nikki.AddYear("2012");
+        nikki.AddYear("2013");
+        // Stored out of date order on purpose.
+        Put("2013", "6", "8", "トマトの苗と種");     // Saturday
+        Put("2013", "6", "1", "苗を植えた tomato");  // Saturday
+        Put("2013", "2", "28", "種まき");            // Thursday
+        Put("2012", "3", "31", "ｔｏｍａｔｏ 苗");   // Saturday, full-width letters
+        Put("2012", "6", "8", "雨 種");              // Friday
+    }
+
+    void Put(const std::string& y, const std::string& m, const std::string& day, const std::string& text) {
+        auto e = std::make_unique<TNikkiDay>();
+        e->Year = y;
+        e->Month = m;
+        e->Day = day;
+        e->Shuu = ShuuOfDay(day);
+        e->Youbi = YoubiOf(y, m, day);
+        e->Tenki = "晴れ";
+        e->Text = text;
+        nikki.AddDay(y, m, std::move(e));
+    }
+
+    void Open() {
+        d = std::make_unique<TForm22>();
+        d->Nikki = &nikki;
+        d->show();
+    }
+
+    std::vector<QString> Dates() {
+        std::vector<QString> out;
+        for (int r = 0; r < d->RowCount(); ++r) {
+            out.push_back(d->Cell(r, 0));
+        }
+        return out;
+    }
+
+    void Narrow(const QString& word) {
+        d->Edit1->setText(word);
+        d->Button1->click();
+    }
+
+    static void Pick(QComboBox* c, int i) {
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+};
+
+TEST_F(Search, opening_listsEveryEntryInTreeOrder_withItsColumns) {
+    Open();
+    EXPECT_EQ(Dates(), (std::vector<QString>{QStringLiteral("2013年6月8日"), QStringLiteral("2013年6月1日"),
+                                             QStringLiteral("2013年2月28日"), QStringLiteral("2012年3月31日"),
+                                             QStringLiteral("2012年6月8日")}));
+    EXPECT_EQ(d->Cell(0, 1), QStringLiteral("2"));
+    EXPECT_EQ(d->Cell(0, 2), QStringLiteral("土"));
+    EXPECT_EQ(d->Cell(0, 3), QStringLiteral("晴れ"));
+    EXPECT_EQ(d->Cell(0, 4), QStringLiteral("トマトの苗と種"));
+    EXPECT_EQ(d->ComboBox1->itemText(0), QStringLiteral("（年） "));
+    EXPECT_EQ(d->ComboBox1->itemText(1), QStringLiteral("２０１３年"));
+    EXPECT_EQ(d->ComboBox3->itemText(31), QStringLiteral("３１日"));
+    EXPECT_EQ(d->ListView1->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("日記"));
+}
+
+TEST_F(Search, narrowingCases) {
+    struct Case {
+        std::vector<QString> words;
+        std::vector<std::pair<QComboBox * TForm22::*, int>> filters;
+        std::vector<QString> expected;
+        QString label;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("苗"), QStringLiteral("種")},
+         {},
+         {QStringLiteral("2013年6月8日")},
+         QStringLiteral("ワード：苗,種")},
+        {{QStringLiteral("種"), QStringLiteral("種")},
+         {},
+         {QStringLiteral("2013年6月8日"), QStringLiteral("2013年2月28日"), QStringLiteral("2012年6月8日")},
+         QStringLiteral("ワード：種,種")},
+        {{QStringLiteral("種")},
+         {{&TForm22::ComboBox2, 6}},
+         {QStringLiteral("2013年6月8日"), QStringLiteral("2012年6月8日")},
+         {}},
+        {{QStringLiteral("tomato")}, {}, {QStringLiteral("2013年6月1日")}, {}},  // not the full-width one
+        {{QStringLiteral("苗 tomato")}, {}, {}, {}},                             // one text with its space
+        {{QStringLiteral("植えた tomato")}, {}, {QStringLiteral("2013年6月1日")}, {}},
+        {{},
+         {{&TForm22::ComboBox5, 7}},
+         {QStringLiteral("2013年6月8日"), QStringLiteral("2013年6月1日"), QStringLiteral("2012年3月31日")},
+         {}},
+        {{}, {{&TForm22::ComboBox2, 2}, {&TForm22::ComboBox3, 31}}, {}, {}},
+        {{}, {{&TForm22::ComboBox1, 2}, {&TForm22::ComboBox4, 2}}, {QStringLiteral("2012年6月8日")}, {}},
+    };
+    for (const Case& c : cases) {
+        Open();
+        for (const QString& w : c.words) {
+            Narrow(w);
+        }
+        for (const auto& [combo, index] : c.filters) {
+            Pick((*d).*combo, index);
+        }
+        EXPECT_EQ(Dates(), c.expected) << c.words.size();
+        if (!c.label.isEmpty()) {
+            EXPECT_EQ(d->Label1->text(), c.label);
+            EXPECT_TRUE(d->Label2->isVisible());
+        }
+    }
+    EXPECT_TRUE(testing::Messages().empty());
+}
+
+TEST_F(Search, clear_bringsEverythingBack_butKeepsTheWordField) {
+    Open();
+    Narrow(QStringLiteral("種"));
+    Pick(d->ComboBox2, 6);
+    d->Edit1->setText(QStringLiteral("next"));
+    d->Button5->click();
+    EXPECT_EQ(d->RowCount(), 5);
+    EXPECT_EQ(d->Label1->text(), QString());
+    EXPECT_FALSE(d->Label2->isVisible());
+    EXPECT_EQ(d->ComboBox2->currentIndex(), 0);
+    EXPECT_EQ(d->Edit1->text(), QStringLiteral("next"));
+    EXPECT_TRUE(d->Words.empty());
+}
+
+TEST_F(Search, emptyWord_enterInTheField_andAJumpWithoutSelection) {
+    Open();
+    d->Button1->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("絞り込み条件を入力してください。")}));
+    d->Edit1->setText(QStringLiteral("種"));
+    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    EXPECT_EQ(d->RowCount(), 5);
+    EXPECT_TRUE(d->isVisible());
+    testing::ClearMessages();
+    d->Button3->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("日記を選択してください。")}));
+}
+
+TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
+    nikki.SaveToFile();
+    clock::LocalDate today{2013, 1, 10};
+    clock::SetTodayForTest(&today);
+    test::RuntimeFolder runtime(tmp.path());
+    TForm20 w(program);
+    w.FirstStartDialog = [](TNikki&) { return false; };
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    test::WhenModal([](QWidget* m) {
+        auto* s = static_cast<TForm22*>(m);
+        s->ListView1->selectRow(0);  // 2013年6月8日
+        s->Button3->click();
+    });
+    w.BitBtn2->click();
+    EXPECT_EQ(w.ComboBox1->currentIndex(), 5);
+    EXPECT_EQ(w.ComboBox2->currentIndex(), 1);
+    clock::SetTodayForTest(nullptr);
+}
+
+}  // namespace
+}  // namespace harvelle::ui
