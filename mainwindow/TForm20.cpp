@@ -30,6 +30,7 @@
 #include "platform/TextBridge.h"
 #include "platform/WebBrowser.h"
 #include "search/TForm22.h"
+#include "settings/SettingsDialogs.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -150,6 +151,7 @@ void TForm20::BuildDiaryTab() {
     connect(BitBtn3, &QPushButton::clicked, this, &TForm20::BitBtn3Click);
     connect(BitBtn6, &QPushButton::clicked, this, &TForm20::BitBtn6Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TForm20::BitBtn2Click);
+    connect(BitBtn5, &QPushButton::clicked, this, &TForm20::BitBtn5Click);
 
     Shape1 = new QFrame(TabSheet2);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -325,10 +327,15 @@ void TForm20::CheckFirstStart() {
     if (std::filesystem::exists(folder_.DataFile("nikki.xml"), ec)) {
         return;
     }
-    if (!FirstStartDialog) {
-        return;
+    bool ok = false;
+    if (FirstStartDialog) {
+        ok = FirstStartDialog(*Nikki);
+    } else {
+        TForm29 first(this);
+        first.Nikki = Nikki.get();
+        ok = first.exec() == QDialog::Accepted;
     }
-    if (FirstStartDialog(*Nikki)) {
+    if (ok) {
         ApplyGridSettings();
         SetNoDiary(false);
     } else {
@@ -387,6 +394,19 @@ void TForm20::BitBtn2Click() {
         week = search.Chosen->Shuu;
     }
     SelectWeek(month, week);
+}
+
+void TForm20::BitBtn5Click() {
+    {
+        TForm23 settings(this);
+        settings.Nikki = Nikki.get();
+        settings.Setting = Setting.get();
+        settings.YearsChanged = [this] { RebuildWeekView(); };
+        settings.exec();
+    }
+    SetNoDiary(Nikki->Years.Empty());
+    ApplyGridSettings();
+    ShowWeek();
 }
 
 void TForm20::BitBtn6Click() {

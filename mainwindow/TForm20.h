@@ -107,6 +107,10 @@ public:
     void BitBtn3Click();
     void BitBtn6Click();
     void BitBtn2Click();
+    void BitBtn5Click();
+    // The week view made again from the tree as it is now, with as many rows
+    // as years (after years were added or deleted).
+    void RebuildWeekView();
 
     const ProgramFolder& Folder() const { return folder_; }
     QUrl SiteUrl(const QString& page) const;

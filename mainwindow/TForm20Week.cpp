@@ -36,6 +36,12 @@ void TForm20::ApplyGridSettings() {
     MyStringGrid1->clearContents();
 }
 
+void TForm20::RebuildWeekView() {
+    MyStringGrid1->clearContents();
+    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(Nikki->Years.Count())));
+    ShowWeek();
+}
+
 void TForm20::ShowWeek() {
     const std::string m = std::to_string(ComboBox1->currentIndex() + 1);
     const std::string w = std::to_string(ComboBox2->currentIndex() + 1);

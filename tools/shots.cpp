@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTimer>
 #include <filesystem>
 
@@ -17,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
+#include "settings/SettingsDialogs.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateDialogs.h"
 
@@ -154,6 +156,24 @@ int main(int argc, char** argv) {
         Save(viewer, out, QStringLiteral("viewer"));
         testing::PushFileName(out + QStringLiteral("/viewer-saved.jpg"));
         viewer.Button1->click();
+    }
+    {
+        TNikkiSetting setting(ProgramFolder{work, "harvelle"}.SettingsFile());
+        setting.LoadFromFile();
+        TForm23 settings;
+        settings.Nikki = &nikki;
+        settings.Setting = &setting;
+        Save(settings, out, QStringLiteral("settings-years"));
+        settings.PageControl1->setCurrentIndex(1);
+        Save(settings, out, QStringLiteral("settings-layout"));
+        settings.hide();
+        TForm24 add;
+        add.Nikki = &nikki;
+        Save(add, out, QStringLiteral("settings-add-year"));
+        TNikki empty(ProgramFolder{work / "empty", "harvelle"}, notifier);
+        TForm29 first;
+        first.Nikki = &empty;
+        Save(first, out, QStringLiteral("first-start"));
     }
     return 0;
 }

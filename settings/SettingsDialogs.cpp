@@ -1,0 +1,281 @@
+#include "settings/SettingsDialogs.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTabWidget>
+
+#include "controls/Sujiin.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/TextBridge.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+namespace {
+
+QFont Tahoma(int px, bool bold = false) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(px);
+    f.setBold(bold);
+    return f;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setGeometry(geometry);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(font);
+    l->move(at);
+    l->adjustSize();
+    return l;
+}
+
+// The year fields: right-aligned digits, at most four, no colour change.
+Sujiin* YearField(QWidget* parent, int maxLength, const QFont& font) {
+    auto* s = new Sujiin(parent);
+    s->setObjectName(QStringLiteral("Sujiin1"));
+    s->setFont(font);
+    s->MaxLength2 = maxLength;
+    s->EnterColor = s->palette().color(QPalette::Base);
+    return s;
+}
+
+// The typed year is four characters, or the person is told so.
+bool FourCharacters(QWidget* dialog, Sujiin* field) {
+    if (field->text().size() != 4) {
+        ShowMessage(dialog, QStringLiteral("年は4桁の西暦で入力してください。"));
+        field->setFocus();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---- TForm23 --------------------------------------------------------------
+
+TForm23::TForm23(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form23"));
+    setWindowTitle(QStringLiteral("設定"));
+    setFont(Tahoma(13));
+    setFixedSize(330, 300);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(8, 8, 314, 246);
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("年"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("レイアウト"));
+
+    ListBox1 = new QListWidget(TabSheet1);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setFont(Tahoma(16));
+    ListBox1->setGeometry(10, 10, 180, 190);
+    Button1 = MakeButton(TabSheet1, "Button1", QStringLiteral("追加"), QRect(200, 10, 90, 26));
+    Button2 = MakeButton(TabSheet1, "Button2", QStringLiteral("削除"), QRect(200, 42, 90, 26));
+
+    Label1 = MakeLabel(TabSheet2, "Label1", QStringLiteral("日記一覧の行の高さ"), QPoint(12, 16), Tahoma(13));
+    Sujiin1 = YearField(TabSheet2, 3, Tahoma(16));
+    Sujiin1->setGeometry(12, 38, 60, 26);
+    Label2 = MakeLabel(TabSheet2, "Label2", QStringLiteral("（50～300）"), QPoint(80, 44), Tahoma(13));
+    Label3 = MakeLabel(TabSheet2, "Label3", QStringLiteral("日記一覧のフォント"), QPoint(12, 84), Tahoma(13));
+    RadioButton1 = new QRadioButton(QStringLiteral("大"), TabSheet2);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setGeometry(16, 106, 60, 24);
+    RadioButton2 = new QRadioButton(QStringLiteral("中"), TabSheet2);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setGeometry(80, 106, 60, 24);
+    RadioButton3 = new QRadioButton(QStringLiteral("小"), TabSheet2);
+    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
+    RadioButton3->setGeometry(144, 106, 60, 24);
+
+    Button3 = MakeButton(this, "Button3", QStringLiteral("閉じる"), QRect(232, 264, 90, 28));
+
+    connect(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TForm23::showEvent(QShowEvent* event) {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm23::FormShow() {
+    PageControl1->setCurrentIndex(0);
+    Sujiin1->setText(ToQ(Setting->GridRowHeight));
+    if (Setting->GridFont == "大") {
+        RadioButton1->setChecked(true);
+    } else if (Setting->GridFont == "中") {
+        RadioButton2->setChecked(true);
+    } else {
+        RadioButton3->setChecked(true);
+    }
+    ShowYears();
+}
+
+void TForm23::ShowYears() {
+    ListBox1->clear();
+    for (const auto& y : Nikki->Years) {
+        auto* item = new QListWidgetItem(ToQ(y->Year + "年"));
+        item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(y.get())));
+        ListBox1->addItem(item);
+    }
+}
+
+void TForm23::Button1Click() {
+    TForm24 add(this);
+    add.Nikki = Nikki;
+    if (add.exec() == QDialog::Accepted) {
+        ShowYears();
+    }
+}
+
+void TForm23::Button2Click() {
+    const QListWidgetItem* item = ListBox1->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowMessage(this, QStringLiteral("削除する年を選択してください。"));
+        ListBox1->setFocus();
+        return;
+    }
+    const auto* year = reinterpret_cast<const TNikkiYear*>(item->data(Qt::UserRole).value<quintptr>());
+    const QString question = ToQ(year->Year) + QStringLiteral(
+                                                   "年の日記を削除します。削除した日記は元に戻すことができません！！"
+                                                   "削除してもよろしいですか？");
+    if (ShowMessage(this, question, Icon::Information, Buttons::YesNo) != Answer::Yes) {
+        return;
+    }
+    Nikki->RemoveYear(year);
+    if (YearsChanged) {
+        YearsChanged();
+    }
+    Nikki->SaveToFile();
+    ShowYears();
+}
+
+bool TForm23::FormClose() {
+    const int n = ToIntDef(FromQ(Sujiin1->text()), 0);
+    if (n < 50 || n > 300) {
+        ShowMessage(this, QStringLiteral("行の高さは50～300の範囲で設定してください。"));
+        PageControl1->setCurrentIndex(1);
+        Sujiin1->setFocus();
+        return false;
+    }
+    Setting->GridRowHeight = FromQ(Sujiin1->text());
+    Setting->GridFont = RadioButton1->isChecked() ? "大" : RadioButton2->isChecked() ? "中" : "小";
+    try {
+        Setting->SaveToFile();
+    } catch (const std::exception& e) {
+        ReportError(this, QString::fromUtf8(e.what()));
+    }
+    return true;
+}
+
+void TForm23::done(int result) {
+    if (FormClose()) {
+        QDialog::done(result);
+    }
+}
+
+void TForm23::closeEvent(QCloseEvent* event) {
+    // The close box goes through done() like every other way of closing.
+    event->ignore();
+    done(QDialog::Rejected);
+}
+
+// ---- TForm24 --------------------------------------------------------------
+
+TForm24::TForm24(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form24"));
+    setWindowTitle(QStringLiteral("年を追加"));
+    setFont(Tahoma(13));
+    setFixedSize(240, 100);
+    Sujiin1 = YearField(this, 4, Tahoma(13));
+    Sujiin1->setGeometry(20, 18, 80, 24);
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("年"), QPoint(106, 22), Tahoma(13));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("OK"), QRect(60, 60, 80, 26));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"), QRect(148, 60, 80, 26));
+    connect(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm24::Button1Click() {
+    if (!FourCharacters(this, Sujiin1)) {
+        return;
+    }
+    const std::string year = FromQ(Sujiin1->text());
+    if (Nikki->HasYear(year)) {
+        ShowMessage(this, QStringLiteral("すでに存在する年が指定されています。"));
+        Sujiin1->setFocus();
+        return;
+    }
+    Nikki->AddYear(year);
+    Nikki->SaveToFile();
+    accept();
+}
+
+// ---- TForm29 --------------------------------------------------------------
+
+TForm29::TForm29(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form29"));
+    setWindowTitle(QStringLiteral("初期設定"));
+    setFixedSize(400, 210);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(235, 247, 173));
+    setPalette(pal);
+    const QFont bold = Tahoma(16, true);
+
+    Label2 = new QLabel(QStringLiteral("日記を作成する年を西暦で入力し、「ＯＫ」ボタンを押してください。"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setFont(bold);
+    Label2->setWordWrap(true);
+    Label2->setGeometry(16, 12, 368, 48);
+    Sujiin1 = YearField(this, 4, bold);
+    Sujiin1->setGeometry(16, 74, 80, 28);
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("年"), QPoint(102, 78), bold);
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("例）2013"), QPoint(140, 78), bold);
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("年の削除や変更、追加は「設定」から行えます。"), QPoint(16, 118),
+                       bold);
+    Button1 = MakeButton(this, "Button1", QStringLiteral("ＯＫ"), QRect(194, 166, 92, 30));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"), QRect(292, 166, 92, 30));
+    connect(Button1, &QPushButton::clicked, this, &TForm29::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    Sujiin1->setFocus();
+}
+
+void TForm29::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        Sujiin1->setText(QString::number(clock::Today().year));
+        Sujiin1->setFocus();
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm29::Button1Click() {
+    if (!FourCharacters(this, Sujiin1)) {
+        return;
+    }
+    Nikki->AddYear(FromQ(Sujiin1->text()));
+    Nikki->SaveToFile();
+    accept();
+}
+
+}  // namespace harvelle::ui

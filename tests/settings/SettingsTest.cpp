@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include "controls/Sujiin.h"
+#include "mainwindow/TForm20.h"
+#include "mainwindow/TMyStringGrid.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "settings/SettingsDialogs.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace harvelle::ui {
+namespace {
+
+class SettingsDialog : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    TNikki nikki{program, notifier};
+    TNikkiSetting setting{program.SettingsFile()};
+
+    void SetUp() override {
+        testing::ClearMessages();
+        setting.LoadFromFile();
+        nikki.AddYear("2013");
+        nikki.AddYear("2012");
+    }
+
+    std::unique_ptr<TForm23> Open() {
+        auto d = std::make_unique<TForm23>();
+        d->Nikki = &nikki;
+        d->Setting = &setting;
+        d->show();
+        return d;
+    }
+};
+
+TEST_F(SettingsDialog, rowHeights_inRangeClose_othersKeepTheDialogOpen) {
+    const std::pair<const char*, bool> cases[] = {{"50", true},   {"300", true}, {"080", true}, {"49", false},
+                                                  {"301", false}, {"", false},   {"0", false},  {"abc", false}};
+    for (const auto& [height, closes] : cases) {
+        testing::ClearMessages();
+        auto d = Open();
+        d->Sujiin1->setText(QString::fromLatin1(height));
+        d->RadioButton1->setChecked(true);
+        d->Button3->click();
+        EXPECT_EQ(d->isVisible(), !closes) << height;
+        if (closes) {
+            EXPECT_EQ(setting.GridRowHeight, height);
+            EXPECT_EQ(setting.GridFont, "大");
+            TNikkiSetting back(program.SettingsFile());
+            back.LoadFromFile();
+            EXPECT_EQ(back.GridRowHeight, height);
+        } else {
+            EXPECT_EQ(test::MessageTexts(),
+                      (std::vector<QString>{QStringLiteral("行の高さは50～300の範囲で設定してください。")}));
+            EXPECT_EQ(d->PageControl1->currentIndex(), 1);
+            EXPECT_NE(setting.GridRowHeight, height);
+            d->Sujiin1->setText(QStringLiteral("100"));
+            d->close();  // the close box goes through the same check
+            EXPECT_FALSE(d->isVisible());
+        }
+    }
+}
+
+TEST_F(SettingsDialog, unknownFontClass_showsSmall_andClosingStoresSmall) {
+    setting.GridFont = "特大";
+    auto d = Open();
+    EXPECT_TRUE(d->RadioButton3->isChecked());
+    d->Button3->click();
+    EXPECT_EQ(setting.GridFont, "小");
+}
+
+TEST_F(SettingsDialog, addYear_cases) {
+    struct Case {
+        QString typed;
+        QString message;
+    };
+    const Case cases[] = {
+        {QStringLiteral("2013"), QStringLiteral("すでに存在する年が指定されています。")},
+        {QStringLiteral("13"), QStringLiteral("年は4桁の西暦で入力してください。")},
+        {QString(), QStringLiteral("年は4桁の西暦で入力してください。")},
+        {QStringLiteral("0001"), QString()},
+    };
+    for (const Case& c : cases) {
+        testing::ClearMessages();
+        TForm24 add;
+        add.Nikki = &nikki;
+        add.show();
+        add.Sujiin1->setText(c.typed);
+        add.Button1->click();
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(add.result(), QDialog::Accepted);
+            EXPECT_TRUE(nikki.HasYear("0001"));
+            EXPECT_EQ(nikki.Years[nikki.Years.Count() - 1]->Year, "0001");  // sorted: oldest last
+            EXPECT_NE(test::ReadBytes(nikki.FilePath()).find("target=\"0001\""), std::string::npos);
+        } else {
+            EXPECT_EQ(test::MessageTexts(), std::vector<QString>{c.message}) << c.typed.toStdString();
+            EXPECT_TRUE(add.isVisible());
+        }
+    }
+}
+
+TEST_F(SettingsDialog, deleteYear_askedWithItsText_noKeepsIt_yesRemovesAndSaves) {
+    auto d = Open();
+    d->Button2->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("削除する年を選択してください。")}));
+    d->ListBox1->setCurrentRow(1);  // 2012
+    testing::ClearMessages();
+    testing::PushAnswer(Answer::No);
+    d->Button2->click();
+    EXPECT_EQ(
+        test::MessageTexts(),
+        (std::vector<QString>{QStringLiteral("2012年の日記を削除します。削除した日記は元に戻すことができません！！"
+                                             "削除してもよろしいですか？")}));
+    EXPECT_TRUE(nikki.HasYear("2012"));
+    testing::PushAnswer(Answer::Yes);
+    d->Button2->click();
+    EXPECT_FALSE(nikki.HasYear("2012"));
+    EXPECT_EQ(d->ListBox1->count(), 1);
+    EXPECT_EQ(test::ReadBytes(nikki.FilePath()).find("2012"), std::string::npos);
+}
+
+TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharacters) {
+    clock::LocalDate today{2026, 12, 15};
+    clock::SetTodayForTest(&today);
+    TNikki empty(program, notifier);
+    {
+        TForm29 first;
+        first.Nikki = &empty;
+        first.show();
+        EXPECT_EQ(first.Sujiin1->text(), QStringLiteral("2026"));
+        first.Sujiin1->setText(QStringLiteral("13"));
+        first.Button1->click();
+        EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("年は4桁の西暦で入力してください。")}));
+        first.Button2->click();
+        EXPECT_FALSE(std::filesystem::exists(empty.FilePath()));
+    }
+    {
+        TForm29 first;
+        first.Nikki = &empty;
+        first.show();
+        first.Button1->click();
+        EXPECT_EQ(first.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(test::ReadBytes(empty.FilePath()),
+              "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n<data><nikki_year target=\"2026\"/></data>\n");
+    clock::SetTodayForTest(nullptr);
+}
+
+// ---- through the main window -------------------------------------------------
+
+TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNeverKeepsItsEntries) {
+    nikki.Years.Clear();
+    nikki.AddYear("2013");
+    auto e = std::make_unique<TNikkiDay>();
+    e->Day = "3";
+    e->Shuu = "1";
+    e->Text = "gone";
+    nikki.AddDay("2013", "5", std::move(e));
+    nikki.SaveToFile();
+    clock::LocalDate today{2013, 5, 3};
+    clock::SetTodayForTest(&today);
+    test::RuntimeFolder runtime(tmp.path());
+    TForm20 w(program);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.BitBtn1->isEnabled());
+    bool rowObjectDuringDialog = true;
+    test::WhenModal([&](QWidget* m) {
+        auto* s = static_cast<TForm23*>(m);
+        s->ListBox1->setCurrentRow(0);
+        testing::PushAnswer(Answer::Yes);
+        s->Button2->click();
+        // While the dialog is still open the grid refers to nothing deleted.
+        rowObjectDuringDialog = w.RowObject(0) != nullptr && w.RowObject(0)->Year == "2013";
+        w.MyStringGrid1->viewport()->repaint();
+        s->Button3->click();
+    });
+    w.BitBtn5->click();
+    EXPECT_FALSE(rowObjectDuringDialog);
+    EXPECT_FALSE(w.BitBtn1->isEnabled());
+    EXPECT_FALSE(w.BitBtn2->isEnabled());
+    EXPECT_EQ(w.MyStringGrid1->rowCount(), 1);
+    EXPECT_EQ(w.MyStringGrid1->Cell(1, 0), QString());
+    clock::SetTodayForTest(nullptr);
+}
+
+}  // namespace
+}  // namespace harvelle::ui
