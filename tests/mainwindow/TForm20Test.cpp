@@ -38,6 +38,9 @@ protected:
     std::unique_ptr<TForm20> Make() {
         auto w = std::make_unique<TForm20>(program);
         w->BrowserWaitMs = 3000;
+        // Without a diary file the first-start dialog would open; the tests
+        // that are about it set their own answer.
+        w->FirstStartDialog = [](TNikki&) { return false; };
         return w;
     }
 
