@@ -19,6 +19,7 @@
 #include "entry/TForm21.h"
 #include "entry/TForm25.h"
 #include "entry/TForm30.h"
+#include "favourites/OkiniDialogs.h"
 #include "mainwindow/TForm41.h"
 #include "mainwindow/TFrame26.h"
 #include "mainwindow/TMyStringGrid.h"
@@ -247,10 +248,13 @@ void TForm20::BuildFavouritesTab() {
     a->Place(Button26, QRect(8, 592, 50, 23), AnchorLeft | AnchorBottom);
     a->Place(Button27, QRect(58, 592, 50, 23), AnchorLeft | AnchorBottom);
     a->Place(Button28, QRect(108, 592, 50, 23), AnchorLeft | AnchorBottom);
+    connect(Button26, &QPushButton::clicked, this, &TForm20::Button26Click);
+    connect(Button27, &QPushButton::clicked, this, &TForm20::Button27Click);
+    connect(Button28, &QPushButton::clicked, this, &TForm20::Button28Click);
 }
 
 void TForm20::FormCreate() {
-    // The favourites store comes first in this order, with its Part.
+    OkiniList = std::make_unique<TOkiniList>(folder_, *notifier_);
     Nikki = std::make_unique<TNikki>(folder_, *notifier_);
     Setting = std::make_unique<TNikkiSetting>(folder_.SettingsFile());
     WeekYears = std::make_unique<TNikkiYearList>();
@@ -261,6 +265,7 @@ void TForm20::FormCreate() {
 TForm20::~TForm20() {
     // Destroyed in the order of creation. The week view's copies only refer to
     // entries and never read them when they go, so the tree may go first.
+    OkiniList.reset();
     Nikki.reset();
     Setting.reset();
     WeekYears.reset();
@@ -281,6 +286,16 @@ void TForm20::showEvent(QShowEvent* event) {
 }
 
 void TForm20::FormShow() {
+    // A failure that a step does not catch itself ends the sequence there and
+    // goes to the error report; the window is shown all the same.
+    try {
+        FormShowSteps();
+    } catch (const std::exception& e) {
+        ReportError(this, QString::fromUtf8(e.what()));
+    }
+}
+
+void TForm20::FormShowSteps() {
     // 1. The two web tabs start loading; nothing waits for them.
     WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
     WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
@@ -311,7 +326,8 @@ void TForm20::FormShow() {
     Frame261->TodayDay = TodayDay;
     // 12.
     Button3Click();
-    // 13. The favourites load here, with their Part.
+    // 13.
+    OkiniList->LoadFromFile();
     // 14.
     RefreshOkiniPage();
     // 15.
@@ -346,7 +362,7 @@ void TForm20::CheckFirstStart() {
 void TForm20::RefreshOkiniPage() {
     WebBrowser2->Navigate(QUrl(QStringLiteral("about:blank")));
     WebBrowser2->WaitReady(BrowserWaitMs);
-    // The favourites page is written here by the favourites store.
+    OkiniList->WriteHtmlPage(SiteUrl(QStringLiteral("okini.css")).toString().toStdString());
     WebBrowser2->Navigate(QUrl::fromLocalFile(QString::fromStdString(folder_.DataFile("OkiniList.html").string())));
     WebBrowser2->WaitReady(BrowserWaitMs);
 }
@@ -407,6 +423,67 @@ void TForm20::BitBtn5Click() {
     SetNoDiary(Nikki->Years.Empty());
     ApplyGridSettings();
     ShowWeek();
+}
+
+void TForm20::Button26Click() {
+    {
+        TForm18 add(this);
+        add.OkiniList = OkiniList.get();
+        if (add.exec() != QDialog::Accepted) {
+            return;
+        }
+    }
+    OkiniList->SaveToFile();
+    RefreshOkiniPageReporting();
+}
+
+void TForm20::Button27Click() {
+    TOkini* chosen = nullptr;
+    {
+        TForm19 list(this);
+        list.OkiniList = OkiniList.get();
+        if (list.exec() != QDialog::Accepted) {
+            return;
+        }
+        chosen = list.ChosenOkini;
+    }
+    {
+        TForm18 change(this);
+        change.OkiniList = OkiniList.get();
+        change.Okini = chosen;
+        if (change.exec() != QDialog::Accepted) {
+            return;
+        }
+    }
+    OkiniList->SaveToFile();
+    RefreshOkiniPageReporting();
+}
+
+void TForm20::Button28Click() {
+    TOkini* chosen = nullptr;
+    {
+        TForm19 list(this);
+        list.OkiniList = OkiniList.get();
+        if (list.exec() != QDialog::Accepted) {
+            return;
+        }
+        chosen = list.ChosenOkini;
+    }
+    if (ShowMessage(this, ToQ(chosen->Name) + QStringLiteral(" を削除します。よろしいですか？"), Icon::Information,
+                    Buttons::YesNo) != Answer::Yes) {
+        return;
+    }
+    OkiniList->Remove(chosen);
+    OkiniList->SaveToFile();
+    RefreshOkiniPageReporting();
+}
+
+void TForm20::RefreshOkiniPageReporting() {
+    try {
+        RefreshOkiniPage();
+    } catch (const std::exception& e) {
+        ReportError(this, QString::fromUtf8(e.what()));
+    }
 }
 
 void TForm20::BitBtn6Click() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "entry/PhotoStore.h"
+#include "favourites/OkiniStore.h"
 #include "platform/ProgramFolder.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
@@ -35,6 +36,7 @@ public:
     ~TForm20() override;
 
     // ---- stores, created empty in this order and destroyed in the same order
+    std::unique_ptr<TOkiniList> OkiniList;
     std::unique_ptr<TNikki> Nikki;
     std::unique_ptr<TNikkiSetting> Setting;
     std::unique_ptr<TNikkiYearList> WeekYears;
@@ -108,6 +110,9 @@ public:
     void BitBtn6Click();
     void BitBtn2Click();
     void BitBtn5Click();
+    void Button26Click();
+    void Button27Click();
+    void Button28Click();
     // The week view made again from the tree as it is now, with as many rows
     // as years (after years were added or deleted).
     void RebuildWeekView();
@@ -132,6 +137,8 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    void FormShowSteps();
+    void RefreshOkiniPageReporting();
     void FormResize();
     void BitBtn4Click();
     void BuildDiaryTab();

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QRect>
 #include <QString>
 #include <QTest>
@@ -65,7 +66,9 @@ namespace harvelle::test {
 // open), polling from the event loop; set it up before the click that opens
 // the dialog.
 inline void WhenModal(std::function<void(QWidget*)> action, int timeoutMs = 10000) {
-    QWidget* before = QApplication::activeModalWidget();
+    // A guarded pointer: a dialog that closes and goes may be followed by a
+    // new one at the very same address.
+    QPointer<QWidget> before = QApplication::activeModalWidget();
     auto* timer = new QTimer;
     auto* started = new QElapsedTimer;
     started->start();

@@ -1,0 +1,160 @@
+#include "favourites/OkiniDialogs.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "controls/TListView3.h"
+#include "platform/Dialogs.h"
+#include "platform/TextBridge.h"
+
+namespace harvelle::ui {
+namespace {
+
+constexpr int kOkiniRole = Qt::UserRole + 3;
+
+QFont Tahoma(int px) {
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(px);
+    return f;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, Qt::Alignment align) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setGeometry(geometry);
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry, bool inputMethod) {
+    auto* e = new QLineEdit(parent);
+    e->setObjectName(QLatin1String(name));
+    e->setGeometry(geometry);
+    e->setAttribute(Qt::WA_InputMethodEnabled, inputMethod);
+    return e;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+}  // namespace
+
+// ---- TForm18 --------------------------------------------------------------
+
+TForm18::TForm18(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form18"));
+    setWindowTitle(QStringLiteral("URL登録"));
+    setFont(Tahoma(13));
+    setFixedSize(470, 214);
+    const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
+    Label2 = MakeLabel(this, "Label2", QStringLiteral("名称"), QRect(14, 14, 50, 24), left);
+    Edit1 = MakeEdit(this, "Edit1", QRect(70, 14, 386, 24), true);
+    Label3 = MakeLabel(this, "Label3", QStringLiteral("サイト名やブログ名など"), QRect(70, 38, 386, 18), right);
+    Label19 = MakeLabel(this, "Label19", QStringLiteral("URL"), QRect(14, 62, 50, 24), left);
+    Edit3 = MakeEdit(this, "Edit3", QRect(70, 62, 386, 24), false);
+    Edit3->setText(QStringLiteral("http://"));
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("例）http://www.example.jp/"), QRect(70, 86, 386, 18), right);
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("メモ"), QRect(14, 110, 50, 24), left);
+    Edit2 = MakeEdit(this, "Edit2", QRect(70, 110, 386, 24), true);
+    Label5 = MakeLabel(this, "Label5", QStringLiteral("例）トマトの育て方について詳しく書かれている"),
+                       QRect(70, 134, 386, 18), right);
+    Button1 = MakeButton(this, "Button1", QStringLiteral("OK"));
+    Button1->setGeometry(284, 172, 82, 28);
+    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
+    Button2->setGeometry(374, 172, 82, 28);
+    connect(Button1, &QPushButton::clicked, this, &TForm18::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm18::showEvent(QShowEvent* event) {
+    if (!event->spontaneous() && Okini) {
+        Edit1->setText(ToQ(Okini->Name));
+        Edit3->setText(ToQ(Okini->Url));
+        Edit2->setText(ToQ(Okini->Memo));
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm18::Button1Click() {
+    if (Edit1->text().isEmpty()) {
+        ShowMessage(this, QStringLiteral("名称を入力してください。"));
+        Edit1->setFocus();
+        return;
+    }
+    if (Edit3->text().isEmpty()) {
+        ShowMessage(this, QStringLiteral("URLを入力してください。"));
+        Edit3->setFocus();
+        return;
+    }
+    if (!Okini) {
+        Okini = OkiniList->Add(std::make_unique<TOkini>());
+    }
+    Okini->Name = FromQ(Edit1->text());
+    Okini->Url = FromQ(Edit3->text());
+    Okini->Memo = FromQ(Edit2->text());
+    accept();
+}
+
+// ---- TForm19 --------------------------------------------------------------
+
+TForm19::TForm19(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form19"));
+    setWindowTitle(QStringLiteral("お気に入り一覧"));
+    setFont(Tahoma(13));
+    resize(500, 320);
+    ListView31 = new TListView3(this);
+    ListView31->setObjectName(QStringLiteral("ListView31"));
+    ListView31->setColumnCount(3);
+    ListView31->setHeaderLabels({QString(), QStringLiteral("名称"), QStringLiteral("URL")});
+    ListView31->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    ListView31->setColumnWidth(0, 25);
+    ListView31->setColumnWidth(1, 190);
+    ListView31->setColumnWidth(2, 250);
+    ListView31->header()->setStretchLastSection(true);
+    ListView31->setAlternatingRowColors(false);
+    ListView31->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #d8d8d8; }"));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("OK"));
+    Button3 = MakeButton(this, "Button3", QStringLiteral("キャンセル"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListView31, 1);
+    layout->addLayout(buttons);
+    connect(Button2, &QPushButton::clicked, this, &TForm19::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm19::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        ListView31->clear();
+        for (std::size_t i = 0; i < OkiniList->Count(); ++i) {
+            TOkini* o = (*OkiniList)[i];
+            QTreeWidgetItem* item = ListView31->AddItem({QString(), ToQ(o->Name), ToQ(o->Url)});
+            item->setData(0, kOkiniRole, QVariant::fromValue(reinterpret_cast<quintptr>(o)));
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm19::Button2Click() {
+    QTreeWidgetItem* checked = ListView31->CheckedItem();
+    if (!checked) {
+        ShowMessage(this, QStringLiteral("お気に入りを選択してください。"));
+        return;
+    }
+    ChosenOkini = reinterpret_cast<TOkini*>(checked->data(0, kOkiniRole).value<quintptr>());
+    accept();
+}
+
+}  // namespace harvelle::ui

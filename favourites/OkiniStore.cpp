@@ -1,0 +1,137 @@
+#include "favourites/OkiniStore.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/Cp932.h"
+#include "platform/FileSafety.h"
+#include "platform/XmlDocument.h"
+
+namespace harvelle {
+namespace {
+
+const char* const kReadFailed = "データの読み込みに失敗しました（OkiniList）。";
+const char* const kSaveFailed = "データの保存に失敗しました（OkiniList）。";
+
+struct ReadProblem {};
+
+std::string Child(const xml::Node& node, const char* name) {
+    const auto children = node.Children(name);
+    if (children.empty()) {
+        throw ReadProblem{};
+    }
+    return children.front().Text();
+}
+
+// The four character references of the page; the rest is written as it is.
+std::string Escape(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (char c : s) {
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out.push_back(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string TOkiniList::FilePath() const { return folder_.DataFile("OkiniList.xml").string(); }
+
+std::string TOkiniList::PagePath() const { return folder_.DataFile("OkiniList.html").string(); }
+
+TOkini* TOkiniList::Add(std::unique_ptr<TOkini> okini) {
+    items_.push_back(std::move(okini));
+    return items_.back().get();
+}
+
+void TOkiniList::Remove(const TOkini* okini) {
+    auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == okini; });
+    if (it != items_.end()) {
+        items_.erase(it);
+    }
+}
+
+void TOkiniList::LoadFromFile() {
+    std::error_code ec;
+    if (!std::filesystem::exists(FilePath(), ec)) {
+        return;
+    }
+    try {
+        const xml::Document doc = xml::Document::Load(FilePath());
+        for (const xml::Node& node : doc.Select("/data/okini")) {
+            auto o = std::make_unique<TOkini>();
+            o->Name = Child(node, "name");
+            o->Url = Child(node, "url");
+            o->Memo = Child(node, "memo");
+            items_.push_back(std::move(o));
+        }
+    } catch (const ReadProblem&) {
+        keepUnreadable_ = true;
+        notifier_.Notify(kReadFailed);
+    } catch (const std::exception&) {
+        keepUnreadable_ = true;
+        notifier_.Notify(kReadFailed);
+    }
+}
+
+void TOkiniList::SaveToFile() {
+    try {
+        xml::Document doc = xml::Document::Create("data");
+        xml::Node root = doc.Root();
+        for (const auto& o : items_) {
+            xml::Node node = root.AppendElement("okini");
+            node.AppendElement("name").SetText(o->Name);
+            node.AppendElement("url").SetText(o->Url);
+            node.AppendElement("memo").SetText(o->Memo);
+        }
+        files::ReplaceDataFile(FilePath(), doc.Serialize(), keepUnreadable_);
+    } catch (const std::exception&) {
+        notifier_.Notify(kSaveFailed);
+    }
+}
+
+std::string TOkiniList::HtmlPage(const std::string& styleSheet) const {
+    std::string page;
+    auto line = [&](const std::string& text) {
+        page += text;
+        page += "\r\n";
+    };
+    line("<html>");
+    line("<head>");
+    line("<meta http-equiv=\"Content-type\" content=\"text/html; charset=Shift_JIS\" />");
+    line("<meta http-equiv=\"Content-Style-Type\" content=\"text/css\">");
+    line("<link rel=\"stylesheet\" href=\"" + styleSheet + "\" type=\"text/css\" />");
+    line("</head>");
+    line("<body oncontextmenu=\"return false\">");
+    line("<div>");
+    for (const auto& o : items_) {
+        line("<p><a href=\"" + Escape(o->Url) + "\" target=\"_blank\">" + Escape(o->Name) +
+             "</a><span class=\"okini_memo\"> - " + Escape(o->Memo) + "</span></p>");
+    }
+    line("</div>");
+    line("</body>");
+    line("</html>");
+    // A character CP932 lacks goes in as a numeric reference, which the page shows as itself.
+    return cp932::FromUtf8WithReferences(page);
+}
+
+void TOkiniList::WriteHtmlPage(const std::string& styleSheet) const {
+    files::ReplaceAtomically(PagePath(), HtmlPage(styleSheet));
+}
+
+}  // namespace harvelle

@@ -1,0 +1,48 @@
+#pragma once
+// The favourite sites: data/OkiniList.xml, and the page made from them,
+// data/OkiniList.html.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Notifier.h"
+#include "platform/ProgramFolder.h"
+
+namespace harvelle {
+
+struct TOkini final {
+    std::string Name;
+    std::string Url;
+    std::string Memo;
+};
+
+class TOkiniList final {
+public:
+    TOkiniList(ProgramFolder folder, Notifier& notifier) : folder_(std::move(folder)), notifier_(notifier) {}
+    TOkiniList(const TOkiniList&) = delete;
+    TOkiniList& operator=(const TOkiniList&) = delete;
+
+    void LoadFromFile();
+    void SaveToFile();
+    // Writes the page; failures are thrown (files::FileError) to the caller.
+    void WriteHtmlPage(const std::string& styleSheet) const;
+    // The page's bytes: CP932, CR LF lines.
+    std::string HtmlPage(const std::string& styleSheet) const;
+
+    std::string FilePath() const;
+    std::string PagePath() const;
+
+    TOkini* Add(std::unique_ptr<TOkini> okini);
+    void Remove(const TOkini* okini);  // frees it
+    std::size_t Count() const { return items_.size(); }
+    TOkini* operator[](std::size_t i) const { return items_[i].get(); }
+
+private:
+    std::vector<std::unique_ptr<TOkini>> items_;
+    ProgramFolder folder_;
+    Notifier& notifier_;
+    bool keepUnreadable_ = false;
+};
+
+}  // namespace harvelle
