@@ -115,13 +115,30 @@ TEST_F(MainWindow, firstStart_onlyWhileTheDiaryFileIsMissing) {
     }
 }
 
-TEST_F(MainWindow, readFailure_isReportedOnce_andStartUpGoesOn) {
-    test::WriteBytes(program.DataFile("nikki.xml"), "not xml");
+TEST_F(MainWindow, startUpLoadsTheStoresInOrder_eachReportingItsOwnFailureOnce) {
+    // Every data file unreadable: the messages tell the order of the loads.
+    for (const char* file : {"nikki.xml", "nikki_template.xml", "OkiniList.xml", "NikkiPhoto.xml"}) {
+        test::WriteBytes(program.DataFile(file), "not xml");
+    }
     auto w = Make();
     Show(*w);
-    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("データの読み込みに失敗しました。")}));
+    EXPECT_EQ(test::MessageTexts(),
+              (std::vector<QString>{QStringLiteral("データの読み込みに失敗しました（nikki_template）。"),
+                                    QStringLiteral("データの読み込みに失敗しました。"),
+                                    QStringLiteral("データの読み込みに失敗しました（OkiniList）。"),
+                                    QStringLiteral("データの読み込みに失敗しました（NikkiPhotoList）。")}));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->Label1->text(), QStringLiteral("今日は5月3日(金)"));
+    EXPECT_EQ(w->TemplateList->Count(), 10u);
+}
+
+TEST_F(MainWindow, missingDataFolder_pageFailureGoesToTheErrorReport_andTheWindowShows) {
+    std::filesystem::remove_all(program.DataFolder());
+    auto w = Make();
+    Show(*w);
+    ASSERT_EQ(testing::Messages().size(), 1u);
+    EXPECT_EQ(testing::Messages()[0].icon, Icon::Error);
+    EXPECT_TRUE(w->isVisible());
 }
 
 TEST_F(MainWindow, diaryTabLayout) {
