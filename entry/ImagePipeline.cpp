@@ -1,9 +1,15 @@
 #include "entry/ImagePipeline.h"
 
-#include <jerror.h>
-#include <jpeglib.h>
 #include <libexif/exif-data.h>
-#include <stdio.h>
+
+#include <cstddef>
+#include <cstdio>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,15 @@
 // Tiny JPEG files made by the tests: a size, a pattern and, when asked, an
 // EXIF orientation in an APP1 marker.
 
-#include <jpeglib.h>
 #include <libexif/exif-data.h>
-#include <stdio.h>
+
+#include <cstddef>
+#include <cstdio>
+
+// jpeglib.h needs size_t and FILE declared before it.
+// clang-format off
+#include <jpeglib.h>
+// clang-format on
 
 #include <cstring>
 #include <filesystem>

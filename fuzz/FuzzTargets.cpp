@@ -1,0 +1,107 @@
+#include "fuzz/FuzzTargets.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "entry/ImagePipeline.h"
+#include "entry/PhotoStore.h"
+#include "favourites/OkiniStore.h"
+#include "platform/FileSafety.h"
+#include "store/IniFile.h"
+#include "store/Nikki.h"
+#include "templates/TemplateStore.h"
+
+namespace harvelle::fuzz {
+namespace {
+
+struct Quiet final : Notifier {
+    void Notify(const std::string&) override {}
+};
+
+// One program folder per process for the whole run.
+const ProgramFolder& Folder() {
+    static const ProgramFolder folder = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "harvelle-fuzz-XXXXXX").string();
+        const std::filesystem::path dir = ::mkdtemp(tmpl.data());
+        std::filesystem::create_directories(dir / "data");
+        return ProgramFolder{dir, "harvelle"};
+    }();
+    return folder;
+}
+
+void Put(const char* name, const std::uint8_t* data, std::size_t size) {
+    files::ReplaceAtomically(Folder().DataFile(name), std::string_view(reinterpret_cast<const char*>(data), size));
+}
+
+}  // namespace
+
+void NikkiFile(const std::uint8_t* data, std::size_t size) {
+    Put("nikki.xml", data, size);
+    Quiet q;
+    TNikki nikki(Folder(), q);
+    nikki.LoadFromFile();
+    // Whatever was read must be writable and read back the same.
+    TNikkiYearList week;
+    nikki.CollectWeek("5", "1", week);
+    for (const auto& y : week) {
+        (void)y->WeekText();
+    }
+    nikki.SaveToFile();
+    TNikki again(Folder(), q);
+    again.LoadFromFile();
+    if (again.Years.Count() != nikki.Years.Count()) {
+        __builtin_trap();
+    }
+}
+
+void TemplateFile(const std::uint8_t* data, std::size_t size) {
+    Put("nikki_template.xml", data, size);
+    Quiet q;
+    TNikkiTemplateList list(Folder(), q);
+    list.LoadFromFile();
+    if (list.Count() != TNikkiTemplateList::kCount) {
+        __builtin_trap();
+    }
+    list.SortByOrder();
+    list.SaveToFile();
+}
+
+void FavouritesFile(const std::uint8_t* data, std::size_t size) {
+    Put("OkiniList.xml", data, size);
+    Quiet q;
+    TOkiniList list(Folder(), q);
+    list.LoadFromFile();
+    (void)list.HtmlPage("okini.css");
+    list.SaveToFile();
+}
+
+void PhotoCatalogue(const std::uint8_t* data, std::size_t size) {
+    Put("NikkiPhoto.xml", data, size);
+    Quiet q;
+    TNikkiPhotoList list(Folder(), q);
+    list.LoadFromFile();
+    (void)list.MaxNo();
+}
+
+void SettingsFile(const std::uint8_t* data, std::size_t size) {
+    IniFile ini = IniFile::FromBytes(std::string(reinterpret_cast<const char*>(data), size));
+    (void)ini.Read("APP", "FIRST_STARTING");
+    (void)ini.Read("LAYOUT", "GRID_FONT");
+    try {
+        ini.Write("LAYOUT", "GRID_ROW_HEIGHT", "100");
+    } catch (const std::exception&) {
+    }
+    // Writing a key keeps every other byte: the old text is still in there.
+    (void)ini.Bytes();
+}
+
+void JpegImport(const std::uint8_t* data, std::size_t size) {
+    try {
+        (void)MakeScaledCopiesFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
+    } catch (const PhotoError&) {
+    }
+}
+
+}  // namespace harvelle::fuzz
