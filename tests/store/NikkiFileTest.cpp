@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <random>
+#include <thread>
+
 #include "platform/Cp932.h"
 #include "store/Nikki.h"
 #include "support/TestSupport.h"
@@ -288,6 +292,58 @@ TEST_F(NikkiSaveFailure, diskFull_fileSizeLimit) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the child did not see exactly one save-failure message";
     ExpectOldFileAndNoLeftovers();
+}
+
+}  // namespace
+}  // namespace harvelle
+
+namespace harvelle {
+namespace {
+
+// A save killed at any moment leaves a diary that loads complete: the old one
+// or the new one, never a torn file.
+TEST(NikkiKilledDuringSave, theFileAlwaysLoadsComplete) {
+    test::TempFolder tmp;
+    const ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    TNikki nikki(program, notifier);
+    constexpr int kEntries = 3000;
+    for (int y = 2000; y < 2010; ++y) {
+        nikki.AddYear(std::to_string(y));
+    }
+    for (int i = 0; i < kEntries; ++i) {
+        auto e = std::make_unique<TNikkiDay>();
+        e->Year = std::to_string(2000 + i % 10);
+        e->Month = std::to_string(1 + i % 12);
+        e->Day = std::to_string(1 + i % 28);
+        e->Text = std::string(200, 'x') + "トマトの成長記録\r\n" + std::to_string(i);
+        const std::string y = e->Year, m = e->Month;
+        nikki.AddDay(y, m, std::move(e));
+    }
+    nikki.SaveToFile();
+    ASSERT_TRUE(notifier.texts.empty());
+
+    std::mt19937 random(20261215);
+    for (int round = 0; round < 10; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (;;) {
+                nikki.SaveToFile();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5 + random() % 120));
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+
+        test::RecordingNotifier loadNotifier;
+        TNikki loaded(program, loadNotifier);
+        loaded.LoadFromFile();
+        EXPECT_TRUE(loadNotifier.texts.empty()) << "round " << round;
+        TNikkiDayList all(false);
+        loaded.CollectAllDays(all);
+        EXPECT_EQ(all.Count(), static_cast<std::size_t>(kEntries)) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,220 @@
+// A gardener's first day with the program, through the windows, and the next
+// start that must show everything as it was left.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+
+#include "controls/Sujiin.h"
+#include "controls/TListView3.h"
+#include "entry/ImagePipeline.h"
+#include "entry/PhotoStrip.h"
+#include "entry/TForm21.h"
+#include "entry/TForm25.h"
+#include "entry/TForm30.h"
+#include "favourites/OkiniDialogs.h"
+#include "mainwindow/TForm20.h"
+#include "mainwindow/TMyStringGrid.h"
+#include "platform/Clock.h"
+#include "platform/Cp932.h"
+#include "search/TForm22.h"
+#include "settings/SettingsDialogs.h"
+#include "support/GuiTestSupport.h"
+#include "support/JpegFixture.h"
+#include "support/TestSupport.h"
+
+namespace harvelle::ui {
+namespace {
+
+void Pick(QComboBox* c, int i) {
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+
+// The editor, filled and confirmed: day index, text, optional template tag.
+void WriteEntry(TForm20& w, int dayIndex, const QString& text, int templateTag = 0, const QString& photo = {}) {
+    test::WhenModal([=](QWidget* m) {
+        auto* f = static_cast<TForm21*>(m);
+        Pick(f->ComboBox2, dayIndex);
+        Pick(f->ComboBox4, 1);
+        if (templateTag > 0) {
+            f->TemplateButtons[static_cast<std::size_t>(templateTag - 1)]->click();
+        }
+        f->Memo1->setPlainText(f->Memo1->toPlainText() + text);
+        if (!photo.isEmpty()) {
+            testing::PushFileName(photo);
+            f->BitBtn2->click();
+        }
+        f->Button1->click();
+    });
+    w.BitBtn1->click();
+}
+
+TEST(Journey, aGardenersDay_andTheNextStart) {
+    test::TempFolder tmp;
+    const ProgramFolder program = tmp.Program();
+    test::RuntimeFolder runtime(tmp.path());
+    clock::LocalDate today{2026, 12, 15};
+    clock::SetTodayForTest(&today);
+    testing::ClearMessages();
+    // One phrase template, as the template dialog would have left it.
+    test::WriteBytes(
+        program.DataFile("nikki_template.xml"),
+        *cp932::FromUtf8("<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?><data>"
+                         "<nikki_template order=\"1\" title=\"収穫\">大根を収穫した。</nikki_template></data>"));
+    const auto photo = tmp.path() / "daikon.jpg";
+    test::WriteBytes(photo, test::MakeJpeg(640, 480, test::Gradient()));
+    const QString shot = QString::fromStdString((tmp.path() / "page.jpg").string());
+
+    {
+        auto w = std::make_unique<TForm20>(program);
+        // First start: the year the dialog proposes.
+        test::WhenModal([](QWidget* m) { static_cast<TForm29*>(m)->Button1->click(); });
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(test::WaitFor([&] { return w->Nikki->HasYear("2026"); }));
+        EXPECT_TRUE(w->BitBtn1->isEnabled());
+        bool helpShown = false;
+        test::WhenModal([&](QWidget* m) {
+            helpShown = m->objectName() == QStringLiteral("Form41");
+            m->close();
+        });
+        w->PageControl1->setCurrentIndex(1);  // the diary tab; help opens once
+        EXPECT_TRUE(helpShown);
+
+        // A new entry with the template and a photo. The nine empty templates
+        // (order 0) come first, so the one from the file is on the tenth button.
+        WriteEntry(*w, 14, QString(), 10, QString::fromStdString(photo.string()));
+        EXPECT_EQ(w->MyStringGrid1->Cell(1, 0), QStringLiteral("【15日(火)(晴れ)】大根を収穫した。\n"));
+        ASSERT_NE(w->RowObject(0), nullptr);
+        EXPECT_TRUE(w->RowObject(0)->HasPhotos());
+
+        // The viewer, and the page saved as a picture.
+        w->MyStringGrid1->SetCurrentCell(1, 0);
+        test::WhenModal([shot](QWidget* m) {
+            auto* v = static_cast<TForm30*>(m);
+            EXPECT_EQ(v->PhotoStrip->Count(), 1u);
+            testing::PushFileName(shot);
+            v->Button1->click();
+            v->close();
+        });
+        w->BitBtn6->click();
+        EXPECT_EQ(JpegSize(shot.toStdString()), (Size{524, 615}));
+
+        // Search for it and jump there from another month.
+        w->SelectWeek("1", "1");
+        test::WhenModal([](QWidget* m) {
+            auto* s = static_cast<TForm22*>(m);
+            s->Edit1->setText(QStringLiteral("大根"));
+            s->Button1->click();
+            s->ListView1->selectRow(0);
+            s->Button3->click();
+        });
+        w->BitBtn2->click();
+        EXPECT_EQ(w->ComboBox1->currentIndex(), 11);
+        EXPECT_EQ(w->ComboBox2->currentIndex(), 2);
+
+        // A second entry, changed onto the 15th and appended there.
+        WriteEntry(*w, 15, QStringLiteral("ほうれん草の種まき。"));
+        w->MyStringGrid1->SetCurrentCell(1, 0);
+        test::WhenModal([](QWidget* m) {
+            auto* s = static_cast<TForm25*>(m);
+            s->ListBox1->setCurrentRow(1);
+            test::WhenModal([](QWidget* e) {
+                auto* f = static_cast<TForm21*>(e);
+                Pick(f->ComboBox2, 14);
+                testing::PushAnswer(Answer::Yes);
+                f->Button1->click();
+            });
+            s->Button1->click();
+            EXPECT_EQ(s->ListBox1->count(), 1);
+            s->Button2->click();
+        });
+        w->BitBtn3->click();
+
+        // A third, deleted again.
+        WriteEntry(*w, 16, QStringLiteral("消す日記"));
+        test::WhenModal([](QWidget* m) {
+            auto* s = static_cast<TForm25*>(m);
+            s->ListBox1->setCurrentRow(1);
+            testing::PushAnswer(Answer::Yes);
+            s->Button3->click();
+            s->Button2->click();
+        });
+        w->BitBtn3->click();
+
+        // Favourites: two added, one changed, one deleted.
+        for (const char* name : {"種苗店", "消すサイト"}) {
+            test::WhenModal([name](QWidget* m) {
+                auto* d = static_cast<TForm18*>(m);
+                d->Edit1->setText(QString::fromUtf8(name));
+                d->Edit3->setText(QStringLiteral("https://example.org/"));
+                d->Button1->click();
+            });
+            w->Button26->click();
+        }
+        test::WhenModal([](QWidget* m) {
+            auto* d = static_cast<TForm19*>(m);
+            d->ListView31->CheckItem(0);
+            test::WhenModal([](QWidget* m2) {
+                auto* e = static_cast<TForm18*>(m2);
+                e->Edit2->setText(QStringLiteral("苗が安い"));
+                e->Button1->click();
+            });
+            d->Button2->click();
+        });
+        w->Button27->click();
+        test::WhenModal([](QWidget* m) {
+            auto* d = static_cast<TForm19*>(m);
+            d->ListView31->CheckItem(1);
+            testing::PushAnswer(Answer::Yes);
+            d->Button2->click();
+        });
+        w->Button28->click();
+
+        // The layout.
+        test::WhenModal([](QWidget* m) {
+            auto* s = static_cast<TForm23*>(m);
+            s->Sujiin1->setText(QStringLiteral("150"));
+            s->RadioButton1->setChecked(true);
+            s->Button3->click();
+        });
+        w->BitBtn5->click();
+        EXPECT_EQ(w->MyStringGrid1->DefaultRowHeight(), 150);
+    }
+
+    // The next start shows everything as it was left, with no first-start dialog.
+    bool firstStartAgain = false;
+    auto w = std::make_unique<TForm20>(program);
+    w->FirstStartDialog = [&](TNikki&) { return firstStartAgain = true; };
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QTest::qWait(20);
+    EXPECT_FALSE(firstStartAgain);
+    EXPECT_EQ(w->MyStringGrid1->Cell(1, 0),
+              QStringLiteral("【15日(火)(晴れ)】大根を収穫した。\n\nほうれん草の種まき。"));
+    ASSERT_NE(w->RowObject(0), nullptr);
+    EXPECT_TRUE(w->RowObject(0)->HasPhotos());
+    EXPECT_EQ(w->MyStringGrid1->DefaultRowHeight(), 150);
+    EXPECT_EQ(w->Setting->GridFont, "大");
+    ASSERT_EQ(w->OkiniList->Count(), 1u);
+    EXPECT_EQ((*w->OkiniList)[0]->Memo, "苗が安い");
+    EXPECT_EQ(w->PhotoList->Count(), 1u);
+    EXPECT_NE(test::ReadBytes(program.DataFile("OkiniList.html")).find(*cp932::FromUtf8("種苗店")), std::string::npos);
+    // Nothing went wrong along the way.
+    for (const auto& m : testing::Messages()) {
+        EXPECT_NE(m.icon, Icon::Error) << m.text.toStdString();
+        EXPECT_EQ(m.text.indexOf(QStringLiteral("失敗")), -1) << m.text.toStdString();
+    }
+    clock::SetTodayForTest(nullptr);
+}
+
+}  // namespace
+}  // namespace harvelle::ui
