@@ -100,6 +100,12 @@ QComboBox* MakeFilter(QWidget* parent, const char* name, const QStringList& item
     c->setObjectName(QLatin1String(name));
     c->addItems(items);
     c->setMaxVisibleItems(20);
+    // Room for the widest item with the Japanese fallback font.
+    int widest = 0;
+    for (const QString& item : items) {
+        widest = std::max(widest, c->fontMetrics().horizontalAdvance(item));
+    }
+    c->setMinimumWidth(widest + 40);
     return c;
 }
 
@@ -141,7 +147,7 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
     Label1->setPalette(green);
     Label1->setMinimumHeight(20);
 
-    ComboBox1 = MakeFilter(this, "ComboBox1", {QStringLiteral("（年） ")});
+    ComboBox1 = MakeFilter(this, "ComboBox1", {QStringLiteral("（年） "), QStringLiteral("２０００年")});
     ComboBox2 = MakeFilter(this, "ComboBox2", Numbered("（月）", 12, "月"));
     ComboBox3 = MakeFilter(this, "ComboBox3", Numbered("（日）", 31, "日"));
     ComboBox4 = MakeFilter(this, "ComboBox4", Numbered("（週）", 5, "週"));

@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
+#include "search/TForm22.h"
 #include "settings/SettingsDialogs.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateDialogs.h"
@@ -174,6 +175,11 @@ int main(int argc, char** argv) {
         TForm29 first;
         first.Nikki = &empty;
         Save(first, out, QStringLiteral("first-start"));
+    }
+    {
+        TForm22 search;
+        search.Nikki = &nikki;
+        Save(search, out, QStringLiteral("search"));
     }
     return 0;
 }
