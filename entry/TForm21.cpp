@@ -18,6 +18,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
 #include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateDialogs.h"
 
@@ -25,21 +26,6 @@ namespace harvelle::ui {
 namespace {
 
 constexpr int kStripHeight = 143;
-
-QFont Tahoma(int px, bool bold = false) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, int rows, int px) {
     auto* c = new QComboBox(parent);

@@ -9,17 +9,12 @@
 #include "mainwindow/WeekGridLook.h"
 #include "platform/Dialogs.h"
 #include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
 
 namespace harvelle::ui {
 namespace {
 
 constexpr int kEntryRole = Qt::UserRole + 1;
-
-QFont Tahoma(int px) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    return f;
-}
 
 }  // namespace
 

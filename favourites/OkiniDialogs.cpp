@@ -11,17 +11,12 @@
 #include "controls/TListView3.h"
 #include "platform/Dialogs.h"
 #include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
 
 namespace harvelle::ui {
 namespace {
 
 constexpr int kOkiniRole = Qt::UserRole + 3;
-
-QFont Tahoma(int px) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    return f;
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, Qt::Alignment align) {
     auto* l = new QLabel(text, parent);
@@ -37,13 +32,6 @@ QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry, bool inpu
     e->setGeometry(geometry);
     e->setAttribute(Qt::WA_InputMethodEnabled, inputMethod);
     return e;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "platform/Dialogs.h"
 #include "platform/TextBridge.h"
 #include "platform/WebBrowser.h"
+#include "platform/WidgetHelpers.h"
 #include "search/TForm22.h"
 #include "settings/SettingsDialogs.h"
 #include "store/TilloraUtils.h"
@@ -40,18 +41,6 @@ namespace {
 // The tab pages are laid out for this client size (the page control at
 // 793 x 649 less its tabs).
 constexpr QSize kSheetDesign(785, 621);
-
-QFont Tahoma(int px) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    return f;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    return b;
-}
 
 // The help button's picture: a question mark in a blue disc.
 QIcon HelpIcon() {
@@ -127,12 +116,12 @@ TForm20::TForm20(ProgramFolder folder, QWidget* parent)
 
 void TForm20::BuildDiaryTab() {
     auto* a = new Anchors(TabSheet2, kSheetDesign);
-    BitBtn1 = Button(TabSheet2, "BitBtn1", QStringLiteral("日記を書く"));
-    BitBtn3 = Button(TabSheet2, "BitBtn3", QStringLiteral("日記を変更"));
-    BitBtn6 = Button(TabSheet2, "BitBtn6", QStringLiteral("日記を表示"));
-    BitBtn2 = Button(TabSheet2, "BitBtn2", QStringLiteral("日記を検索"));
-    BitBtn5 = Button(TabSheet2, "BitBtn5", QStringLiteral("設定（年の追加）"));
-    BitBtn4 = Button(TabSheet2, "BitBtn4", QString());
+    BitBtn1 = MakeButton(TabSheet2, "BitBtn1", QStringLiteral("日記を書く"));
+    BitBtn3 = MakeButton(TabSheet2, "BitBtn3", QStringLiteral("日記を変更"));
+    BitBtn6 = MakeButton(TabSheet2, "BitBtn6", QStringLiteral("日記を表示"));
+    BitBtn2 = MakeButton(TabSheet2, "BitBtn2", QStringLiteral("日記を検索"));
+    BitBtn5 = MakeButton(TabSheet2, "BitBtn5", QStringLiteral("設定（年の追加）"));
+    BitBtn4 = MakeButton(TabSheet2, "BitBtn4", QString());
     for (QPushButton* b : {BitBtn1, BitBtn3, BitBtn6, BitBtn2}) {
         b->setFont(Tahoma(16));
     }
@@ -173,9 +162,9 @@ void TForm20::BuildDiaryTab() {
                           "４週（２２日～２８日）", "５週（２９日～３１日）"}) {
         ComboBox2->addItem(QString::fromUtf8(w));
     }
-    Button5 = Button(TabSheet2, "Button5", QStringLiteral("＜"));
-    Button6 = Button(TabSheet2, "Button6", QStringLiteral("＞"));
-    Button3 = Button(TabSheet2, "Button3", QStringLiteral("今週"));
+    Button5 = MakeButton(TabSheet2, "Button5", QStringLiteral("＜"));
+    Button6 = MakeButton(TabSheet2, "Button6", QStringLiteral("＞"));
+    Button3 = MakeButton(TabSheet2, "Button3", QStringLiteral("今週"));
     a->Place(ComboBox1, QRect(3, 82, 81, 26));
     a->Place(ComboBox2, QRect(90, 82, 209, 26));
     a->Place(Button5, QRect(305, 81, 33, 28));
@@ -242,9 +231,9 @@ void TForm20::BuildFavouritesTab() {
     WebBrowser2->SetLocalBase(siteBase_);
     a->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
 
-    Button26 = Button(TabSheet6, "Button26", QStringLiteral("追加"));
-    Button27 = Button(TabSheet6, "Button27", QStringLiteral("変更"));
-    Button28 = Button(TabSheet6, "Button28", QStringLiteral("削除"));
+    Button26 = MakeButton(TabSheet6, "Button26", QStringLiteral("追加"));
+    Button27 = MakeButton(TabSheet6, "Button27", QStringLiteral("変更"));
+    Button28 = MakeButton(TabSheet6, "Button28", QStringLiteral("削除"));
     a->Place(Button26, QRect(8, 592, 50, 23), AnchorLeft | AnchorBottom);
     a->Place(Button27, QRect(58, 592, 50, 23), AnchorLeft | AnchorBottom);
     a->Place(Button28, QRect(108, 592, 50, 23), AnchorLeft | AnchorBottom);
@@ -437,15 +426,16 @@ void TForm20::Button26Click() {
     RefreshOkiniPageReporting();
 }
 
+TOkini* TForm20::ChooseFavourite() {
+    TForm19 list(this);
+    list.OkiniList = OkiniList.get();
+    return list.exec() == QDialog::Accepted ? list.ChosenOkini : nullptr;
+}
+
 void TForm20::Button27Click() {
-    TOkini* chosen = nullptr;
-    {
-        TForm19 list(this);
-        list.OkiniList = OkiniList.get();
-        if (list.exec() != QDialog::Accepted) {
-            return;
-        }
-        chosen = list.ChosenOkini;
+    TOkini* chosen = ChooseFavourite();
+    if (!chosen) {
+        return;
     }
     {
         TForm18 change(this);
@@ -460,14 +450,9 @@ void TForm20::Button27Click() {
 }
 
 void TForm20::Button28Click() {
-    TOkini* chosen = nullptr;
-    {
-        TForm19 list(this);
-        list.OkiniList = OkiniList.get();
-        if (list.exec() != QDialog::Accepted) {
-            return;
-        }
-        chosen = list.ChosenOkini;
+    TOkini* chosen = ChooseFavourite();
+    if (!chosen) {
+        return;
     }
     if (ShowMessage(this, ToQ(chosen->Name) + QStringLiteral(" を削除します。よろしいですか？"), Icon::Information,
                     Buttons::YesNo) != Answer::Yes) {

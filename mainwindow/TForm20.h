@@ -139,6 +139,8 @@ private:
     void FormShow();
     void FormShowSteps();
     void RefreshOkiniPageReporting();
+    // The favourite checked in the list dialog, or nullptr when it was cancelled.
+    TOkini* ChooseFavourite();
     void FormResize();
     void BitBtn4Click();
     void BuildDiaryTab();

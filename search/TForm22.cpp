@@ -13,6 +13,7 @@
 
 #include "platform/Dialogs.h"
 #include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -80,20 +81,6 @@ private:
 };
 
 namespace {
-
-QFont Tahoma(int px) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    return f;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);  // Enter in the word field must not press anything
-    b->setDefault(false);
-    return b;
-}
 
 QComboBox* MakeFilter(QWidget* parent, const char* name, const QStringList& items) {
     auto* c = new QComboBox(parent);

@@ -12,25 +12,11 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
 namespace {
-
-QFont Tahoma(int px, bool bold = false) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setGeometry(geometry);
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font) {
     auto* l = new QLabel(text, parent);

@@ -13,22 +13,10 @@
 
 #include "platform/Dialogs.h"
 #include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
 
 namespace harvelle::ui {
 namespace {
-
-QFont Tahoma(int px) {
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(px);
-    return f;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
-    auto* b = new QPushButton(caption, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 // One line of a phrase for the list: its line breaks shown as spaces.
 QString OneLine(const std::string& text) {
