@@ -84,7 +84,11 @@ void ReplaceWith(const std::filesystem::path& target, Fill fill) {
         }
         mode = st.st_mode & 07777;
     }
-    std::string tmpl = (folder / ("." + target.filename().string() + ".saving-XXXXXX")).string();
+    // Built piece by piece: GCC 12 warns wrongly about "." + string (PR 105329).
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".saving-XXXXXX";
+    std::string tmpl = (folder / name).string();
     Fd fd(::mkstemp(tmpl.data()));
     if (fd.get() < 0) {
         throw FileError(Describe("cannot create a file in", folder, errno));
