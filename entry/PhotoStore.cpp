@@ -1,6 +1,7 @@
 #include "entry/PhotoStore.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 #include "entry/ImagePipeline.h"
 #include "platform/FileSafety.h"
@@ -13,7 +14,10 @@ namespace {
 const char* const kReadFailed = "データの読み込みに失敗しました（NikkiPhotoList）。";
 const char* const kSaveFailed = "データの保存に失敗しました（NikkiPhoto）。";
 
-struct MissingNumber {};
+// A file that parses but lacks what a record needs.
+struct MissingNumber : std::runtime_error {
+    MissingNumber() : std::runtime_error("incomplete record") {}
+};
 
 std::string FirstChildText(const xml::Node& node, const char* name) {
     const auto children = node.Children(name);
@@ -35,7 +39,7 @@ void TNikkiPhotoList::LoadFromFile() {
         for (const xml::Node& node : doc.Select("/data/NikkiPhoto")) {
             auto no = node.Attribute("no");
             if (!no) {
-                throw MissingNumber{};
+                throw MissingNumber();
             }
             auto p = std::make_unique<TNikkiPhoto>();
             p->No = *no;
@@ -45,9 +49,6 @@ void TNikkiPhotoList::LoadFromFile() {
                 items_.push_back(std::move(p));
             }
         }
-    } catch (const MissingNumber&) {
-        keepUnreadable_ = true;
-        notifier_.Notify(kReadFailed);
     } catch (const std::exception&) {
         keepUnreadable_ = true;
         notifier_.Notify(kReadFailed);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "platform/Cp932.h"
 #include "platform/FileSafety.h"
@@ -13,12 +14,15 @@ namespace {
 const char* const kReadFailed = "データの読み込みに失敗しました（OkiniList）。";
 const char* const kSaveFailed = "データの保存に失敗しました（OkiniList）。";
 
-struct ReadProblem {};
+// A file that parses but lacks what a record needs.
+struct ReadProblem : std::runtime_error {
+    ReadProblem() : std::runtime_error("incomplete record") {}
+};
 
 std::string Child(const xml::Node& node, const char* name) {
     const auto children = node.Children(name);
     if (children.empty()) {
-        throw ReadProblem{};
+        throw ReadProblem();
     }
     return children.front().Text();
 }
@@ -80,9 +84,6 @@ void TOkiniList::LoadFromFile() {
             o->Memo = Child(node, "memo");
             items_.push_back(std::move(o));
         }
-    } catch (const ReadProblem&) {
-        keepUnreadable_ = true;
-        notifier_.Notify(kReadFailed);
     } catch (const std::exception&) {
         keepUnreadable_ = true;
         notifier_.Notify(kReadFailed);

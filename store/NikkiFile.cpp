@@ -1,6 +1,7 @@
 // Reading and writing data/nikki.xml.
 #include <filesystem>
 #include <new>
+#include <stdexcept>
 
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
@@ -13,12 +14,15 @@ namespace {
 const char* const kReadFailed = "データの読み込みに失敗しました。";
 const char* const kSaveFailed = "データの保存に失敗しました（nikki）。";
 
-struct MissingAttribute {};
+// A file that parses but lacks what a record needs.
+struct MissingAttribute : std::runtime_error {
+    MissingAttribute() : std::runtime_error("incomplete record") {}
+};
 
 std::string Required(const xml::Node& node, const char* name) {
     auto value = node.Attribute(name);
     if (!value) {
-        throw MissingAttribute{};
+        throw MissingAttribute();
     }
     return std::move(*value);
 }
@@ -66,9 +70,6 @@ void TNikki::LoadFromFile() {
             // A year is added only when it was read completely.
             Years.Add(ReadYear(yearNode));
         }
-    } catch (const MissingAttribute&) {
-        keepUnreadable_ = true;
-        notifier_.Notify(kReadFailed);
     } catch (const std::exception&) {
         keepUnreadable_ = true;
         notifier_.Notify(kReadFailed);

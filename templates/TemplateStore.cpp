@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
@@ -13,7 +14,10 @@ namespace {
 const char* const kReadFailed = "データの読み込みに失敗しました（nikki_template）。";
 const char* const kSaveFailed = "データの保存に失敗しました（nikki_template）。";
 
-struct ReadProblem {};
+// A file that parses but lacks what a record needs.
+struct ReadProblem : std::runtime_error {
+    ReadProblem() : std::runtime_error("incomplete record") {}
+};
 
 }  // namespace
 
@@ -33,24 +37,21 @@ void TNikkiTemplateList::LoadFromFile() {
         std::size_t k = 0;
         for (const xml::Node& node : doc.Select("/data/nikki_template")) {
             if (k >= items_.size()) {
-                throw ReadProblem{};  // an eleventh template
+                throw ReadProblem();  // an eleventh template
             }
             TNikkiTemplate& t = *items_[k++];
             const auto order = node.Attribute("order");
             if (!order) {
-                throw ReadProblem{};
+                throw ReadProblem();
             }
             t.Order = ToIntDef(*order, 0);
             const auto title = node.Attribute("title");
             if (!title) {
-                throw ReadProblem{};
+                throw ReadProblem();
             }
             t.Title = *title;
             t.Text = node.Text();
         }
-    } catch (const ReadProblem&) {
-        keepUnreadable_ = true;
-        notifier_.Notify(kReadFailed);
     } catch (const std::exception&) {
         keepUnreadable_ = true;
         notifier_.Notify(kReadFailed);
