@@ -30,8 +30,6 @@ void TForm20::ApplyGridSettings() {
     MyStringGrid1->setFont(GridFont(Setting->GridFontSize()));
     MyStringGrid1->SetDefaultRowHeight(ToIntDef(Setting->GridRowHeight, 100));
     Nikki->Years.SortYearDesc();
-    // The rows refer into the week view: empty them before it may go.
-    MyStringGrid1->clearContents();
     MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(Nikki->Years.Count())));
     MyStringGrid1->clearContents();
 }
