@@ -6,12 +6,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QTextLayout>
 #include <cstring>
 
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
 #include "entry/TForm44.h"
+#include "mainwindow/TMyStringGrid.h"
 #include "mainwindow/WeekGridLook.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
@@ -54,33 +54,10 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setClipRect(rect());
-        p.setFont(font_);
         p.setPen(Qt::black);
-        const QFontMetrics fm(font_);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        int top = 0;
-        for (const QString& para : QString(*text_).split(QLatin1Char('\n'))) {
-            QTextLayout layout(para, font_);
-            layout.setTextOption(option);
-            layout.beginLayout();
-            QStringList lines;
-            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-                line.setLineWidth(width());
-                lines << para.mid(line.textStart(), line.textLength());
-            }
-            layout.endLayout();
-            if (lines.isEmpty()) {
-                lines << QString();
-            }
-            for (const QString& line : lines) {
-                if (top >= height()) {
-                    return;
-                }
-                p.drawText(QPoint(0, top + fm.ascent()), line);
-                top += kPitch;
-            }
-        }
+        // The grid's own line layout; a box one pitch taller keeps the line
+        // that shows only partly at the bottom, clipped like a label's.
+        TMyStringGrid::DrawCellText(p, QRect(0, 0, width(), height() + kPitch - 1), *text_, font_, true);
     }
 
 private:
@@ -248,7 +225,7 @@ void TForm30::Button1Click() {
         }
         files::ReplaceAtomically(file.toStdString(), EncodeJpeg(rgb));
     } catch (const std::exception& e) {
-        ReportError(this, QString::fromUtf8(e.what()));
+        ReportError(this, e);
     }
     // Restored also after a failure.
     Button1->show();
