@@ -225,9 +225,13 @@ void TForm21::ShowStrip(bool shown) {
 
 // ---- date lists -------------------------------------------------------------
 
+const TNikkiYear* TForm21::YearNode(int item) const {
+    return item >= 0 ? reinterpret_cast<const TNikkiYear*>(ComboBox3->itemData(item).value<quintptr>()) : nullptr;
+}
+
 void TForm21::SelectYear(const std::string& year) {
     for (int i = 0; i < ComboBox3->count(); ++i) {
-        const auto* node = reinterpret_cast<const TNikkiYear*>(ComboBox3->itemData(i).value<quintptr>());
+        const TNikkiYear* node = YearNode(i);
         if (node && node->Year == year) {
             ComboBox3->setCurrentIndex(i);
             return;
@@ -237,7 +241,7 @@ void TForm21::SelectYear(const std::string& year) {
 
 void TForm21::ComboBox3Change() {
     const int i = ComboBox3->currentIndex();
-    const auto* node = i >= 0 ? reinterpret_cast<const TNikkiYear*>(ComboBox3->itemData(i).value<quintptr>()) : nullptr;
+    const TNikkiYear* node = YearNode(i);
     Nen->SetYear(node ? node->Year : std::string());
     FillMonths();
 }
@@ -336,7 +340,7 @@ void TForm21::BitBtn2Click() {
         const TNikkiPhoto* record = ImportPhoto(*PhotoList, picked.toStdString(), yyyymm);
         PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true);
     } catch (const std::exception& e) {
-        ReportError(this, QString::fromUtf8(e.what()));
+        ReportError(this, e);
     }
 }
 
@@ -364,8 +368,7 @@ void TForm21::Button1Click() {
         return;
     }
     const int yi = ComboBox3->currentIndex();
-    const auto* yearNode =
-        yi >= 0 ? reinterpret_cast<const TNikkiYear*>(ComboBox3->itemData(yi).value<quintptr>()) : nullptr;
+    const TNikkiYear* yearNode = YearNode(yi);
     if (!yearNode) {
         ShowMessage(this, QStringLiteral("年を選択してください。"));
         ComboBox3->setFocus();

@@ -86,6 +86,8 @@ protected:
 
 private:
     void FormShow();
+    // The year node of year-list item i; nullptr for no item.
+    const TNikkiYear* YearNode(int item) const;
     void SelectYear(const std::string& year);
     void FillMonths();
     void FillDays();
