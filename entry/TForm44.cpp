@@ -29,7 +29,7 @@ void TForm44::showEvent(QShowEvent* event) {
         try {
             ShowPhoto();
         } catch (const std::exception& e) {
-            ReportError(this, QString::fromUtf8(e.what()));
+            ReportError(this, e);
             QTimer::singleShot(0, this, &QDialog::reject);
         }
     }

@@ -280,7 +280,7 @@ void TForm20::FormShow() {
     try {
         FormShowSteps();
     } catch (const std::exception& e) {
-        ReportError(this, QString::fromUtf8(e.what()));
+        ReportError(this, e);
     }
 }
 
@@ -467,7 +467,7 @@ void TForm20::RefreshOkiniPageReporting() {
     try {
         RefreshOkiniPage();
     } catch (const std::exception& e) {
-        ReportError(this, QString::fromUtf8(e.what()));
+        ReportError(this, e);
     }
 }
 

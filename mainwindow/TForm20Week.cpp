@@ -203,7 +203,7 @@ void TForm20::TabSheet2Show() {
         try {
             Setting->SaveToFile();
         } catch (const std::exception& e) {
-            ReportError(this, QString::fromUtf8(e.what()));
+            ReportError(this, e);
         }
     }
     MyStringGrid1->setFocus();

@@ -15,7 +15,7 @@ bool HarvelleApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        ReportError(activeWindow(), QString::fromUtf8(e.what()));
+        ReportError(activeWindow(), e);
     } catch (...) {
         ReportError(activeWindow(), QStringLiteral("予期しないエラーが発生しました。"));
     }

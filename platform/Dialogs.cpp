@@ -93,6 +93,8 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 
 void ReportError(QWidget* parent, const QString& text) { ShowMessage(parent, text, Icon::Error, Buttons::Ok); }
 
+void ReportError(QWidget* parent, const std::exception& error) { ReportError(parent, QString::fromUtf8(error.what())); }
+
 namespace testing {
 
 void Enable() { TheHooks().enabled = true; }

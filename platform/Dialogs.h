@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <deque>
+#include <exception>
 #include <vector>
 
 class QWidget;
@@ -22,6 +23,7 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 
 // The program-wide error report: an error's own text in a message box.
 void ReportError(QWidget* parent, const QString& text);
+void ReportError(QWidget* parent, const std::exception& error);
 
 namespace testing {
 

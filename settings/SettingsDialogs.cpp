@@ -169,7 +169,7 @@ bool TForm23::FormClose() {
     try {
         Setting->SaveToFile();
     } catch (const std::exception& e) {
-        ReportError(this, QString::fromUtf8(e.what()));
+        ReportError(this, e);
     }
     return true;
 }
