@@ -26,16 +26,15 @@ std::string FirstChildText(const xml::Node& node, const char* name) {
 
 }  // namespace
 
-std::string TNikkiPhotoList::FilePath() const { return folder_.DataFile("NikkiPhoto.xml").string(); }
+TNikkiPhotoList::TNikkiPhotoList(ProgramFolder folder, Notifier& notifier)
+    : folder_(std::move(folder)), file_(folder_.DataFile("NikkiPhoto.xml"), notifier, kReadFailed, kSaveFailed) {}
+
+std::string TNikkiPhotoList::FilePath() const { return file_.Path().string(); }
 
 void TNikkiPhotoList::LoadFromFile() {
-    items_.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(FilePath(), ec)) {
-        return;
-    }
-    try {
-        const xml::Document doc = xml::Document::Load(FilePath());
+    std::vector<std::unique_ptr<TNikkiPhoto>> fresh;
+    const auto result = file_.Load([&](const xml::Document& doc) {
+        std::error_code ec;
         for (const xml::Node& node : doc.Select("/data/NikkiPhoto")) {
             auto no = node.Attribute("no");
             if (!no) {
@@ -46,29 +45,24 @@ void TNikkiPhotoList::LoadFromFile() {
             p->FolderName = FirstChildText(node, "FolderName");
             p->FileName = FirstChildText(node, "file");
             if (std::filesystem::exists(ReducedPath(*this, *p), ec)) {
-                items_.push_back(std::move(p));
+                fresh.push_back(std::move(p));
             }
         }
-    } catch (const std::exception&) {
-        keepUnreadable_ = true;
-        notifier_.Notify(kReadFailed);
+    });
+    if (DataFile::TakesFresh(result)) {
+        items_.swap(fresh);
     }
 }
 
-void TNikkiPhotoList::SaveToFile() {
-    try {
-        xml::Document doc = xml::Document::Create("data");
-        xml::Node root = doc.Root();
+bool TNikkiPhotoList::SaveToFile() {
+    return file_.Save([&](xml::Node& root) {
         for (const auto& p : items_) {
             xml::Node node = root.AppendElement("NikkiPhoto");
             node.SetAttribute("no", p->No);
             node.AppendElement("FolderName").SetText(p->FolderName);
             node.AppendElement("file").SetText(p->FileName);
         }
-        files::ReplaceDataFile(FilePath(), doc.Serialize(), keepUnreadable_);
-    } catch (const std::exception&) {
-        notifier_.Notify(kSaveFailed);
-    }
+    });
 }
 
 TNikkiPhoto* TNikkiPhotoList::FindPhoto(const std::string& no) const {

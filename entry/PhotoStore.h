@@ -9,6 +9,7 @@
 
 #include "platform/Notifier.h"
 #include "platform/ProgramFolder.h"
+#include "store/DataFile.h"
 
 namespace harvelle {
 
@@ -20,13 +21,14 @@ struct TNikkiPhoto {
 
 class TNikkiPhotoList final {
 public:
-    TNikkiPhotoList(ProgramFolder folder, Notifier& notifier) : folder_(std::move(folder)), notifier_(notifier) {}
+    TNikkiPhotoList(ProgramFolder folder, Notifier& notifier);
     TNikkiPhotoList(const TNikkiPhotoList&) = delete;
     TNikkiPhotoList& operator=(const TNikkiPhotoList&) = delete;
 
     // Keeps the records whose reduced copy exists.
     void LoadFromFile();
-    void SaveToFile();
+    // Returns whether the file now holds the catalogue; a failure has been reported.
+    bool SaveToFile();
     std::string FilePath() const;
     // data/NikkiPhoto/
     std::filesystem::path PhotoDir() const { return folder_.DataFile("NikkiPhoto"); }
@@ -43,8 +45,7 @@ public:
 private:
     std::vector<std::unique_ptr<TNikkiPhoto>> items_;
     ProgramFolder folder_;
-    Notifier& notifier_;
-    bool keepUnreadable_ = false;
+    DataFile file_;
 };
 
 // Imports a picked JPEG: checks and shrinks it first (a file that is not a

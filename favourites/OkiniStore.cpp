@@ -54,7 +54,10 @@ std::string Escape(const std::string& s) {
 
 }  // namespace
 
-std::string TOkiniList::FilePath() const { return folder_.DataFile("OkiniList.xml").string(); }
+TOkiniList::TOkiniList(ProgramFolder folder, Notifier& notifier)
+    : folder_(std::move(folder)), file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed) {}
+
+std::string TOkiniList::FilePath() const { return file_.Path().string(); }
 
 std::string TOkiniList::PagePath() const { return folder_.DataFile("OkiniList.html").string(); }
 
@@ -71,39 +74,30 @@ void TOkiniList::Remove(const TOkini* okini) {
 }
 
 void TOkiniList::LoadFromFile() {
-    std::error_code ec;
-    if (!std::filesystem::exists(FilePath(), ec)) {
-        return;
-    }
-    try {
-        const xml::Document doc = xml::Document::Load(FilePath());
+    std::vector<std::unique_ptr<TOkini>> fresh;
+    const auto result = file_.Load([&](const xml::Document& doc) {
         for (const xml::Node& node : doc.Select("/data/okini")) {
             auto o = std::make_unique<TOkini>();
             o->Name = Child(node, "name");
             o->Url = Child(node, "url");
             o->Memo = Child(node, "memo");
-            items_.push_back(std::move(o));
+            fresh.push_back(std::move(o));
         }
-    } catch (const std::exception&) {
-        keepUnreadable_ = true;
-        notifier_.Notify(kReadFailed);
+    });
+    if (DataFile::TakesFresh(result)) {
+        items_.swap(fresh);
     }
 }
 
-void TOkiniList::SaveToFile() {
-    try {
-        xml::Document doc = xml::Document::Create("data");
-        xml::Node root = doc.Root();
+bool TOkiniList::SaveToFile() {
+    return file_.Save([&](xml::Node& root) {
         for (const auto& o : items_) {
             xml::Node node = root.AppendElement("okini");
             node.AppendElement("name").SetText(o->Name);
             node.AppendElement("url").SetText(o->Url);
             node.AppendElement("memo").SetText(o->Memo);
         }
-        files::ReplaceDataFile(FilePath(), doc.Serialize(), keepUnreadable_);
-    } catch (const std::exception&) {
-        notifier_.Notify(kSaveFailed);
-    }
+    });
 }
 
 std::string TOkiniList::HtmlPage(const std::string& styleSheet) const {

@@ -8,6 +8,7 @@
 
 #include "platform/Notifier.h"
 #include "platform/ProgramFolder.h"
+#include "store/DataFile.h"
 
 namespace harvelle {
 
@@ -19,12 +20,13 @@ struct TOkini final {
 
 class TOkiniList final {
 public:
-    TOkiniList(ProgramFolder folder, Notifier& notifier) : folder_(std::move(folder)), notifier_(notifier) {}
+    TOkiniList(ProgramFolder folder, Notifier& notifier);
     TOkiniList(const TOkiniList&) = delete;
     TOkiniList& operator=(const TOkiniList&) = delete;
 
     void LoadFromFile();
-    void SaveToFile();
+    // Returns whether the file now holds the list; a failure has been reported.
+    bool SaveToFile();
     // Writes the page; failures are thrown (files::FileError) to the caller.
     void WriteHtmlPage(const std::string& styleSheet) const;
     // The page's bytes: CP932, CR LF lines.
@@ -41,8 +43,7 @@ public:
 private:
     std::vector<std::unique_ptr<TOkini>> items_;
     ProgramFolder folder_;
-    Notifier& notifier_;
-    bool keepUnreadable_ = false;
+    DataFile file_;
 };
 
 }  // namespace harvelle

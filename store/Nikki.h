@@ -9,6 +9,7 @@
 
 #include "platform/Notifier.h"
 #include "platform/ProgramFolder.h"
+#include "store/DataFile.h"
 
 namespace harvelle {
 
@@ -128,6 +129,7 @@ public:
     // Removes and destroys the first reference to y; returns whether it was there.
     bool Remove(const TNikkiYear* y);
     void Clear() { items_.clear(); }
+    void Swap(TNikkiYearList& other) noexcept { items_.swap(other.items_); }
     void SortYearDesc();
 
     std::size_t Count() const { return items_.size(); }
@@ -143,14 +145,15 @@ private:
 // The root of the diary, with its file data/nikki.xml.
 class TNikki final {
 public:
-    TNikki(ProgramFolder folder, Notifier& notifier) : folder_(std::move(folder)), notifier_(notifier) {}
+    TNikki(const ProgramFolder& folder, Notifier& notifier);
     TNikki(const TNikki&) = delete;
     TNikki& operator=(const TNikki&) = delete;
 
     TNikkiYearList Years;
 
     void LoadFromFile();
-    void SaveToFile();
+    // Returns whether the file now holds the tree; a failure has been reported.
+    bool SaveToFile();
     std::string FilePath() const;
 
     TNikkiDay* FindDay(const std::string& y, const std::string& m, const std::string& d) const;
@@ -166,11 +169,7 @@ public:
     void RemoveYear(const TNikkiYear* y);
 
 private:
-    ProgramFolder folder_;
-    Notifier& notifier_;
-    // Set when the file on disk failed to load: it is copied aside before the
-    // first save replaces it.
-    bool keepUnreadable_ = false;
+    DataFile file_;
 };
 
 }  // namespace harvelle

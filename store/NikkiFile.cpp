@@ -55,31 +55,26 @@ std::unique_ptr<TNikkiYear> ReadYear(const xml::Node& yearNode) {
 
 }  // namespace
 
-std::string TNikki::FilePath() const { return folder_.DataFile("nikki.xml").string(); }
+TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
+    : file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed) {}
+
+std::string TNikki::FilePath() const { return file_.Path().string(); }
 
 void TNikki::LoadFromFile() {
-    const std::filesystem::path path = FilePath();
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
-        return;
-    }
-    try {
-        const xml::Document doc = xml::Document::Load(path);
-        Years.Clear();
+    TNikkiYearList fresh;
+    const auto result = file_.Load([&](const xml::Document& doc) {
         for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
             // A year is added only when it was read completely.
-            Years.Add(ReadYear(yearNode));
+            fresh.Add(ReadYear(yearNode));
         }
-    } catch (const std::exception&) {
-        keepUnreadable_ = true;
-        notifier_.Notify(kReadFailed);
+    });
+    if (DataFile::TakesFresh(result)) {
+        Years.Swap(fresh);
     }
 }
 
-void TNikki::SaveToFile() {
-    try {
-        xml::Document doc = xml::Document::Create("data");
-        xml::Node root = doc.Root();
+bool TNikki::SaveToFile() {
+    return file_.Save([&](xml::Node& root) {
         for (const auto& year : Years) {
             xml::Node yearNode = root.AppendElement("nikki_year");
             yearNode.SetAttribute("target", year->Year);
@@ -100,11 +95,7 @@ void TNikki::SaveToFile() {
                 }
             }
         }
-        const std::string bytes = doc.Serialize();
-        files::ReplaceDataFile(FilePath(), bytes, keepUnreadable_);
-    } catch (const std::exception&) {
-        notifier_.Notify(kSaveFailed);
-    }
+    });
 }
 
 }  // namespace harvelle

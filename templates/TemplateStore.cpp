@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
 #include "store/TilloraUtils.h"
 
@@ -21,25 +20,32 @@ struct ReadProblem : std::runtime_error {
 
 }  // namespace
 
-std::string TNikkiTemplateList::FilePath() const { return folder_.DataFile("nikki_template.xml").string(); }
+namespace {
+
+std::vector<std::unique_ptr<TNikkiTemplate>> EmptyTemplates() {
+    std::vector<std::unique_ptr<TNikkiTemplate>> list;
+    for (int i = 0; i < TNikkiTemplateList::kCount; ++i) {
+        list.push_back(std::make_unique<TNikkiTemplate>());
+    }
+    return list;
+}
+
+}  // namespace
+
+TNikkiTemplateList::TNikkiTemplateList(const ProgramFolder& folder, Notifier& notifier)
+    : items_(EmptyTemplates()), file_(folder.DataFile("nikki_template.xml"), notifier, kReadFailed, kSaveFailed) {}
+
+std::string TNikkiTemplateList::FilePath() const { return file_.Path().string(); }
 
 void TNikkiTemplateList::LoadFromFile() {
-    items_.clear();
-    for (int i = 0; i < kCount; ++i) {
-        items_.push_back(std::make_unique<TNikkiTemplate>());
-    }
-    std::error_code ec;
-    if (!std::filesystem::exists(FilePath(), ec)) {
-        return;
-    }
-    try {
-        const xml::Document doc = xml::Document::Load(FilePath());
+    auto fresh = EmptyTemplates();
+    const auto result = file_.Load([&](const xml::Document& doc) {
         std::size_t k = 0;
         for (const xml::Node& node : doc.Select("/data/nikki_template")) {
-            if (k >= items_.size()) {
+            if (k >= fresh.size()) {
                 throw ReadProblem();  // an eleventh template
             }
-            TNikkiTemplate& t = *items_[k++];
+            TNikkiTemplate& t = *fresh[k++];
             const auto order = node.Attribute("order");
             if (!order) {
                 throw ReadProblem();
@@ -52,26 +58,21 @@ void TNikkiTemplateList::LoadFromFile() {
             t.Title = *title;
             t.Text = node.Text();
         }
-    } catch (const std::exception&) {
-        keepUnreadable_ = true;
-        notifier_.Notify(kReadFailed);
+    });
+    if (DataFile::TakesFresh(result)) {
+        items_.swap(fresh);
     }
 }
 
-void TNikkiTemplateList::SaveToFile() {
-    try {
-        xml::Document doc = xml::Document::Create("data");
-        xml::Node root = doc.Root();
+bool TNikkiTemplateList::SaveToFile() {
+    return file_.Save([&](xml::Node& root) {
         for (const auto& t : items_) {
             xml::Node node = root.AppendElement("nikki_template");
             node.SetAttribute("order", std::to_string(t->Order));
             node.SetAttribute("title", t->Title);
             node.SetText(t->Text);
         }
-        files::ReplaceDataFile(FilePath(), doc.Serialize(), keepUnreadable_);
-    } catch (const std::exception&) {
-        notifier_.Notify(kSaveFailed);
-    }
+    });
 }
 
 void TNikkiTemplateList::SortByOrder() {

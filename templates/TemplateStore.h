@@ -8,6 +8,7 @@
 
 #include "platform/Notifier.h"
 #include "platform/ProgramFolder.h"
+#include "store/DataFile.h"
 
 namespace harvelle {
 
@@ -21,14 +22,16 @@ class TNikkiTemplateList final {
 public:
     static constexpr int kCount = 10;
 
-    TNikkiTemplateList(ProgramFolder folder, Notifier& notifier) : folder_(std::move(folder)), notifier_(notifier) {}
+    // Starts with ten empty templates.
+    TNikkiTemplateList(const ProgramFolder& folder, Notifier& notifier);
     TNikkiTemplateList(const TNikkiTemplateList&) = delete;
     TNikkiTemplateList& operator=(const TNikkiTemplateList&) = delete;
 
     // Always leaves exactly ten templates, filled from the file as far as it
     // could be read.
     void LoadFromFile();
-    void SaveToFile();
+    // Returns whether the file now holds the list; a failure has been reported.
+    bool SaveToFile();
     std::string FilePath() const;
 
     // By Order ascending; equal values keep their relative order.
@@ -39,9 +42,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<TNikkiTemplate>> items_;
-    ProgramFolder folder_;
-    Notifier& notifier_;
-    bool keepUnreadable_ = false;
+    DataFile file_;
 };
 
 }  // namespace harvelle

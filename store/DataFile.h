@@ -1,0 +1,67 @@
+#pragma once
+// The frame every XML store of the data folder shares: where its file is, how
+// a load and a save fail, and what is kept when they do.
+//
+// - A missing file is not a failure: the store simply starts empty.
+// - A load reads into a fresh list that the store swaps in once the file has
+//   parsed, so every store follows the same clearing rule: a file that does
+//   not parse leaves the store as it was; otherwise the store holds exactly
+//   what could be read (everything read before a problem stays).
+// - A file that failed to load is copied aside before the first save replaces
+//   it, and that copy is never deleted.
+// - The person is told once, in the store's own words; the cause (a full
+//   disk, a permission, a parser complaint) goes to standard error, where the
+//   desktop session's journal keeps it.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "platform/Notifier.h"
+
+namespace harvelle {
+
+namespace xml {
+class Document;
+class Node;
+}  // namespace xml
+
+class DataFile final {
+public:
+    DataFile(std::filesystem::path path, Notifier& notifier, std::string readFailed, std::string saveFailed);
+    DataFile(const DataFile&) = delete;
+    DataFile& operator=(const DataFile&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // Missing: no file. Unparsed: the file could not be read or parsed.
+    // Partial: `read` stopped at a problem. Loaded: read completely.
+    enum class LoadResult { Missing, Unparsed, Partial, Loaded };
+    // Parses the file and hands the document to `read`. Any exception from
+    // the parser or from `read` is a read failure: reported once, and the
+    // file is kept aside before the next save.
+    LoadResult Load(const std::function<void(const xml::Document&)>& read);
+    // Whether a store swaps in what Load gave it.
+    static bool TakesFresh(LoadResult r) { return r == LoadResult::Partial || r == LoadResult::Loaded; }
+
+    // Builds a new document with the root element "data" through `build` and
+    // replaces the file atomically. Returns whether the file now holds it; on
+    // failure the old file is untouched and the person has been told.
+    bool Save(const std::function<void(xml::Node& root)>& build);
+
+    // Reports a failure of this file that happened outside Load and Save.
+    void ReportReadFailure(const std::string& cause);
+
+private:
+    std::filesystem::path path_;
+    Notifier& notifier_;
+    std::string readFailed_;
+    std::string saveFailed_;
+    // Set when the file on disk failed to load.
+    bool keepUnreadable_ = false;
+};
+
+// Writes one line about a file problem to standard error.
+void LogFileProblem(const std::string& what, const std::filesystem::path& file, const std::string& cause);
+
+}  // namespace harvelle

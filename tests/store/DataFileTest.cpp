@@ -1,0 +1,133 @@
+// The load/save frame the four XML stores share: one clearing rule, and the
+// cause of every failure on standard error.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "entry/PhotoStore.h"
+#include "favourites/OkiniStore.h"
+#include "store/Nikki.h"
+#include "support/TestSupport.h"
+#include "templates/TemplateStore.h"
+
+namespace harvelle {
+namespace {
+
+// One store under test, seen through what every store has: a load, a save
+// and the number of records it holds.
+struct StoreCase {
+    const char* file;
+    const char* goodRecord;  // a complete record
+    const char* badRecord;   // a record the reader stops at
+    std::function<void(const ProgramFolder&)> prepare;
+    std::function<std::size_t(const ProgramFolder&, Notifier&, bool addOneFirst)> loadAndCount;
+};
+
+std::vector<StoreCase> Cases() {
+    return {
+        {"nikki.xml", "<nikki_year target=\"2020\"/>", "<nikki_year/>", [](const ProgramFolder&) {},
+         [](const ProgramFolder& f, Notifier& n, bool addOne) {
+             TNikki s(f, n);
+             if (addOne) {
+                 s.AddYear("1999");
+             }
+             s.LoadFromFile();
+             return s.Years.Count();
+         }},
+        {"nikki_template.xml", "<nikki_template order=\"1\" title=\"t\"/>", "<nikki_template title=\"x\"/>",
+         [](const ProgramFolder&) {},
+         [](const ProgramFolder& f, Notifier& n, bool addOne) {
+             TNikkiTemplateList s(f, n);
+             if (addOne) {
+                 s[5]->Title = "in memory";
+             }
+             s.LoadFromFile();
+             std::size_t titled = 0;
+             for (std::size_t i = 0; i < s.Count(); ++i) {
+                 titled += s[i]->Title.empty() ? 0 : 1;
+             }
+             return titled;
+         }},
+        {"OkiniList.xml", "<okini><name>a</name><url>u</url><memo>m</memo></okini>", "<okini><name>b</name></okini>",
+         [](const ProgramFolder&) {},
+         [](const ProgramFolder& f, Notifier& n, bool addOne) {
+             TOkiniList s(f, n);
+             if (addOne) {
+                 s.Add(std::make_unique<TOkini>(TOkini{"old", "http://old/", ""}));
+             }
+             s.LoadFromFile();
+             return s.Count();
+         }},
+        {"NikkiPhoto.xml", "<NikkiPhoto no=\"0\"><FolderName>202401</FolderName><file>0.jpg</file></NikkiPhoto>",
+         "<NikkiPhoto><FolderName>202401</FolderName><file>1.jpg</file></NikkiPhoto>",
+         [](const ProgramFolder& f) {
+             std::filesystem::create_directories(f.DataFile("NikkiPhoto/202401/reduce"));
+             test::WriteBytes(f.DataFile("NikkiPhoto/202401/reduce/0.jpg"), "x");
+         },
+         [](const ProgramFolder& f, Notifier& n, bool addOne) {
+             TNikkiPhotoList s(f, n);
+             if (addOne) {
+                 s.AddPhoto("7", "202312", "7.jpg");
+             }
+             s.LoadFromFile();
+             return s.Count();
+         }},
+    };
+}
+
+std::string Doc(const std::string& body) {
+    return "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\r\n<data>" + body + "</data>\r\n";
+}
+
+TEST(DataFileFrame, everyStore_followsOneClearingRule_andLogsTheCause) {
+    for (const StoreCase& c : Cases()) {
+        SCOPED_TRACE(c.file);
+        test::TempFolder tmp;
+        const ProgramFolder program = tmp.Program();
+        c.prepare(program);
+        const auto path = program.DataFile(c.file);
+        test::RecordingNotifier notifier;
+
+        // No file: what is in memory stays, and nobody is told.
+        EXPECT_EQ(c.loadAndCount(program, notifier, true), 1u);
+        EXPECT_TRUE(notifier.texts.empty());
+
+        // A complete file replaces what was in memory.
+        test::WriteBytes(path, Doc(std::string(c.goodRecord) + c.goodRecord));
+        EXPECT_EQ(c.loadAndCount(program, notifier, true), 2u);
+        EXPECT_TRUE(notifier.texts.empty());
+
+        // A problem in the second record: the first stays, memory is replaced.
+        test::WriteBytes(path, Doc(std::string(c.goodRecord) + c.badRecord + c.goodRecord));
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.loadAndCount(program, notifier, true), 1u);
+        const std::string partialLog = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(notifier.texts.size(), 1u);
+        EXPECT_NE(partialLog.find(path.string()), std::string::npos) << partialLog;
+
+        // A file that does not parse leaves memory as it was; the cause is logged.
+        test::WriteBytes(path, "<data><unclosed></data>");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(c.loadAndCount(program, notifier, true), 1u);
+        const std::string parseLog = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(notifier.texts.size(), 2u);
+        EXPECT_NE(parseLog.find("cannot read " + path.string()), std::string::npos) << parseLog;
+    }
+}
+
+TEST(DataFileFrame, failedSave_logsTheCause_andReportsFalse) {
+    test::TempFolder tmp;
+    const ProgramFolder program = tmp.Program(/*withData=*/false);
+    test::RecordingNotifier notifier;
+    TNikki nikki(program, notifier);
+    nikki.AddYear("2024");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(nikki.SaveToFile());
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの保存に失敗しました（nikki）。"});
+    EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
+}
+
+}  // namespace
+}  // namespace harvelle
