@@ -19,6 +19,7 @@
 #include "platform/FileSafety.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "store/EntryOps.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateDialogs.h"
 
@@ -178,8 +179,7 @@ void TForm21::FormShow() {
     }
     ComboBox3->clear();
     for (const auto& year : Nikki->Years) {
-        ComboBox3->addItem(ToQ(ToFullWidth(year->Year) + "年"),
-                           QVariant::fromValue(reinterpret_cast<quintptr>(year.get())));
+        ComboBox3->addItem(ToQ(ToFullWidth(year->Year) + "年"), ToQ(year->Year));
     }
     if (EditDay) {
         SelectYear(DateYear);
@@ -225,14 +225,13 @@ void TForm21::ShowStrip(bool shown) {
 
 // ---- date lists -------------------------------------------------------------
 
-const TNikkiYear* TForm21::YearNode(int item) const {
-    return item >= 0 ? reinterpret_cast<const TNikkiYear*>(ComboBox3->itemData(item).value<quintptr>()) : nullptr;
+std::string TForm21::YearOfItem(int item) const {
+    return item >= 0 ? FromQ(ComboBox3->itemData(item).toString()) : std::string();
 }
 
 void TForm21::SelectYear(const std::string& year) {
     for (int i = 0; i < ComboBox3->count(); ++i) {
-        const TNikkiYear* node = YearNode(i);
-        if (node && node->Year == year) {
+        if (YearOfItem(i) == year) {
             ComboBox3->setCurrentIndex(i);
             return;
         }
@@ -241,8 +240,7 @@ void TForm21::SelectYear(const std::string& year) {
 
 void TForm21::ComboBox3Change() {
     const int i = ComboBox3->currentIndex();
-    const TNikkiYear* node = YearNode(i);
-    Nen->SetYear(node ? node->Year : std::string());
+    Nen->SetYear(YearOfItem(i));
     FillMonths();
 }
 
@@ -334,10 +332,7 @@ void TForm21::BitBtn2Click() {
     }
     try {
         BusyCursor busy;
-        const clock::LocalDate today = clock::Today();
-        char yyyymm[16];
-        std::snprintf(yyyymm, sizeof yyyymm, "%04d%02d", today.year, today.month);
-        const TNikkiPhoto* record = ImportPhoto(*PhotoList, picked.toStdString(), yyyymm);
+        const TNikkiPhoto* record = ImportPhoto(*PhotoList, picked.toStdString(), ImportMonth(*Clock));
         PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true);
     } catch (const std::exception& e) {
         ReportError(this, e);
@@ -367,9 +362,8 @@ void TForm21::Button1Click() {
         Memo1->setFocus();
         return;
     }
-    const int yi = ComboBox3->currentIndex();
-    const TNikkiYear* yearNode = YearNode(yi);
-    if (!yearNode) {
+    const std::string year = YearOfItem(ComboBox3->currentIndex());
+    if (year.empty()) {
         ShowMessage(this, QStringLiteral("年を選択してください。"));
         ComboBox3->setFocus();
         return;
@@ -381,69 +375,37 @@ void TForm21::Button1Click() {
         ComboBox2->setFocus();
         return;
     }
-    DateYear = yearNode->Year;
-    DateMonth = std::to_string(ComboBox1->currentIndex() + 1);
-    DateDay = std::to_string(ComboBox2->currentIndex() + 1);
-    DateShuu = ShuuOfDay(DateDay);
-    const std::string weather = ComboBox4->currentIndex() > 0 ? FromQ(ComboBox4->currentText()) : std::string();
+    EntryDraft draft;
+    draft.Year = year;
+    draft.Month = std::to_string(ComboBox1->currentIndex() + 1);
+    draft.Day = std::to_string(ComboBox2->currentIndex() + 1);
+    draft.Tenki = ComboBox4->currentIndex() > 0 ? FromQ(ComboBox4->currentText()) : std::string();
+    draft.Text = FromQ(Memo1->toPlainText());
+    draft.Photos = PhotoStrip->PhotoNos();
 
-    TNikkiDay* found = EditDay ? Nikki->FindOtherDay(DateYear, DateMonth, DateDay, EditDay)
-                               : Nikki->FindDay(DateYear, DateMonth, DateDay);
+    TNikkiDay* other = FindOtherEntry(*Nikki, draft, EditDay);
     bool append = false;
-    if (found) {
+    if (other) {
         const Answer a = ShowMessage(
             this,
-            ToQ(found->Year + "年" + found->Month + "月" + found->Day + "日の日記が既に存在します。追記しますか？"),
+            ToQ(other->Year + "年" + other->Month + "月" + other->Day + "日の日記が既に存在します。追記しますか？"),
             Icon::Information, Buttons::YesNoCancel);
         if (a == Answer::Cancel) {
             return;
         }
         append = a == Answer::Yes;
     }
-    Mode = !found   ? (EditDay ? "変更" : "新規")
-           : append ? (EditDay ? "追記＆変更" : "追記＆新規")
-                    : (EditDay ? "存在＆変更" : "存在＆新規");
-    const std::string text = FromQ(Memo1->toPlainText());
-    const std::vector<std::string> photos = PhotoStrip->PhotoNos();
-    const std::string now = clock::NowStamp();
-
-    auto writeAllFields = [&](TNikkiDay& e) {
-        e.Year = DateYear;
-        e.Month = DateMonth;
-        e.Day = DateDay;
-        e.Shuu = DateShuu;
-        e.Youbi = YoubiOf(DateYear, DateMonth, DateDay);
-        e.Tenki = weather;
-        e.Text = text;
-        e.Images = photos;
-        e.Soft = "Harvelle";
-    };
-    if (!append) {
-        if (!EditDay) {
-            auto e = std::make_unique<TNikkiDay>();
-            e->SDate = now;
-            EditDay = e.get();
-            Nikki->AddDay(DateYear, DateMonth, std::move(e));
-        } else {
-            EditDay->UDate = now;
-        }
-        writeAllFields(*EditDay);
-    } else {
-        if (EditDay) {
-            // Merged into the other entry: the changed one leaves the week copy
-            // first (which only forgets it), then the tree (which frees it).
-            if (RowYear) {
-                RowYear->RemoveDay(EditDay);
-            }
-            Nikki->RemoveDay(EditDay);
-            EditDay = nullptr;
-        }
-        found->Text += "\r\n" + text;
-        found->Soft = "Harvelle";
-        found->UDate = now;
-        found->Images.insert(found->Images.end(), photos.begin(), photos.end());
+    DateYear = draft.Year;
+    DateMonth = draft.Month;
+    DateDay = draft.Day;
+    DateShuu = ShuuOfDay(draft.Day);
+    const EntryResult result = ApplyEntry(*Nikki, RowYear, EditDay, other, append, draft, *Clock);
+    Mode = ModeName(result.Mode);
+    if (result.Mode == EntryMode::New || result.Mode == EntryMode::ExistingNew) {
+        EditDay = result.Entry;
+    } else if (result.Mode == EntryMode::AppendChange) {
+        EditDay = nullptr;  // merged into the other entry and destroyed
     }
-    Nikki->SaveToFile();
     accept();
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "entry/PhotoStore.h"
+#include "platform/Clock.h"
 #include "store/Nen.h"
 #include "store/Nikki.h"
 #include "templates/TemplateStore.h"
@@ -36,10 +37,11 @@ public:
     std::string DateDay;
     std::string DateShuu;  // after OK
     TNikki* Nikki = nullptr;
-    TNikkiYear* RowYear = nullptr;
+    TWeekYear* RowYear = nullptr;  // the week copy the entry was picked from, if any
     TNikkiDay* EditDay = nullptr;
     TNikkiTemplateList* TemplateList = nullptr;
     TNikkiPhotoList* PhotoList = nullptr;
+    const clock::Clock* Clock = &clock::SystemClock();
 
     // ---- owned
     std::unique_ptr<TNen> Nen;
@@ -86,8 +88,8 @@ protected:
 
 private:
     void FormShow();
-    // The year node of year-list item i; nullptr for no item.
-    const TNikkiYear* YearNode(int item) const;
+    // The year text of year-list item i; empty for no item.
+    std::string YearOfItem(int item) const;
     void SelectYear(const std::string& year);
     void FillMonths();
     void FillDays();

@@ -10,13 +10,10 @@
 #include "platform/Dialogs.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "store/EntryOps.h"
 
 namespace harvelle::ui {
-namespace {
-
-constexpr int kEntryRole = Qt::UserRole + 1;
-
-}  // namespace
+namespace {}  // namespace
 
 TForm25::TForm25(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form25"));
@@ -85,17 +82,13 @@ void TForm25::FillList() {
             const int head = text.indexOf(QLatin1Char('\n'));
             QString body = text.mid(head + 1);
             body.replace(QLatin1Char('\n'), QStringLiteral(" / "));
-            auto* item = new QListWidgetItem(text.left(head) + QStringLiteral("　") + body);
-            item->setData(kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(e)));
-            ListBox1->addItem(item);
+            // Item i shows entry i of the row: the list is refilled after every change.
+            ListBox1->addItem(text.left(head) + QStringLiteral("　") + body);
         }
     }
 }
 
-TNikkiDay* TForm25::ItemEntry(int i) const {
-    const QListWidgetItem* item = ListBox1->item(i);
-    return item ? reinterpret_cast<TNikkiDay*>(item->data(kEntryRole).value<quintptr>()) : nullptr;
-}
+TNikkiDay* TForm25::ItemEntry(int i) const { return i >= 0 ? RowYear->Entry(static_cast<std::size_t>(i)) : nullptr; }
 
 void TForm25::Button1Click() {
     const int i = ListBox1->currentRow();
@@ -130,10 +123,7 @@ void TForm25::Button3Click() {
                     Buttons::YesNo) != Answer::Yes) {
         return;
     }
-    TNikkiDay* entry = ItemEntry(i);
-    RowYear->RemoveDay(entry);
-    Nikki->RemoveDay(entry);
-    Nikki->SaveToFile();
+    DeleteEntry(*Nikki, RowYear, ItemEntry(i));
     FillList();
 }
 

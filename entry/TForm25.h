@@ -23,7 +23,7 @@ public:
     explicit TForm25(QWidget* parent = nullptr);
 
     TNikki* Nikki = nullptr;
-    TNikkiYear* RowYear = nullptr;
+    TWeekYear* RowYear = nullptr;  // the grid row's week copy
     std::string DateYear;
     std::string DateMonth;
     TNikkiTemplateList* TemplateList = nullptr;

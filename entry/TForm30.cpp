@@ -147,12 +147,12 @@ void TForm30::showEvent(QShowEvent* event) {
 void TForm30::FormShow() {
     PhotoDir = PhotoList->PhotoDir();
     std::string title = RowYear->Year + "年";
-    if (RowYear->Months.Count() > 0) {
+    if (!RowYear->Months.empty()) {
         title += RowYear->Months[0]->Month + "月";
     }
     Label1->setText(ToQ(title));
     std::string text;
-    if (RowYear->Months.Count() > 0) {
+    if (!RowYear->Months.empty()) {
         for (const TNikkiDay* e : RowYear->Months[0]->Days) {
             if (!text.empty()) {
                 text += "\r\n\r\n";

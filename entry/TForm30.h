@@ -26,7 +26,7 @@ public:
     ~TForm30() override;
 
     // ---- set by the opener
-    TNikkiYear* RowYear = nullptr;
+    TWeekYear* RowYear = nullptr;  // the grid row's week copy
     TNikkiPhotoList* PhotoList = nullptr;
     QUrl SiteUrl;  // the site base URL; its host goes into the saved picture's footer
 

@@ -129,7 +129,7 @@ void TForm19::showEvent(QShowEvent* event) {
         for (std::size_t i = 0; i < OkiniList->Count(); ++i) {
             TOkini* o = (*OkiniList)[i];
             QTreeWidgetItem* item = ListView31->AddItem({QString(), ToQ(o->Name), ToQ(o->Url)});
-            item->setData(0, kOkiniRole, QVariant::fromValue(reinterpret_cast<quintptr>(o)));
+            item->setData(0, kOkiniRole, static_cast<int>(i));
         }
     }
     QDialog::showEvent(event);
@@ -141,7 +141,7 @@ void TForm19::Button2Click() {
         ShowMessage(this, QStringLiteral("お気に入りを選択してください。"));
         return;
     }
-    ChosenOkini = reinterpret_cast<TOkini*>(checked->data(0, kOkiniRole).value<quintptr>());
+    ChosenOkini = (*OkiniList)[static_cast<std::size_t>(checked->data(0, kOkiniRole).toInt())];
     accept();
 }
 

@@ -43,7 +43,7 @@ void NikkiFile(const std::uint8_t* data, std::size_t size) {
     TNikki nikki(Folder(), q);
     nikki.LoadFromFile();
     // Whatever was read must be writable and read back the same.
-    TNikkiYearList week;
+    TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
     for (const auto& y : week) {
         (void)y->WeekText();

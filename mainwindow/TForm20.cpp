@@ -246,7 +246,7 @@ void TForm20::FormCreate() {
     OkiniList = std::make_unique<TOkiniList>(folder_, *notifier_);
     Nikki = std::make_unique<TNikki>(folder_, *notifier_);
     Setting = std::make_unique<TNikkiSetting>(folder_.SettingsFile());
-    WeekYears = std::make_unique<TNikkiYearList>();
+    Week = std::make_unique<TWeekView>();
     TemplateList = std::make_unique<TNikkiTemplateList>(folder_, *notifier_);
     PhotoList = std::make_unique<TNikkiPhotoList>(folder_, *notifier_);
 }
@@ -257,7 +257,7 @@ TForm20::~TForm20() {
     OkiniList.reset();
     Nikki.reset();
     Setting.reset();
-    WeekYears.reset();
+    Week.reset();
     TemplateList.reset();
     PhotoList.reset();
 }
@@ -486,7 +486,7 @@ void TForm20::BitBtn3Click() {
         MyStringGrid1->setFocus();
         return;
     }
-    TNikkiYear* year = RowObject(MyStringGrid1->currentRow());
+    TWeekYear* year = RowObject(MyStringGrid1->currentRow());
     if (!year) {
         return;
     }
@@ -494,7 +494,7 @@ void TForm20::BitBtn3Click() {
         TForm25 selection(this);
         selection.Nikki = Nikki.get();
         selection.DateYear = year->Year;
-        selection.DateMonth = std::to_string(ComboBox1->currentIndex() + 1);
+        selection.DateMonth = Week->MonthText();
         selection.RowYear = year;
         selection.TemplateList = TemplateList.get();
         selection.PhotoList = PhotoList.get();

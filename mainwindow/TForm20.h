@@ -13,6 +13,7 @@
 #include "platform/ProgramFolder.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
+#include "store/WeekView.h"
 #include "templates/TemplateStore.h"
 
 class QComboBox;
@@ -39,7 +40,7 @@ public:
     std::unique_ptr<TOkiniList> OkiniList;
     std::unique_ptr<TNikki> Nikki;
     std::unique_ptr<TNikkiSetting> Setting;
-    std::unique_ptr<TNikkiYearList> WeekYears;
+    std::unique_ptr<TWeekView> Week;  // the selected week and its year copies
     std::unique_ptr<TNikkiTemplateList> TemplateList;
     std::unique_ptr<TNikkiPhotoList> PhotoList;
 
@@ -93,7 +94,7 @@ public:
     bool StepMonthBack();
     void SelectWeek(const std::string& month, const std::string& week);
     // The year copy of a grid row, or nullptr.
-    TNikkiYear* RowObject(int row) const;
+    TWeekYear* RowObject(int row) const;
 
     void ComboBox1Change();
     void ComboBox2Change();
@@ -128,7 +129,7 @@ public:
     // Called by ShowHelp instead of showing the help window modally.
     std::function<void(const QUrl&)> HelpShown;
     // Called instead of opening the diary viewer on a row's year copy.
-    std::function<void(TNikkiYear&)> ViewerShown;
+    std::function<void(TWeekYear&)> ViewerShown;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -145,7 +146,9 @@ private:
     void BitBtn4Click();
     void BuildDiaryTab();
     void BuildFavouritesTab();
-    void OpenViewer(TNikkiYear& year);
+    void OpenViewer(TWeekYear& year);
+    // Shows the model's month and week in the two selectors.
+    void ShowSelection();
     int LinePitch() const;
 
     ProgramFolder folder_;

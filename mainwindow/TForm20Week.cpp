@@ -41,78 +41,62 @@ void TForm20::RebuildWeekView() {
 }
 
 void TForm20::ShowWeek() {
-    const std::string m = std::to_string(ComboBox1->currentIndex() + 1);
-    const std::string w = std::to_string(ComboBox2->currentIndex() + 1);
-    // The grid's rows point into the week view; forget them before the copies go.
-    for (int r = 0; r < MyStringGrid1->rowCount(); ++r) {
-        MyStringGrid1->SetObject(0, r, nullptr);
-    }
-    Nikki->CollectWeek(m, w, *WeekYears);
-    for (std::size_t r = 0; r < WeekYears->Count() && static_cast<int>(r) < MyStringGrid1->rowCount(); ++r) {
-        TNikkiYear* year = (*WeekYears)[r];
+    // The grid shows the rows of the new copies only; nothing keeps the old ones.
+    Week->Rebuild(*Nikki);
+    const std::string m = Week->MonthText();
+    for (std::size_t r = 0; r < Week->Count() && static_cast<int>(r) < MyStringGrid1->rowCount(); ++r) {
+        const TWeekYear* year = Week->Row(static_cast<int>(r));
         const int row = static_cast<int>(r);
         MyStringGrid1->SetCell(0, row, ToQ(year->Year + "年\r\n" + m + "月"));
         MyStringGrid1->SetCell(1, row, ToQ(year->WeekText()));
-        MyStringGrid1->SetObject(0, row, year);
     }
     MyStringGrid1->viewport()->update();
 }
 
-TNikkiYear* TForm20::RowObject(int row) const {
+TWeekYear* TForm20::RowObject(int row) const {
     if (row < 0 || row >= MyStringGrid1->rowCount()) {
         return nullptr;
     }
-    return static_cast<TNikkiYear*>(MyStringGrid1->Object(0, row));
+    return Week->Row(row);
+}
+
+void TForm20::ShowSelection() {
+    ComboBox1->setCurrentIndex(Week->Month() - 1);
+    ComboBox2->setCurrentIndex(Week->Week() - 1);
 }
 
 void TForm20::ShowDayStrip() {
-    Frame261->ShowMonth(std::to_string(ComboBox1->currentIndex() + 1));
-    Frame261->MarkWeek(std::to_string(ComboBox2->currentIndex() + 1));
+    Frame261->ShowMonth(Week->MonthText());
+    Frame261->MarkWeek(Week->WeekText());
 }
 
 bool TForm20::StepMonthForward() {
-    if (ComboBox1->currentIndex() == 11) {
-        return false;
-    }
-    ComboBox1->setCurrentIndex(ComboBox1->currentIndex() + 1);
-    return true;
+    const bool moved = Week->StepMonthForward();
+    ShowSelection();
+    return moved;
 }
 
 bool TForm20::StepMonthBack() {
-    if (ComboBox1->currentIndex() == 0) {
-        return false;
-    }
-    ComboBox1->setCurrentIndex(ComboBox1->currentIndex() - 1);
-    return true;
+    const bool moved = Week->StepMonthBack();
+    ShowSelection();
+    return moved;
 }
 
 bool TForm20::StepWeekForward() {
-    if (ComboBox2->currentIndex() == 4) {
-        if (!StepMonthForward()) {
-            return false;
-        }
-        ComboBox2->setCurrentIndex(0);
-    } else {
-        ComboBox2->setCurrentIndex(ComboBox2->currentIndex() + 1);
-    }
-    return true;
+    const bool moved = Week->StepWeekForward();
+    ShowSelection();
+    return moved;
 }
 
 bool TForm20::StepWeekBack() {
-    if (ComboBox2->currentIndex() == 0) {
-        if (!StepMonthBack()) {
-            return false;
-        }
-        ComboBox2->setCurrentIndex(4);
-    } else {
-        ComboBox2->setCurrentIndex(ComboBox2->currentIndex() - 1);
-    }
-    return true;
+    const bool moved = Week->StepWeekBack();
+    ShowSelection();
+    return moved;
 }
 
 void TForm20::SelectWeek(const std::string& month, const std::string& week) {
-    ComboBox1->setCurrentIndex(ToIntDef(month, 1) - 1);
-    ComboBox2->setCurrentIndex(ToIntDef(week, 1) - 1);
+    Week->Select(ToIntDef(month, 1), ToIntDef(week, 1));
+    ShowSelection();
     ShowDayStrip();
     ShowWeek();
 }
@@ -132,18 +116,20 @@ void TForm20::Button5Click() {
 }
 
 void TForm20::Button3Click() {
-    ComboBox1->setCurrentIndex(ToIntDef(TodayMonth, 1) - 1);
-    ComboBox2->setCurrentIndex(ToIntDef(TodayShuu, 1) - 1);
+    Week->Select(ToIntDef(TodayMonth, 1), ToIntDef(TodayShuu, 1));
+    ShowSelection();
     ShowWeek();
     ShowDayStrip();
 }
 
 void TForm20::ComboBox1Change() {
+    Week->Select(ComboBox1->currentIndex() + 1, Week->Week());
     ShowDayStrip();
     ShowWeek();
 }
 
 void TForm20::ComboBox2Change() {
+    Week->Select(Week->Month(), ComboBox2->currentIndex() + 1);
     ShowDayStrip();
     ShowWeek();
 }
@@ -161,20 +147,20 @@ void TForm20::MyStringGrid1DrawCell(int col, int row, const QRect& rect, QPainte
         painter.drawLine(rect.left() + 2, y, rect.right() + 1 - 2, y);
         y += pitch;
     } while (y <= rect.bottom() + 1);
-    if (TNikkiYear* year = RowObject(row); year && year->HasPhotos()) {
+    if (const TWeekYear* year = RowObject(row); year && year->HasPhotos()) {
         painter.drawPixmap(rect.left() + 3, rect.bottom() + 1 - 32, Image1->pixmap());
     }
     painter.restore();
 }
 
 void TForm20::MyStringGrid1DblClick() {
-    TNikkiYear* year = RowObject(MyStringGrid1->currentRow());
+    TWeekYear* year = RowObject(MyStringGrid1->currentRow());
     if (year) {
         OpenViewer(*year);
     }
 }
 
-void TForm20::OpenViewer(TNikkiYear& year) {
+void TForm20::OpenViewer(TWeekYear& year) {
     if (ViewerShown) {
         ViewerShown(year);
         return;

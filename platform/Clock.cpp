@@ -37,4 +37,19 @@ LocalDate Today() {
     return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
 }
 
+namespace {
+
+class LocalClock final : public Clock {
+public:
+    std::string NowStamp() const override { return clock::NowStamp(); }
+    LocalDate Today() const override { return clock::Today(); }
+};
+
+}  // namespace
+
+const Clock& SystemClock() {
+    static const LocalClock c;
+    return c;
+}
+
 }  // namespace harvelle::clock

@@ -19,4 +19,16 @@ LocalDate Today();
 // Test hook: while set, Today() answers this date.
 void SetTodayForTest(const LocalDate* date);
 
+// The clock the diary's rules are given, so that time stamps and the import
+// month can be fixed in a test.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual std::string NowStamp() const = 0;  // "yyyymmddhhnnss"
+    virtual LocalDate Today() const = 0;
+};
+
+// The system's local time (Today() honours the test hook above).
+const Clock& SystemClock();
+
 }  // namespace harvelle::clock

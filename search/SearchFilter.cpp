@@ -2,13 +2,13 @@
 
 namespace harvelle {
 
-void NarrowByWord(TNikkiDayList& results, const std::string& word) {
+void NarrowByWord(TNikkiDayRefList& results, const std::string& word) {
     // UTF-8 matches only at character starts, as the character-aware count
     // does; one occurrence is enough, so the first one found decides.
     results.RemoveIf([&](const TNikkiDay& e) { return word.empty() || e.Text.find(word) == std::string::npos; });
 }
 
-void ApplyDateFilters(TNikkiDayList& results, const DateFilters& f) {
+void ApplyDateFilters(TNikkiDayRefList& results, const DateFilters& f) {
     if (!f.year.empty()) {
         results.RemoveIf([&](const TNikkiDay& e) { return e.Year != f.year; });
     }
@@ -25,7 +25,7 @@ void ApplyDateFilters(TNikkiDayList& results, const DateFilters& f) {
         results.RemoveIf([&](const TNikkiDay& e) { return e.Shuu != w; });
     }
     if (!f.weekday.empty()) {
-        results.RemoveIf([&](const TNikkiDay& e) { return e.Youbi + "曜日" != f.weekday; });
+        results.RemoveIf([&](const TNikkiDay& e) { return e.Youbi != f.weekday; });
     }
 }
 

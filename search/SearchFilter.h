@@ -9,7 +9,7 @@ namespace harvelle {
 
 // Keeps the entries whose text holds the word at least once: an exact,
 // case-sensitive search, matched only at character starts.
-void NarrowByWord(TNikkiDayList& results, const std::string& word);
+void NarrowByWord(TNikkiDayRefList& results, const std::string& word);
 
 // The date filters; an empty text or 0 means no filter.
 struct DateFilters {
@@ -17,8 +17,8 @@ struct DateFilters {
     int month = 0;        // 1..12
     int day = 0;          // 1..31
     int week = 0;         // 1..5
-    std::string weekday;  // "日曜日" .. "土曜日"
+    std::string weekday;  // the weekday kanji, "日" .. "土"
 };
-void ApplyDateFilters(TNikkiDayList& results, const DateFilters& f);
+void ApplyDateFilters(TNikkiDayRefList& results, const DateFilters& f);
 
 }  // namespace harvelle

@@ -24,7 +24,7 @@ class ResultModel final : public QAbstractTableModel {
 public:
     explicit ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-    void Reset(const TNikkiDayList* list) {
+    void Reset(const TNikkiDayRefList* list) {
         beginResetModel();
         entries_.assign(list->begin(), list->end());
         endResetModel();
@@ -200,7 +200,7 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
     }
 
     // FormCreate
-    Results = std::make_unique<TNikkiDayList>(/*ownsItems=*/false);
+    Results = std::make_unique<TNikkiDayRefList>();
 }
 
 TForm22::~TForm22() = default;
@@ -220,7 +220,7 @@ void TForm22::FormShow() {
     ComboBox1->clear();
     ComboBox1->addItem(QStringLiteral("（年） "));
     for (const auto& y : Nikki->Years) {
-        ComboBox1->addItem(ToQ(ToFullWidth(y->Year) + "年"), QVariant::fromValue(reinterpret_cast<quintptr>(y.get())));
+        ComboBox1->addItem(ToQ(ToFullWidth(y->Year) + "年"), ToQ(y->Year));
     }
     ComboBox1->setCurrentIndex(0);
     ShowResults();
@@ -259,13 +259,13 @@ void TForm22::ComboBox1Change() {
     }
     DateFilters f;
     if (ComboBox1->currentIndex() > 0) {
-        f.year = reinterpret_cast<const TNikkiYear*>(ComboBox1->currentData().value<quintptr>())->Year;
+        f.year = FromQ(ComboBox1->currentData().toString());
     }
     f.month = ComboBox2->currentIndex();
     f.day = ComboBox3->currentIndex();
     f.week = ComboBox4->currentIndex();
     if (ComboBox5->currentIndex() > 0) {
-        f.weekday = FromQ(ComboBox5->currentText());
+        f.weekday = YoubiKanji(ComboBox5->currentIndex() - 1);  // the items run 日曜日 .. 土曜日
     }
     ApplyDateFilters(*Results, f);
     ShowResults();

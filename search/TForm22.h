@@ -27,7 +27,7 @@ public:
     ~TForm22() override;
 
     TNikki* Nikki = nullptr;  // set by the opener
-    std::unique_ptr<TNikkiDayList> Results;
+    std::unique_ptr<TNikkiDayRefList> Results;
     std::vector<std::string> Words;
     TNikkiDay* Chosen = nullptr;
 

@@ -119,10 +119,9 @@ void TForm23::FormShow() {
 
 void TForm23::ShowYears() {
     ListBox1->clear();
+    // Item i is year i of the tree: the list is refilled after every change.
     for (const auto& y : Nikki->Years) {
-        auto* item = new QListWidgetItem(ToQ(y->Year + "年"));
-        item->setData(Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(y.get())));
-        ListBox1->addItem(item);
+        ListBox1->addItem(ToQ(y->Year + "年"));
     }
 }
 
@@ -141,7 +140,7 @@ void TForm23::Button2Click() {
         ListBox1->setFocus();
         return;
     }
-    const auto* year = reinterpret_cast<const TNikkiYear*>(item->data(Qt::UserRole).value<quintptr>());
+    const TNikkiYear* year = (*Nikki).Years[static_cast<std::size_t>(ListBox1->row(item))];
     const QString question = ToQ(year->Year) + QStringLiteral(
                                                    "年の日記を削除します。削除した日記は元に戻すことができません！！"
                                                    "削除してもよろしいですか？");

@@ -31,61 +31,46 @@ bool CompareDay(const TNikkiDay& a, const TNikkiDay& b) {
     return ToInt64Def(a.SDate, 0) < ToInt64Def(b.SDate, 0);
 }
 
-// ---- TNikkiDayList --------------------------------------------------------
+// ---- day lists -------------------------------------------------------------
 
-TNikkiDayList::~TNikkiDayList() { Clear(); }
-
-void TNikkiDayList::Add(std::unique_ptr<TNikkiDay> e) {
-    if (!owns_) {
-        throw std::logic_error("TNikkiDayList::Add on a referencing list");
-    }
-    items_.push_back(e.get());
-    e.release();
-}
-
-void TNikkiDayList::AddRef(TNikkiDay* e) {
-    if (owns_) {
-        throw std::logic_error("TNikkiDayList::AddRef on an owning list");
-    }
-    items_.push_back(e);
-}
-
-bool TNikkiDayList::Remove(const TNikkiDay* e) {
-    auto it = std::find(items_.begin(), items_.end(), e);
-    if (it == items_.end()) {
-        return false;
-    }
-    TNikkiDay* item = *it;
-    items_.erase(it);
-    if (owns_) {
-        delete item;
-    }
-    return true;
-}
-
-void TNikkiDayList::Clear() {
-    if (owns_) {
-        for (TNikkiDay* e : items_) {
-            delete e;
-        }
-    }
-    items_.clear();
-}
-
-void TNikkiDayList::SortByDay() {
+template <bool Owning>
+void BasicDayList<Owning>::SortByDay() {
     std::stable_sort(items_.begin(), items_.end(),
                      [](const TNikkiDay* a, const TNikkiDay* b) { return CompareDay(*a, *b); });
 }
 
-bool TNikkiDayList::HasPhotos() const {
+template <bool Owning>
+bool BasicDayList<Owning>::HasPhotos() const {
     return std::any_of(items_.begin(), items_.end(), [](const TNikkiDay* e) { return !e->Images.empty(); });
 }
 
-void TNikkiDayList::CollectImages(std::vector<std::string>& list) const {
+template <bool Owning>
+void BasicDayList<Owning>::CollectImages(std::vector<std::string>& list) const {
     for (const TNikkiDay* e : items_) {
         list.insert(list.end(), e->Images.begin(), e->Images.end());
     }
 }
+
+template class BasicDayList<true>;
+template class BasicDayList<false>;
+
+namespace {
+
+template <typename Months>
+std::string WeekTextOf(const Months& months) {
+    std::string text;
+    for (const auto& m : months) {
+        for (const TNikkiDay* e : m->Days) {
+            if (!text.empty()) {
+                text += "\r\n";
+            }
+            text += "【" + CellText(*e);
+        }
+    }
+    return text;
+}
+
+}  // namespace
 
 // ---- months and years -----------------------------------------------------
 
@@ -121,17 +106,56 @@ void TNikkiYear::CollectImages(std::vector<std::string>& list) const {
     }
 }
 
-std::string TNikkiYear::WeekText() const {
-    std::string text;
+std::string TNikkiYear::WeekText() const { return WeekTextOf(Months); }
+
+// ---- week copies ------------------------------------------------------------
+
+void TWeekYear::RemoveDay(const TNikkiDay* e) {
     for (const auto& m : Months) {
-        for (const TNikkiDay* e : m->Days) {
-            if (!text.empty()) {
-                text += "\r\n";
-            }
-            text += "【" + CellText(*e);
+        m->Days.Remove(e);
+    }
+}
+
+TNikkiDay* TWeekYear::Entry(std::size_t i) const {
+    for (const auto& m : Months) {
+        if (i < m->Days.Count()) {
+            return m->Days[i];
+        }
+        i -= m->Days.Count();
+    }
+    return nullptr;
+}
+
+bool TWeekYear::HasPhotos() const {
+    return std::any_of(Months.begin(), Months.end(), [](const auto& m) { return m->Days.HasPhotos(); });
+}
+
+void TWeekYear::CollectImages(std::vector<std::string>& list) const {
+    list.clear();
+    for (const auto& m : Months) {
+        m->Days.CollectImages(list);
+    }
+}
+
+std::string TWeekYear::WeekText() const { return WeekTextOf(Months); }
+
+TWeekYear* TWeekYearList::FindYear(const std::string& year) const {
+    for (const auto& y : items_) {
+        if (y->Year == year) {
+            return y.get();
         }
     }
-    return text;
+    return nullptr;
+}
+
+TWeekYear* TWeekYearList::Add(std::unique_ptr<TWeekYear> y) {
+    items_.push_back(std::move(y));
+    return items_.back().get();
+}
+
+void TWeekYearList::SortYearDesc() {
+    std::stable_sort(items_.begin(), items_.end(),
+                     [](const auto& a, const auto& b) { return CompareYearDesc(a->Year, b->Year); });
 }
 
 TNikkiYear* TNikkiYearList::FindYear(const std::string& year) const {
@@ -190,32 +214,29 @@ TNikkiDay* TNikki::FindOtherDay(const std::string& y, const std::string& m, cons
     return nullptr;
 }
 
-void TNikki::CollectWeek(const std::string& month, const std::string& week, TNikkiYearList& dest) const {
+void TNikki::CollectWeek(const std::string& month, const std::string& week, TWeekYearList& dest) const {
     dest.Clear();
     for (const auto& year : Years) {
-        auto copy = std::make_unique<TNikkiYear>(year->Year);
+        auto copy = std::make_unique<TWeekYear>(year->Year);
         for (const auto& m : year->Months) {
             if (m->Month != month) {
                 continue;
             }
-            auto mcopy = std::make_unique<TNikkiMonth>(m->Month, /*ownsDays=*/false);
+            auto mcopy = std::make_unique<TWeekMonth>(m->Month);
             for (TNikkiDay* e : m->Days) {
                 if (e->Shuu == week) {
                     mcopy->Days.AddRef(e);
                 }
             }
             mcopy->Days.SortByDay();
-            copy->Months.Add(std::move(mcopy));
+            copy->Months.push_back(std::move(mcopy));
         }
         dest.Add(std::move(copy));
     }
     dest.SortYearDesc();
 }
 
-void TNikki::CollectAllDays(TNikkiDayList& dest) const {
-    if (dest.OwnsItems()) {
-        throw std::logic_error("CollectAllDays needs a referencing list");
-    }
+void TNikki::CollectAllDays(TNikkiDayRefList& dest) const {
     dest.Clear();
     for (const auto& year : Years) {
         for (const auto& m : year->Months) {

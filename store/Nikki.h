@@ -37,23 +37,41 @@ std::string ListText(const TNikkiDay& e);
 bool CompareYearDesc(const std::string& a, const std::string& b);  // true when a goes first
 bool CompareDay(const TNikkiDay& a, const TNikkiDay& b);           // true when a goes first
 
-// An ordered list of entries. An owning list destroys an entry when it is
-// removed or the list is cleared or destroyed; a referencing list only
-// forgets the reference.
-class TNikkiDayList final {
+// An ordered list of entries. The two kinds are distinct types: the tree's
+// TNikkiDayList owns its entries (removing, clearing or destroying the list
+// destroys them); a TNikkiDayRefList (the week view, the search results) only
+// refers to entries the tree owns.
+template <bool Owning>
+class BasicDayList {
 public:
-    explicit TNikkiDayList(bool ownsItems = true) : owns_(ownsItems) {}
-    ~TNikkiDayList();
-    TNikkiDayList(const TNikkiDayList&) = delete;
-    TNikkiDayList& operator=(const TNikkiDayList&) = delete;
+    BasicDayList() = default;
+    ~BasicDayList() { Clear(); }
+    BasicDayList(const BasicDayList&) = delete;
+    BasicDayList& operator=(const BasicDayList&) = delete;
 
-    bool OwnsItems() const { return owns_; }
-    void Add(std::unique_ptr<TNikkiDay> e);  // owning lists only
-    void AddRef(TNikkiDay* e);               // referencing lists only
     // Removes the first reference to e, destroying e when the list owns it.
     // Returns whether e was in the list. Never reads *e.
-    bool Remove(const TNikkiDay* e);
-    void Clear();
+    bool Remove(const TNikkiDay* e) {
+        for (auto it = items_.begin(); it != items_.end(); ++it) {
+            if (*it == e) {
+                TNikkiDay* item = *it;
+                items_.erase(it);
+                if constexpr (Owning) {
+                    delete item;
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+    void Clear() {
+        if constexpr (Owning) {
+            for (TNikkiDay* e : items_) {
+                delete e;
+            }
+        }
+        items_.clear();
+    }
     void SortByDay();
     // Removes every entry for which pred holds, keeping the order of the rest
     // (destroying them when the list owns them). One pass over the list.
@@ -62,7 +80,7 @@ public:
         auto keep = items_.begin();
         for (auto it = items_.begin(); it != items_.end(); ++it) {
             if (pred(static_cast<const TNikkiDay&>(**it))) {
-                if (owns_) {
+                if constexpr (Owning) {
                     delete *it;
                 }
             } else {
@@ -81,14 +99,26 @@ public:
     bool HasPhotos() const;
     void CollectImages(std::vector<std::string>& list) const;  // appends
 
-private:
+protected:
     std::vector<TNikkiDay*> items_;
-    bool owns_;
 };
+
+class TNikkiDayList final : public BasicDayList<true> {
+public:
+    void Add(std::unique_ptr<TNikkiDay> e) { items_.push_back(e.release()); }
+};
+
+class TNikkiDayRefList final : public BasicDayList<false> {
+public:
+    void AddRef(TNikkiDay* e) { items_.push_back(e); }
+};
+
+extern template class BasicDayList<true>;
+extern template class BasicDayList<false>;
 
 class TNikkiMonth final {
 public:
-    explicit TNikkiMonth(std::string month, bool ownsDays = true) : Month(std::move(month)), Days(ownsDays) {}
+    explicit TNikkiMonth(std::string month) : Month(std::move(month)) {}
     std::string Month;
     TNikkiDayList Days;
 
@@ -142,6 +172,45 @@ private:
     std::vector<std::unique_ptr<TNikkiYear>> items_;
 };
 
+// The week view's copy of one year: its months hold references to the tree's
+// entries of the chosen week and own none of them.
+struct TWeekMonth final {
+    explicit TWeekMonth(std::string month) : Month(std::move(month)) {}
+    std::string Month;
+    TNikkiDayRefList Days;
+};
+
+class TWeekYear final {
+public:
+    explicit TWeekYear(std::string year) : Year(std::move(year)) {}
+    std::string Year;
+    std::vector<std::unique_ptr<TWeekMonth>> Months;
+
+    // Forgets the entry; the tree still owns it.
+    void RemoveDay(const TNikkiDay* e);
+    // The entries of all months in order, by index; nullptr past the last.
+    TNikkiDay* Entry(std::size_t i) const;
+    bool HasPhotos() const;
+    void CollectImages(std::vector<std::string>& list) const;  // clears first
+    std::string WeekText() const;
+};
+
+// The year copies of one week, newest year first.
+class TWeekYearList final {
+public:
+    TWeekYear* FindYear(const std::string& year) const;
+    TWeekYear* Add(std::unique_ptr<TWeekYear> y);
+    void Clear() { items_.clear(); }
+    void SortYearDesc();
+    std::size_t Count() const { return items_.size(); }
+    TWeekYear* operator[](std::size_t i) const { return items_[i].get(); }
+    auto begin() const { return items_.begin(); }
+    auto end() const { return items_.end(); }
+
+private:
+    std::vector<std::unique_ptr<TWeekYear>> items_;
+};
+
 // The root of the diary, with its file data/nikki.xml.
 class TNikki final {
 public:
@@ -159,8 +228,8 @@ public:
     TNikkiDay* FindDay(const std::string& y, const std::string& m, const std::string& d) const;
     TNikkiDay* FindOtherDay(const std::string& y, const std::string& m, const std::string& d,
                             const TNikkiDay* skip) const;
-    void CollectWeek(const std::string& month, const std::string& week, TNikkiYearList& dest) const;
-    void CollectAllDays(TNikkiDayList& dest) const;
+    void CollectWeek(const std::string& month, const std::string& week, TWeekYearList& dest) const;
+    void CollectAllDays(TNikkiDayRefList& dest) const;
     bool HasYear(const std::string& y) const;
     void AddYear(const std::string& y);
     // The year node must exist; the tree takes ownership of e.

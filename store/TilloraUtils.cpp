@@ -125,8 +125,13 @@ int DaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+namespace {
+const char* const kKanji[] = {"日", "月", "火", "水", "木", "金", "土"};
+}
+
+std::string YoubiKanji(int i) { return i >= 0 && i < 7 ? kKanji[i] : ""; }
+
 std::string YoubiOf(std::string_view year, std::string_view month, std::string_view day) {
-    static const char* const kKanji[] = {"日", "月", "火", "水", "木", "金", "土"};
     int y = ToIntDef(year, 0);
     const int m = ToIntDef(month, 0);
     const int d = ToIntDef(day, 0);

@@ -18,6 +18,8 @@ std::int64_t ToInt64Def(std::string_view text, std::int64_t def);
 std::string ShuuOfDay(std::string_view day);
 // Weekday kanji of a Gregorian date; "" for a date that does not exist.
 std::string YoubiOf(std::string_view year, std::string_view month, std::string_view day);
+// The weekday kanji of day i of the week, Sunday 0 to Saturday 6; "" outside.
+std::string YoubiKanji(int i);
 // Days in a month of the Gregorian calendar; 0 for a month outside 1 to 12.
 int DaysInMonth(int year, int month);
 

@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
         Save(editor, out, QStringLiteral("editor-change-photos"));
     }
     {
-        TNikkiYearList week;
+        TWeekYearList week;
         nikki.CollectWeek("12", "3", week);
         TForm25 selection;
         selection.Nikki = &nikki;
@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
         Save(selection, out, QStringLiteral("selection"));
     }
     {
-        TNikkiYearList week;
+        TWeekYearList week;
         nikki.CollectWeek("12", "3", week);
         TForm30 viewer;
         viewer.RowYear = week.FindYear("2026");

@@ -68,7 +68,7 @@ protected:
         return f;
     }
 
-    std::unique_ptr<TForm21> Change(TNikkiDay* e, TNikkiYear* row = nullptr) {
+    std::unique_ptr<TForm21> Change(TNikkiDay* e, TWeekYear* row = nullptr) {
         auto f = std::make_unique<TForm21>();
         f->DateYear = e->Year;
         f->DateMonth = e->Month;
@@ -88,7 +88,7 @@ protected:
     }
 
     std::vector<TNikkiDay*> All() {
-        TNikkiDayList all(false);
+        TNikkiDayRefList all;
         nikki.CollectAllDays(all);
         return {all.begin(), all.end()};
     }
@@ -284,9 +284,9 @@ TEST_F(Editor, change_sameDay_keepsCreation_dropsUnknownPhotos_andRemovedThumbna
 TEST_F(Editor, change_toADayWithAnEntry_answeredYes_mergesAndLeavesTheWeekCopy) {
     TNikkiDay* target = Put("2013", "5", "2", "target");
     TNikkiDay* moving = Put("2013", "5", "3", "moving", {"4"});
-    TNikkiYearList week;
+    TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
-    TNikkiYear* row = week[0];
+    TWeekYear* row = week[0];
     ASSERT_EQ(row->Months[0]->Days.Count(), 2u);
 
     auto f = Change(moving, row);
@@ -338,7 +338,7 @@ TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
 
 class Selection : public Editor {
 protected:
-    TNikkiYearList week;
+    TWeekYearList week;
     std::unique_ptr<TForm25> Open(const std::string& month = "5") {
         nikki.CollectWeek(month, "1", week);
         auto d = std::make_unique<TForm25>();

@@ -22,7 +22,7 @@ protected:
     test::RecordingNotifier notifier;
     TNikki nikki{program, notifier};
     TNikkiPhotoList photos{program, notifier};
-    TNikkiYearList week;
+    TWeekYearList week;
 
     void SetUp() override {
         testing::ClearMessages();

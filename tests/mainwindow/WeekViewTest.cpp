@@ -85,7 +85,7 @@ TEST_F(WeekView, yearsStoredOutOfOrder_showNewestFirst_andTheTreeFollows) {
     EXPECT_EQ(Cell(1, 1), QString());  // no month node for May
     EXPECT_EQ(w->Nikki->Years[0]->Year, "2013");
     EXPECT_EQ(w->Nikki->Years[2]->Year, "2011");
-    EXPECT_EQ(w->RowObject(1), (*w->WeekYears)[1]);
+    EXPECT_EQ(w->RowObject(1), w->Week->Row(1));
     EXPECT_EQ(Selection(), std::make_pair(5, 1));
 }
 
@@ -207,8 +207,8 @@ TEST_F(WeekView, firstVisitShowsHelpOnce_andWritesTheSettings) {
 TEST_F(WeekView, focusMovesTheCurrentCellBetweenTheColumns_andDoubleClickOpensTheRow) {
     Diary("<nikki_year target=\"2013\"/><nikki_year target=\"2012\"/>");
     Start();
-    std::vector<TNikkiYear*> viewed;
-    w->ViewerShown = [&](TNikkiYear& y) { viewed.push_back(&y); };
+    std::vector<TWeekYear*> viewed;
+    w->ViewerShown = [&](TWeekYear& y) { viewed.push_back(&y); };
     w->MyStringGrid1->setFocus();
     w->MyStringGrid1->SetCurrentCell(0, 1);
     w->MyStringGrid1->clearFocus();
@@ -265,8 +265,8 @@ TEST_F(WeekView, changeButton_needsARowWithItsYear) {
 TEST_F(WeekView, emptyDiary_oneEmptyRowWithoutObject) {
     Diary("");
     Start();
-    std::vector<TNikkiYear*> viewed;
-    w->ViewerShown = [&](TNikkiYear& y) { viewed.push_back(&y); };
+    std::vector<TWeekYear*> viewed;
+    w->ViewerShown = [&](TWeekYear& y) { viewed.push_back(&y); };
     EXPECT_EQ(w->MyStringGrid1->rowCount(), 1);
     EXPECT_EQ(Cell(0, 0), QString());
     EXPECT_EQ(w->RowObject(0), nullptr);

@@ -340,7 +340,7 @@ TEST(NikkiKilledDuringSave, theFileAlwaysLoadsComplete) {
         TNikki loaded(program, loadNotifier);
         loaded.LoadFromFile();
         EXPECT_TRUE(loadNotifier.texts.empty()) << "round " << round;
-        TNikkiDayList all(false);
+        TNikkiDayRefList all;
         loaded.CollectAllDays(all);
         EXPECT_EQ(all.Count(), static_cast<std::size_t>(kEntries)) << "round " << round;
     }

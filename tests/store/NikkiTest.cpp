@@ -28,7 +28,8 @@ protected:
         return raw;
     }
 
-    std::vector<std::string> YearOrder(const TNikkiYearList& years) {
+    template <typename Years>
+    std::vector<std::string> YearOrder(const Years& years) {
         std::vector<std::string> out;
         for (const auto& y : years) {
             out.push_back(y->Year);
@@ -38,9 +39,9 @@ protected:
 };
 
 TEST_F(NikkiTree, emptyTree_findsAndCollectsNothing) {
-    TNikkiYearList week;
+    TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
-    TNikkiDayList all(false);
+    TNikkiDayRefList all;
     nikki.CollectAllDays(all);
     EXPECT_EQ(week.Count(), 0u);
     EXPECT_EQ(all.Count(), 0u);
@@ -111,11 +112,11 @@ TEST_F(NikkiTree, collectWeek_oneCopyPerYear_newestFirst_entriesByDayThenCreatio
     Add("2013", "6", "2");   // other month
     Add("2012", "5", "30");  // week 5
 
-    TNikkiYearList week;
+    TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
     EXPECT_EQ(YearOrder(week), (std::vector<std::string>{"2013", "2012", "2011"}));
-    ASSERT_EQ(week[0]->Months.Count(), 1u);
-    const TNikkiDayList& days = week[0]->Months[0]->Days;
+    ASSERT_EQ(week[0]->Months.size(), 1u);
+    const TNikkiDayRefList& days = week[0]->Months[0]->Days;
     ASSERT_EQ(days.Count(), 3u);
     EXPECT_EQ(days[0]->Text, "second, earlier");
     EXPECT_EQ(days[1]->Text, "second");
@@ -124,9 +125,9 @@ TEST_F(NikkiTree, collectWeek_oneCopyPerYear_newestFirst_entriesByDayThenCreatio
     EXPECT_EQ(days[2], nikki.FindDay("2013", "5", "3"));
     // A year with the month but nothing in the week still has its month copy;
     // a year without months gets an empty copy.
-    ASSERT_EQ(week[1]->Months.Count(), 1u);
+    ASSERT_EQ(week[1]->Months.size(), 1u);
     EXPECT_EQ(week[1]->Months[0]->Days.Count(), 0u);
-    EXPECT_EQ(week[2]->Months.Count(), 0u);
+    EXPECT_EQ(week[2]->Months.size(), 0u);
     EXPECT_EQ(week[2]->WeekText(), "");
     EXPECT_FALSE(week[2]->HasPhotos());
 }
@@ -138,7 +139,7 @@ TEST_F(NikkiTree, weekText_joinsEntriesWithCrLf) {
     a->Tenki = "晴れ";
     TNikkiDay* b = Add("2013", "5", "3", "20130503100000", "more");
     b->Youbi = "金";
-    TNikkiYearList week;
+    TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
     EXPECT_EQ(week[0]->WeekText(), "【3日(金)(晴れ)】line1\r\nline2\r\n【3日(金)】more");
 }
@@ -160,7 +161,7 @@ TEST(DisplayTexts, withAndWithoutWeather) {
 TEST_F(NikkiTree, removeDay_fromWeekCopyForgets_fromTreeDestroys) {
     nikki.AddYear("2013");
     TNikkiDay* e = Add("2013", "5", "3");
-    TNikkiYearList week;
+    TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
     week[0]->RemoveDay(e);
     EXPECT_EQ(week[0]->Months[0]->Days.Count(), 0u);
@@ -181,29 +182,27 @@ TEST_F(NikkiTree, clearingTheWeekView_leavesEntriesAlive) {
     nikki.AddYear("2013");
     Add("2013", "5", "3", "20130503090000", "kept");
     {
-        TNikkiYearList week;
+        TWeekYearList week;
         nikki.CollectWeek("5", "1", week);
         nikki.CollectWeek("5", "1", week);  // the second fill destroys the first copies
     }
-    TNikkiDayList all(false);
+    TNikkiDayRefList all;
     nikki.CollectAllDays(all);
     ASSERT_EQ(all.Count(), 1u);
     EXPECT_EQ(all[0]->Text, "kept");
 }
 
-TEST_F(NikkiTree, collectAllDays_treeOrder_andNeedsAReferencingList) {
+TEST_F(NikkiTree, collectAllDays_treeOrder) {
     nikki.AddYear("2013");
     nikki.AddYear("2012");
     Add("2013", "5", "9");
     Add("2013", "5", "1");
     Add("2012", "1", "1");
-    TNikkiDayList all(false);
+    TNikkiDayRefList all;
     nikki.CollectAllDays(all);
     ASSERT_EQ(all.Count(), 3u);
     EXPECT_EQ(all[0]->Day, "9");
     EXPECT_EQ(all[2]->Year, "2012");
-    TNikkiDayList owning;
-    EXPECT_THROW(nikki.CollectAllDays(owning), std::logic_error);
 }
 
 TEST_F(NikkiTree, removeYear_destroysTheYearOnly) {
