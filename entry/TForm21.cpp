@@ -17,6 +17,7 @@
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
+#include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 #include "store/EntryOps.h"
@@ -98,7 +99,7 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
         const int i = tag - 1;
         QPushButton* b = MakeButton(Panel2, kNames[i], QString(), QRect(kLefts[i % 5], i < 5 ? 201 : 225, 80, 23));
         b->setProperty("Tag", tag);
-        connect(b, &QPushButton::clicked, this, [this, tag] { ButtonClick(tag); });
+        On(b, &QPushButton::clicked, this, [this, tag] { ButtonClick(tag); });
         TemplateButtons[static_cast<std::size_t>(i)] = b;
     }
     Button3 = MakeButton(Panel2, "Button3", QStringLiteral("設定"), QRect(8, 225, 73, 23));
@@ -140,14 +141,14 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     Button1 = MakeButton(Panel3, "Button1", QStringLiteral("ＯＫ"), QRect(358, 18, 75, 25));
     Button2 = MakeButton(Panel3, "Button2", QStringLiteral("キャンセル"), QRect(439, 18, 75, 25));
 
-    connect(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
-    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-    connect(Button16, &QPushButton::clicked, this, &TForm21::Button16Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm21::Button3Click);
-    connect(Button1, &QPushButton::clicked, this, &TForm21::Button1Click);
+    On(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
+    On(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    On(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+    On(Button16, &QPushButton::clicked, this, &TForm21::Button16Click);
+    On(Button3, &QPushButton::clicked, this, &TForm21::Button3Click);
+    On(Button1, &QPushButton::clicked, this, &TForm21::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm21::BitBtn2Click);
+    On(BitBtn2, &QPushButton::clicked, this, &TForm21::BitBtn2Click);
 
     // FormCreate
     Nen = std::make_unique<TNen>();

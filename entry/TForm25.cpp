@@ -8,6 +8,7 @@
 #include "entry/TForm21.h"
 #include "mainwindow/WeekGridLook.h"
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 #include "store/EntryOps.h"
@@ -41,10 +42,10 @@ TForm25::TForm25(QWidget* parent) : QDialog(parent) {
     ListBox1->setFont(gothic);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm25::Button1Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm25::Button3Click);
+    On(Button1, &QPushButton::clicked, this, &TForm25::Button1Click);
+    On(Button3, &QPushButton::clicked, this, &TForm25::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { Button1Click(); });
+    On(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { Button1Click(); });
     resizeEvent(nullptr);
 }
 

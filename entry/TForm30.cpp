@@ -15,6 +15,7 @@
 #include "mainwindow/WeekGridLook.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
+#include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 
 namespace harvelle::ui {
@@ -109,7 +110,7 @@ TForm30::TForm30(QWidget* parent) : QDialog(parent) {
     Panel1->resize(10, kStrip - 17);
     ScrollBox1->setWidget(Panel1);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm30::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TForm30::Button1Click);
 
     // FormCreate: the strip never shows its delete buttons here.
     PhotoStrip = std::make_unique<TNikkiPhotoComponentList>(

@@ -10,6 +10,7 @@
 
 #include "controls/TListView3.h"
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 
@@ -59,7 +60,7 @@ TForm18::TForm18(QWidget* parent) : QDialog(parent) {
     Button1->setGeometry(284, 172, 82, 28);
     Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
     Button2->setGeometry(374, 172, 82, 28);
-    connect(Button1, &QPushButton::clicked, this, &TForm18::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TForm18::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -119,7 +120,7 @@ TForm19::TForm19(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ListView31, 1);
     layout->addLayout(buttons);
-    connect(Button2, &QPushButton::clicked, this, &TForm19::Button2Click);
+    On(Button2, &QPushButton::clicked, this, &TForm19::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -28,6 +28,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WebBrowser.h"
 #include "platform/WidgetHelpers.h"
@@ -136,12 +137,12 @@ void TForm20::BuildDiaryTab() {
     a->Place(BitBtn2, QRect(411, 14, 132, 47));
     a->Place(BitBtn5, QRect(573, 14, 155, 47));
     a->Place(BitBtn4, QRect(734, 14, 47, 47));
-    connect(BitBtn4, &QPushButton::clicked, this, &TForm20::BitBtn4Click);
-    connect(BitBtn1, &QPushButton::clicked, this, &TForm20::BitBtn1Click);
-    connect(BitBtn3, &QPushButton::clicked, this, &TForm20::BitBtn3Click);
-    connect(BitBtn6, &QPushButton::clicked, this, &TForm20::BitBtn6Click);
-    connect(BitBtn2, &QPushButton::clicked, this, &TForm20::BitBtn2Click);
-    connect(BitBtn5, &QPushButton::clicked, this, &TForm20::BitBtn5Click);
+    On(BitBtn4, &QPushButton::clicked, this, &TForm20::BitBtn4Click);
+    On(BitBtn1, &QPushButton::clicked, this, &TForm20::BitBtn1Click);
+    On(BitBtn3, &QPushButton::clicked, this, &TForm20::BitBtn3Click);
+    On(BitBtn6, &QPushButton::clicked, this, &TForm20::BitBtn6Click);
+    On(BitBtn2, &QPushButton::clicked, this, &TForm20::BitBtn2Click);
+    On(BitBtn5, &QPushButton::clicked, this, &TForm20::BitBtn5Click);
 
     Shape1 = new QFrame(TabSheet2);
     Shape1->setObjectName(QStringLiteral("Shape1"));
@@ -205,12 +206,12 @@ void TForm20::BuildDiaryTab() {
     MyStringGrid1->OnDblClick = [this] { MyStringGrid1DblClick(); };
     a->Place(MyStringGrid1, QRect(3, 143, 778, 472), AnchorAll);
 
-    connect(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    connect(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
-    connect(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    On(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    On(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+    On(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    On(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    On(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    On(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1) {
             TabSheet2Show();
         }
@@ -237,9 +238,9 @@ void TForm20::BuildFavouritesTab() {
     a->Place(Button26, QRect(8, 592, 50, 23), AnchorLeft | AnchorBottom);
     a->Place(Button27, QRect(58, 592, 50, 23), AnchorLeft | AnchorBottom);
     a->Place(Button28, QRect(108, 592, 50, 23), AnchorLeft | AnchorBottom);
-    connect(Button26, &QPushButton::clicked, this, &TForm20::Button26Click);
-    connect(Button27, &QPushButton::clicked, this, &TForm20::Button27Click);
-    connect(Button28, &QPushButton::clicked, this, &TForm20::Button28Click);
+    On(Button26, &QPushButton::clicked, this, &TForm20::Button26Click);
+    On(Button27, &QPushButton::clicked, this, &TForm20::Button27Click);
+    On(Button28, &QPushButton::clicked, this, &TForm20::Button28Click);
 }
 
 void TForm20::FormCreate() {

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 #include "store/TilloraUtils.h"
@@ -190,13 +191,13 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
     layout->addWidget(ListView1, 1);
     layout->addLayout(buttonRow);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm22::Button1Click);
-    connect(Button5, &QPushButton::clicked, this, &TForm22::Button5Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm22::Button3Click);
+    On(Button1, &QPushButton::clicked, this, &TForm22::Button1Click);
+    On(Button5, &QPushButton::clicked, this, &TForm22::Button5Click);
+    On(Button3, &QPushButton::clicked, this, &TForm22::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ListView1, &QTableView::doubleClicked, this, [this] { Button3Click(); });
+    On(ListView1, &QTableView::doubleClicked, this, [this] { Button3Click(); });
     for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
-        connect(c, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+        On(c, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     }
 
     // FormCreate

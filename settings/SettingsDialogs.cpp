@@ -11,6 +11,7 @@
 #include "controls/Sujiin.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 #include "store/TilloraUtils.h"
@@ -91,8 +92,8 @@ TForm23::TForm23(QWidget* parent) : QDialog(parent) {
 
     Button3 = MakeButton(this, "Button3", QStringLiteral("閉じる"), QRect(232, 264, 90, 28));
 
-    connect(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);
+    On(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
+    On(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::close);
 }
 
@@ -197,7 +198,7 @@ TForm24::TForm24(QWidget* parent) : QDialog(parent) {
     Label1 = MakeLabel(this, "Label1", QStringLiteral("年"), QPoint(106, 22), Tahoma(13));
     Button1 = MakeButton(this, "Button1", QStringLiteral("OK"), QRect(60, 60, 80, 26));
     Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"), QRect(148, 60, 80, 26));
-    connect(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -241,7 +242,7 @@ TForm29::TForm29(QWidget* parent) : QDialog(parent) {
                        bold);
     Button1 = MakeButton(this, "Button1", QStringLiteral("ＯＫ"), QRect(194, 166, 92, 30));
     Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"), QRect(292, 166, 92, 30));
-    connect(Button1, &QPushButton::clicked, this, &TForm29::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TForm29::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     Sujiin1->setFocus();
 }

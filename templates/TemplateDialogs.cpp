@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
+#include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 
@@ -66,13 +67,13 @@ TForm27::TForm27(QWidget* parent) : QDialog(parent) {
     layout->addWidget(StringGrid1, 1);
     layout->addLayout(side);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm27::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &TForm27::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &TForm27::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &TForm27::Button4Click);
+    On(Button1, &QPushButton::clicked, this, &TForm27::Button1Click);
+    On(Button2, &QPushButton::clicked, this, &TForm27::Button2Click);
+    On(Button3, &QPushButton::clicked, this, &TForm27::Button3Click);
+    On(Button4, &QPushButton::clicked, this, &TForm27::Button4Click);
     // A double-click anywhere on the grid, the header included, edits the selected row.
-    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button1Click(); });
-    connect(StringGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { Button1Click(); });
+    On(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button1Click(); });
+    On(StringGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { Button1Click(); });
 }
 
 void TForm27::showEvent(QShowEvent* event) {
@@ -188,7 +189,7 @@ TForm28::TForm28(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Memo1, 1);
     layout->addLayout(buttons);
 
-    connect(Button1, &QPushButton::clicked, this, &TForm28::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TForm28::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
