@@ -1,4 +1,4 @@
-#include "mainwindow/TForm20.h"
+#include "mainwindow/MainWindow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,13 +16,14 @@
 #include <QTimer>
 #include <filesystem>
 
-#include "entry/TForm21.h"
-#include "entry/TForm25.h"
-#include "entry/TForm30.h"
-#include "favourites/OkiniDialogs.h"
-#include "mainwindow/TForm41.h"
-#include "mainwindow/TFrame26.h"
-#include "mainwindow/TMyStringGrid.h"
+#include "entry/DiaryEditor.h"
+#include "entry/DiarySelectDialog.h"
+#include "entry/DiaryViewer.h"
+#include "favourites/FavouriteRegisterDialog.h"
+#include "favourites/FavouritesListDialog.h"
+#include "mainwindow/DayStrip.h"
+#include "mainwindow/HelpWindow.h"
+#include "mainwindow/WeekGrid.h"
 #include "mainwindow/WeekGridLook.h"
 #include "platform/Anchors.h"
 #include "platform/Application.h"
@@ -32,8 +33,10 @@
 #include "platform/TextBridge.h"
 #include "platform/WebBrowser.h"
 #include "platform/WidgetHelpers.h"
-#include "search/TForm22.h"
-#include "settings/SettingsDialogs.h"
+#include "search/SearchDialog.h"
+#include "settings/AddYearDialog.h"
+#include "settings/FirstStartDialog.h"
+#include "settings/SettingsDialog.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {

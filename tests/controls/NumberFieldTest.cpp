@@ -3,7 +3,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "controls/Sujiin.h"
+#include "controls/NumberField.h"
 #include "support/GuiTestSupport.h"
 
 namespace harvelle::ui {

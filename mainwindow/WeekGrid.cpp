@@ -1,4 +1,4 @@
-#include "mainwindow/TMyStringGrid.h"
+#include "mainwindow/WeekGrid.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>

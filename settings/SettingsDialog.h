@@ -1,6 +1,5 @@
 #pragma once
-// The settings "設定" (years and grid layout), adding a year "年を追加", and
-// the first-start setup "初期設定".
+// The settings "設定": the kept years (add, delete) and the grid layout.
 
 #include <QDialog>
 #include <functional>
@@ -57,42 +56,6 @@ private:
     void FormShow();
     bool FormClose();  // false: the close is refused
     bool shownOnce_ = false;
-};
-
-class TForm24 final : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm24(QWidget* parent = nullptr);
-
-    TNikki* Nikki = nullptr;
-
-    Sujiin* Sujiin1;
-    QLabel* Label1;
-    QPushButton* Button1;  // OK
-    QPushButton* Button2;  // キャンセル
-
-    void Button1Click();
-};
-
-class TForm29 final : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm29(QWidget* parent = nullptr);
-
-    TNikki* Nikki = nullptr;
-
-    QLabel* Label2;
-    QLabel* Label4;
-    Sujiin* Sujiin1;
-    QLabel* Label1;
-    QLabel* Label3;
-    QPushButton* Button1;  // ＯＫ
-    QPushButton* Button2;  // キャンセル
-
-    void Button1Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace harvelle::ui

@@ -1,4 +1,4 @@
-#include "controls/Sujiin.h"
+#include "controls/NumberField.h"
 
 #include <QApplication>
 #include <QFocusEvent>

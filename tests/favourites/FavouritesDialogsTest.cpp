@@ -4,9 +4,10 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "controls/TListView3.h"
-#include "favourites/OkiniDialogs.h"
-#include "mainwindow/TForm20.h"
+#include "controls/CheckListView.h"
+#include "favourites/FavouriteRegisterDialog.h"
+#include "favourites/FavouritesListDialog.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/WebBrowser.h"
 #include "support/GuiTestSupport.h"

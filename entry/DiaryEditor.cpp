@@ -1,4 +1,4 @@
-#include "entry/TForm21.h"
+#include "entry/DiaryEditor.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -11,7 +11,7 @@
 
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
-#include "entry/TForm44.h"
+#include "entry/PhotoView.h"
 #include "mainwindow/WeekGridLook.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -22,7 +22,8 @@
 #include "platform/WidgetHelpers.h"
 #include "store/EntryOps.h"
 #include "store/TilloraUtils.h"
-#include "templates/TemplateDialogs.h"
+#include "templates/TemplateEditDialog.h"
+#include "templates/TemplateListDialog.h"
 
 namespace harvelle::ui {
 namespace {

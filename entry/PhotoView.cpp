@@ -1,9 +1,9 @@
-#include "entry/TForm44.h"
+#include "entry/PhotoView.h"
 
 #include <QShowEvent>
 #include <QTimer>
 
-#include "controls/TTurboImage.h"
+#include "controls/PictureBox.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 

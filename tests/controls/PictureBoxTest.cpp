@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "controls/TTurboImage.h"
+#include "controls/PictureBox.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"
 #include "support/TestSupport.h"

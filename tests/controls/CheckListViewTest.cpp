@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "controls/TListView3.h"
+#include "controls/CheckListView.h"
 #include "support/GuiTestSupport.h"
 
 namespace harvelle::ui {

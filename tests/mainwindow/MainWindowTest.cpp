@@ -9,9 +9,9 @@
 #include <QTcpServer>
 #include <QTest>
 
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/Program.h"
-#include "mainwindow/TForm20.h"
-#include "mainwindow/TMyStringGrid.h"
+#include "mainwindow/WeekGrid.h"
 #include "platform/Clock.h"
 #include "platform/WebBrowser.h"
 #include "support/GuiTestSupport.h"
@@ -275,4 +275,4 @@ TEST(WebBrowser, webLinksGoToTheSystemBrowser_otherSchemesNowhere) {
 }  // namespace
 }  // namespace harvelle::ui
 
-#include "TForm20Test.moc"
+#include "MainWindowTest.moc"

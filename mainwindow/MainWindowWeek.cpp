@@ -5,10 +5,10 @@
 #include <QPainter>
 #include <QPushButton>
 
-#include "entry/TForm30.h"
-#include "mainwindow/TForm20.h"
-#include "mainwindow/TFrame26.h"
-#include "mainwindow/TMyStringGrid.h"
+#include "entry/DiaryViewer.h"
+#include "mainwindow/DayStrip.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/WeekGrid.h"
 #include "mainwindow/WeekGridLook.h"
 #include "platform/Dialogs.h"
 #include "platform/TextBridge.h"

@@ -1,11 +1,11 @@
-#include "entry/TForm25.h"
+#include "entry/DiarySelectDialog.h"
 
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "entry/TForm21.h"
+#include "entry/DiaryEditor.h"
 #include "mainwindow/WeekGridLook.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"

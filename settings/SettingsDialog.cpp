@@ -1,4 +1,4 @@
-#include "settings/SettingsDialogs.h"
+#include "settings/SettingsDialog.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -8,50 +8,17 @@
 #include <QShowEvent>
 #include <QTabWidget>
 
-#include "controls/Sujiin.h"
+#include "controls/NumberField.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "settings/AddYearDialog.h"
+#include "settings/SettingsParts.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
-namespace {
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setFont(font);
-    l->move(at);
-    l->adjustSize();
-    return l;
-}
-
-// The year fields: right-aligned digits, at most four, no colour change.
-Sujiin* YearField(QWidget* parent, int maxLength, const QFont& font) {
-    auto* s = new Sujiin(parent);
-    s->setObjectName(QStringLiteral("Sujiin1"));
-    s->setFont(font);
-    s->MaxLength2 = maxLength;
-    s->EnterColor = s->palette().color(QPalette::Base);
-    return s;
-}
-
-// The typed year is four characters, or the person is told so.
-bool FourCharacters(QWidget* dialog, Sujiin* field) {
-    if (field->text().size() != 4) {
-        ShowMessage(dialog, QStringLiteral("年は4桁の西暦で入力してください。"));
-        field->setFocus();
-        return false;
-    }
-    return true;
-}
-
-}  // namespace
-
-// ---- TForm23 --------------------------------------------------------------
-
 TForm23::TForm23(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form23"));
     setWindowTitle(QStringLiteral("設定"));
@@ -184,84 +151,6 @@ void TForm23::closeEvent(QCloseEvent* event) {
     // The close box goes through done() like every other way of closing.
     event->ignore();
     done(QDialog::Rejected);
-}
-
-// ---- TForm24 --------------------------------------------------------------
-
-TForm24::TForm24(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form24"));
-    setWindowTitle(QStringLiteral("年を追加"));
-    setFont(Tahoma(13));
-    setFixedSize(240, 100);
-    Sujiin1 = YearField(this, 4, Tahoma(13));
-    Sujiin1->setGeometry(20, 18, 80, 24);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("年"), QPoint(106, 22), Tahoma(13));
-    Button1 = MakeButton(this, "Button1", QStringLiteral("OK"), QRect(60, 60, 80, 26));
-    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"), QRect(148, 60, 80, 26));
-    On(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TForm24::Button1Click() {
-    if (!FourCharacters(this, Sujiin1)) {
-        return;
-    }
-    const std::string year = FromQ(Sujiin1->text());
-    if (Nikki->HasYear(year)) {
-        ShowMessage(this, QStringLiteral("すでに存在する年が指定されています。"));
-        Sujiin1->setFocus();
-        return;
-    }
-    Nikki->AddYear(year);
-    Nikki->SaveToFile();
-    accept();
-}
-
-// ---- TForm29 --------------------------------------------------------------
-
-TForm29::TForm29(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form29"));
-    setWindowTitle(QStringLiteral("初期設定"));
-    setFixedSize(400, 210);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(235, 247, 173));
-    setPalette(pal);
-    const QFont bold = Tahoma(16, true);
-
-    Label2 = new QLabel(QStringLiteral("日記を作成する年を西暦で入力し、「ＯＫ」ボタンを押してください。"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(bold);
-    Label2->setWordWrap(true);
-    Label2->setGeometry(16, 12, 368, 48);
-    Sujiin1 = YearField(this, 4, bold);
-    Sujiin1->setGeometry(16, 74, 80, 28);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("年"), QPoint(102, 78), bold);
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("例）2013"), QPoint(140, 78), bold);
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("年の削除や変更、追加は「設定」から行えます。"), QPoint(16, 118),
-                       bold);
-    Button1 = MakeButton(this, "Button1", QStringLiteral("ＯＫ"), QRect(194, 166, 92, 30));
-    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"), QRect(292, 166, 92, 30));
-    On(Button1, &QPushButton::clicked, this, &TForm29::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    Sujiin1->setFocus();
-}
-
-void TForm29::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) {
-        Sujiin1->setText(QString::number(clock::Today().year));
-        Sujiin1->setFocus();
-    }
-    QDialog::showEvent(event);
-}
-
-void TForm29::Button1Click() {
-    if (!FourCharacters(this, Sujiin1)) {
-        return;
-    }
-    Nikki->AddYear(FromQ(Sujiin1->text()));
-    Nikki->SaveToFile();
-    accept();
 }
 
 }  // namespace harvelle::ui

@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "mainwindow/TMyStringGrid.h"
+#include "mainwindow/WeekGrid.h"
 #include "mainwindow/WeekGridLook.h"
 #include "support/GuiTestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "search/TForm22.h"
+#include "search/SearchDialog.h"
 
 #include <QAbstractTableModel>
 #include <QComboBox>

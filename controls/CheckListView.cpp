@@ -1,4 +1,4 @@
-#include "controls/TListView3.h"
+#include "controls/CheckListView.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "entry/TForm30.h"
+#include "entry/DiaryViewer.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -10,8 +10,8 @@
 
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
-#include "entry/TForm44.h"
-#include "mainwindow/TMyStringGrid.h"
+#include "entry/PhotoView.h"
+#include "mainwindow/WeekGrid.h"
 #include "mainwindow/WeekGridLook.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"

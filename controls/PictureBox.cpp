@@ -1,4 +1,4 @@
-#include "controls/TTurboImage.h"
+#include "controls/PictureBox.h"
 
 #include <QMouseEvent>
 #include <QPainter>

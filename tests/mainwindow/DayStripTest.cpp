@@ -2,7 +2,7 @@
 
 #include <QLabel>
 
-#include "mainwindow/TFrame26.h"
+#include "mainwindow/DayStrip.h"
 #include "support/GuiTestSupport.h"
 
 namespace harvelle::ui {

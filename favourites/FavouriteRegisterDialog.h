@@ -1,5 +1,5 @@
 #pragma once
-// Registering a favourite "URL登録" and picking one "お気に入り一覧".
+// Registering a favourite "URL登録": a name and a URL.
 
 #include <QDialog>
 
@@ -10,8 +10,6 @@ class QLineEdit;
 class QPushButton;
 
 namespace harvelle::ui {
-
-class TListView3;
 
 class TForm18 final : public QDialog {
     Q_OBJECT
@@ -34,24 +32,6 @@ public:
     QPushButton* Button2;
 
     void Button1Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-};
-
-class TForm19 final : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm19(QWidget* parent = nullptr);
-
-    TOkiniList* OkiniList = nullptr;  // not owned
-    TOkini* ChosenOkini = nullptr;
-
-    TListView3* ListView31;
-    QPushButton* Button2;  // OK
-    QPushButton* Button3;  // キャンセル
-
-    void Button2Click();
 
 protected:
     void showEvent(QShowEvent* event) override;

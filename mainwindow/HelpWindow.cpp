@@ -1,4 +1,4 @@
-#include "mainwindow/TForm41.h"
+#include "mainwindow/HelpWindow.h"
 
 #include <QShowEvent>
 

@@ -1,4 +1,4 @@
-#include "mainwindow/TFrame26.h"
+#include "mainwindow/DayStrip.h"
 
 #include <QLabel>
 

@@ -1,14 +1,12 @@
 #pragma once
-// The template list "定型文一覧" and the template editor "定型文".
+// The template list "定型文一覧": the ten phrase templates, reordered,
+// changed or emptied.
 
 #include <QDialog>
 #include <array>
 
 #include "templates/TemplateStore.h"
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
@@ -48,28 +46,6 @@ private:
     void RefillRows();
     std::array<TNikkiTemplate*, TNikkiTemplateList::kCount> rows_{};
     bool shownOnce_ = false;
-};
-
-class TForm28 final : public QDialog {
-    Q_OBJECT
-public:
-    explicit TForm28(QWidget* parent = nullptr);
-
-    TNikkiTemplate* Template = nullptr;  // not owned
-
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPlainTextEdit* Memo1;
-    QPushButton* Button1;  // ＯＫ
-    QPushButton* Button2;  // キャンセル
-
-    void Button1Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    void FormShow();
 };
 
 }  // namespace harvelle::ui

@@ -8,7 +8,8 @@
 #include "platform/Cp932.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
-#include "templates/TemplateDialogs.h"
+#include "templates/TemplateEditDialog.h"
+#include "templates/TemplateListDialog.h"
 
 namespace harvelle::ui {
 namespace {
