@@ -49,24 +49,24 @@ public:
     std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;
 
     // ---- controls
-    QFrame* Panel2;
-    QComboBox* ComboBox3;   // year
-    QComboBox* ComboBox1;   // month
-    QComboBox* ComboBox2;   // day
-    QPushButton* Button16;  // 今日
-    QComboBox* ComboBox4;   // weather
-    QPlainTextEdit* Memo1;
-    QLabel* Label4;
-    QFrame* Shape1;
+    QFrame* Panel2;                                  // the date and weather bar
+    QComboBox* ComboBox3;                            // year
+    QComboBox* ComboBox1;                            // month
+    QComboBox* ComboBox2;                            // day
+    QPushButton* Button16;                           // 今日
+    QComboBox* ComboBox4;                            // weather
+    QPlainTextEdit* Memo1;                           // the entry's text
+    QLabel* Label4;                                  // 定型文 caption
+    QFrame* Shape1;                                  // dotted line above the template buttons
     std::array<QPushButton*, 10> TemplateButtons{};  // by Tag 1..10: Button4, Button7 .. Button15
     QPushButton* Button3;                            // 設定
-    QScrollArea* ScrollBox1;
-    QWidget* Panel1;
-    QFrame* Panel3;
-    QLabel* Label3;
-    QPushButton* Button1;  // ＯＫ
-    QPushButton* Button2;  // キャンセル
-    QPushButton* BitBtn2;  // photo import
+    QScrollArea* ScrollBox1;                         // the photo strip's scroller
+    QWidget* Panel1;                                 // the photo strip
+    QFrame* Panel3;                                  // the OK bar
+    QLabel* Label3;                                  // the mode (（変更） when changing)
+    QPushButton* Button1;                            // ＯＫ
+    QPushButton* Button2;                            // キャンセル
+    QPushButton* BitBtn2;                            // photo import
 
     // ---- handlers
     void ComboBox3Change();

@@ -29,11 +29,11 @@ public:
     TNikkiTemplateList* TemplateList = nullptr;
     TNikkiPhotoList* PhotoList = nullptr;
 
-    QLabel* Label1;
-    QPushButton* Button3;  // 削除
-    QPushButton* Button1;  // 変更
-    QPushButton* Button2;  // 閉じる
-    QListWidget* ListBox1;
+    QLabel* Label1;         // the row's year and week
+    QPushButton* Button3;   // 削除
+    QPushButton* Button1;   // 変更
+    QPushButton* Button2;   // 閉じる
+    QListWidget* ListBox1;  // the row's entries
 
     void Button1Click();
     void Button3Click();

@@ -33,13 +33,13 @@ public:
     std::filesystem::path PhotoDir;
     std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;
 
-    QLabel* Label1;
-    QPushButton* Button1;
-    QWidget* Shape1;
-    QWidget* PaintBox1;
-    QWidget* Label2;
-    QScrollArea* ScrollBox1;
-    QWidget* Panel1;
+    QLabel* Label1;           // the row's year and week
+    QPushButton* Button1;     // 日記を画像で保存
+    QWidget* Shape1;          // the page's border
+    QWidget* PaintBox1;       // the ruled page
+    QWidget* Label2;          // the page's text
+    QScrollArea* ScrollBox1;  // the photo strip's scroller
+    QWidget* Panel1;          // the photo strip
 
     QString Text() const { return text_; }
     // "Harvelle", a full-width space and the site's address, or "Harvelle" alone.

@@ -15,7 +15,7 @@ public:
 
     std::filesystem::path PhotoFolder;  // photo root + month folder
     std::string PhotoFile;
-    TTurboImage* TurboImage1;
+    TTurboImage* TurboImage1;  // the reduced copy
 
     void ShowPhoto();
 

@@ -19,9 +19,9 @@ public:
     TOkiniList* OkiniList = nullptr;  // not owned
     TOkini* ChosenOkini = nullptr;
 
-    TListView3* ListView31;
-    QPushButton* Button2;  // OK
-    QPushButton* Button3;  // キャンセル
+    TListView3* ListView31;  // the favourites, one checked
+    QPushButton* Button2;    // OK
+    QPushButton* Button3;    // キャンセル
 
     void Button2Click();
 

@@ -13,8 +13,8 @@ class TForm41 final : public QDialog {
 public:
     explicit TForm41(QWidget* parent = nullptr);
 
-    QUrl Url;  // set by the opener before showing
-    TWebBrowser* WebBrowser1;
+    QUrl Url;                  // set by the opener before showing
+    TWebBrowser* WebBrowser1;  // the help page
 
 protected:
     void showEvent(QShowEvent* event) override;

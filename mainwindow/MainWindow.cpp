@@ -328,6 +328,10 @@ void TForm20::FormShowSteps() {
 }
 
 void TForm20::CheckFirstStart() {
+    struct Done {
+        bool& flag;
+        ~Done() { flag = true; }
+    } done{FirstStartChecked};
     if (!isVisible()) {
         return;
     }

@@ -28,16 +28,16 @@ public:
     // the deleted entries while this dialog is open.
     std::function<void()> YearsChanged;
 
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QListWidget* ListBox1;
-    QPushButton* Button1;  // 追加
-    QPushButton* Button2;  // 削除
-    QWidget* TabSheet2;
-    QLabel* Label1;
-    Sujiin* Sujiin1;
-    QLabel* Label2;
-    QLabel* Label3;
+    QTabWidget* PageControl1;    // the two tabs
+    QWidget* TabSheet1;          // the years
+    QListWidget* ListBox1;       // the kept years
+    QPushButton* Button1;        // 追加
+    QPushButton* Button2;        // 削除
+    QWidget* TabSheet2;          // the grid layout
+    QLabel* Label1;              // 日記一覧の行の高さ
+    Sujiin* Sujiin1;             // row height
+    QLabel* Label2;              // （50～300）
+    QLabel* Label3;              // 日記一覧のフォント
     QRadioButton* RadioButton1;  // 大
     QRadioButton* RadioButton2;  // 中
     QRadioButton* RadioButton3;  // 小

@@ -19,11 +19,11 @@ public:
 
     TNikkiTemplateList* TemplateList = nullptr;  // shared, not owned
 
-    QTableWidget* StringGrid1;
-    QPushButton* Button2;  // ▲
-    QPushButton* Button3;  // ▼
-    QPushButton* Button1;  // 変更
-    QPushButton* Button4;  // 閉じる
+    QTableWidget* StringGrid1;  // the ten templates
+    QPushButton* Button2;       // ▲
+    QPushButton* Button3;       // ▼
+    QPushButton* Button1;       // 変更
+    QPushButton* Button4;       // 閉じる
 
     // The template bound to grid row r (1 to 10).
     TNikkiTemplate* RowTemplate(int r) const { return rows_[static_cast<std::size_t>(r - 1)]; }

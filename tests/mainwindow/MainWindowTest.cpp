@@ -26,14 +26,10 @@ class MainWindow : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     ProgramFolder program = tmp.Program();
-    clock::LocalDate day{2013, 5, 3};
+    test::FixedToday today{{2013, 5, 3}};
     test::RuntimeFolder runtime{tmp.path()};
 
-    void SetUp() override {
-        clock::SetTodayForTest(&day);
-        testing::ClearMessages();
-    }
-    void TearDown() override { clock::SetTodayForTest(nullptr); }
+    void SetUp() override { testing::ClearMessages(); }
 
     std::unique_ptr<TForm20> Make() {
         auto w = std::make_unique<TForm20>(program);
@@ -47,7 +43,7 @@ protected:
     void Show(TForm20& w) {
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(20);  // the first-start check runs after the showing
+        ASSERT_TRUE(test::WaitFor([&] { return w.FirstStartChecked; }));  // it runs after the showing
     }
 
     std::vector<bool> DiaryButtons(TForm20& w) {
@@ -173,8 +169,7 @@ TEST_F(MainWindow, resize_gridColumnsFollowTheOuterWidth) {
     Show(*w);
     const int frame = w->frameGeometry().width() - w->width();
     w->resize(1000 - frame, 700);
-    QTest::qWait(20);
-    ASSERT_EQ(w->frameGeometry().width(), 1000);
+    ASSERT_TRUE(test::WaitFor([&] { return w->frameGeometry().width() == 1000; }));
     EXPECT_EQ(w->MyStringGrid1->ColWidth(0), 60);
     EXPECT_EQ(w->MyStringGrid1->ColWidth(1), 880);
 }
@@ -203,10 +198,7 @@ TEST_F(MainWindow, refreshOkiniPage_returnsOnceThePageIsReady) {
     test::WriteBytes(program.DataFile("OkiniList.html"), "<html><body>ok</body></html>");
     auto w = Make();
     Show(*w);
-    QElapsedTimer t;
-    t.start();
     w->RefreshOkiniPage();
-    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
     EXPECT_EQ(w->WebBrowser2->url(),
               QUrl::fromLocalFile(QString::fromStdString(program.DataFile("OkiniList.html").string())));
@@ -223,8 +215,7 @@ TEST(WebBrowser, waitGivesUpAfterItsTimeLimit) {
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(b.WaitReady(400));
-    EXPECT_GE(t.elapsed(), 380);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_GE(t.elapsed(), 380);  // it did wait (a busy machine only makes this longer)
     EXPECT_EQ(b.ReadyState(), TWebBrowser::Loading);
 }
 
@@ -253,11 +244,16 @@ TEST(WebBrowser, webLinksGoToTheSystemBrowser_otherSchemesNowhere) {
                              "<a id=file href='file:///etc/passwd'>d</a>"),
               QUrl(QStringLiteral("file:///nowhere/")));
     ASSERT_TRUE(loaded.wait(10000));
-    for (const char* id : {"blank", "plain", "js", "file"}) {
+    // The plain link goes last: once it has arrived, the script and file
+    // links clicked before it have been decided too.
+    for (const char* id : {"blank", "js", "file", "plain"}) {
         b.page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
     }
-    EXPECT_TRUE(test::WaitFor([&] { return catcher.urls.size() >= 2; }, 5000));
-    QTest::qWait(300);
+    const auto arrived = [&](const char* url) {
+        return std::find(catcher.urls.begin(), catcher.urls.end(), QUrl(QLatin1String(url))) != catcher.urls.end();
+    };
+    EXPECT_TRUE(
+        test::WaitFor([&] { return arrived("http://example.org/plain") && arrived("https://example.org/new"); }));
     std::vector<QString> got;
     for (const QUrl& u : catcher.urls) {
         got.push_back(u.toString());

@@ -131,8 +131,7 @@ TEST_F(SettingsDialog, deleteYear_askedWithItsText_noKeepsIt_yesRemovesAndSaves)
 }
 
 TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharacters) {
-    clock::LocalDate today{2026, 12, 15};
-    clock::SetTodayForTest(&today);
+    test::FixedToday today({2026, 12, 15});
     TNikki empty(program, notifier);
     {
         TForm29 first;
@@ -154,7 +153,6 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
     }
     EXPECT_EQ(test::ReadBytes(empty.FilePath()),
               "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n<data><nikki_year target=\"2026\"/></data>\n");
-    clock::SetTodayForTest(nullptr);
 }
 
 // ---- through the main window -------------------------------------------------
@@ -168,8 +166,7 @@ TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNev
     e->Text = "gone";
     nikki.AddDay("2013", "5", std::move(e));
     nikki.SaveToFile();
-    clock::LocalDate today{2013, 5, 3};
-    clock::SetTodayForTest(&today);
+    test::FixedToday today({2013, 5, 3});
     test::RuntimeFolder runtime(tmp.path());
     TForm20 w(program);
     w.show();
@@ -192,7 +189,6 @@ TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNev
     EXPECT_FALSE(w.BitBtn2->isEnabled());
     EXPECT_EQ(w.MyStringGrid1->rowCount(), 1);
     EXPECT_EQ(w.MyStringGrid1->Cell(1, 0), QString());
-    clock::SetTodayForTest(nullptr);
 }
 
 }  // namespace
