@@ -26,6 +26,12 @@ std::optional<std::filesystem::path> KeepChangedElsewhere(const std::filesystem:
         // Nothing there, or the very file last read or written.
         return std::nullopt;
     }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        // A pipe or a device has no version to keep (and reading it could
+        // wait for ever); the replace refuses it.
+        return std::nullopt;
+    }
     // Changed, replaced or made by someone else; or a file this run never
     // read, which is just as unknown.
     const std::filesystem::path copy = files::CopyAsideAs(file, "changed-elsewhere", stamp);

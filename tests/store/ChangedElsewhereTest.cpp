@@ -268,6 +268,24 @@ TEST(ChangedElsewhere, aFileTheStoreNeverRead_isKeptToo) {
     }
 }
 
+// A pipe put in the place of the file after the load has no version to keep:
+// the save neither waits on it nor replaces it.
+TEST(ChangedElsewhere, aPipeInThePlaceOfTheFile_isNeitherReadNorReplaced) {
+    test::TempFolder tmp;
+    const ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    TNikki nikki(program, notifier);
+    nikki.LoadFromFile();
+    ASSERT_EQ(::mkfifo(program.DataFile("nikki.xml").c_str(), 0644), 0);
+    nikki.AddYear("2024");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(nikki.SaveToFile());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの保存に失敗しました（nikki）。"});
+    EXPECT_TRUE(std::filesystem::is_fifo(program.DataFile("nikki.xml")));
+    EXPECT_TRUE(CopiesOf(program.DataFile("nikki.xml")).empty());
+}
+
 // A store file that is a link to a file elsewhere (a synced folder) stays a
 // link after a save, and the linked file gets the new content.
 TEST(LinkedStoreFile, staysALink_andItsTargetHoldsTheSave) {
