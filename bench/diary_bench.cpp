@@ -1,5 +1,5 @@
 // Diary load and save against `xmllint --noout` on the same generated file,
-// in one run, and the automatic backup of it against `gzip -6` of the same
+// in one run, and the automatic backup of it against `gzip -1` of the same
 // bytes. Prints the median times and the ratios.
 //
 //   bench_diary [work folder]
@@ -111,14 +111,14 @@ int main(int argc, char** argv) {
     harvelle::TBackups backups(program, notifier, clock);
     const double backup = MedianMs(runs, [&] { backups.MakeArchive(); });
     const std::string gz = (work / "nikki.xml.gz").string();
-    const double gzip = MedianMs(runs, [&] { Run({"gzip", "-6", "-c", file.c_str()}, gz.c_str()); });
+    const double gzip = MedianMs(runs, [&] { Run({"gzip", "-1", "-c", file.c_str()}, gz.c_str()); });
     if (notifier.count != 0) {
         return 1;
     }
     std::printf("xmllint --noout   %8.1f ms\n", lint);
     std::printf("TNikki load       %8.1f ms   ratio %.2f (goal <= 1.0)\n", load, load / lint);
     std::printf("TNikki save       %8.1f ms   ratio %.2f (goal <= 0.6)\n", save, save / lint);
-    std::printf("gzip -6           %8.1f ms\n", gzip);
-    std::printf("backup archive    %8.1f ms   ratio %.2f to gzip -6\n", backup, backup / gzip);
+    std::printf("gzip -1           %8.1f ms\n", gzip);
+    std::printf("backup archive    %8.1f ms   ratio %.2f to gzip -1\n", backup, backup / gzip);
     return 0;
 }

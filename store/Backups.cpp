@@ -117,6 +117,9 @@ public:
             zip_source_free(s);
             Fail("cannot add " + name);
         }
+        // The fastest deflate level: for a diary about a fifth of the time
+        // of the default level, for an archive about 40 % larger.
+        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
         zip_file_set_mtime(zip_, static_cast<zip_uint64_t>(index), mtime, 0);
     }
 
