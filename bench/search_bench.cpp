@@ -13,7 +13,7 @@
 
 #include "bench/DiaryGenerator.h"
 #include "platform/Dialogs.h"
-#include "search/TForm22.h"
+#include "search/SearchDialog.h"
 
 namespace {
 struct QuietNotifier final : harvelle::Notifier {

@@ -1,5 +1,6 @@
 #include "entry/PhotoStrip.h"
 
+#include "platform/Handlers.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -44,7 +45,7 @@ TNikkiPhotoComponent* TNikkiPhotoComponentList::AddThumbnail(const std::string& 
     stripPanel_->resize(left + c->Image->width() + 10, stripPanel_->height());
     c->Image->move(left, 5);
     if (onImage_) {
-        QObject::connect(c->Image, &TTurboImage::Click, ownerForm_, [cb = onImage_](TTurboImage* img) { cb(img); });
+        On(c->Image, &TTurboImage::Click, ownerForm_, [cb = onImage_](TTurboImage* img) { cb(img); });
     }
     c->Image->show();
 
@@ -56,7 +57,7 @@ TNikkiPhotoComponent* TNikkiPhotoComponentList::AddThumbnail(const std::string& 
     c->DeleteButton->setAutoDefault(false);
     if (onButton_) {
         QPushButton* button = c->DeleteButton;
-        QObject::connect(button, &QPushButton::clicked, ownerForm_, [cb = onButton_, button] { cb(button); });
+        On(button, &QPushButton::clicked, ownerForm_, [cb = onButton_, button] { cb(button); });
     }
     c->DeleteButton->setVisible(shown);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "controls/TTurboImage.h"
+#include "controls/PictureBox.h"
 #include "entry/PhotoStore.h"
 
 namespace harvelle::ui {

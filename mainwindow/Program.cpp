@@ -1,6 +1,6 @@
 #include "mainwindow/Program.h"
 
-#include "mainwindow/TForm20.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"

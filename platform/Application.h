@@ -11,8 +11,9 @@
 
 namespace harvelle::ui {
 
-// Catches what escapes an event handler and shows the error's own text; the
-// program keeps running.
+// The last resort for what escapes an event handler (connected handlers have
+// their own guard, see Handlers.h): shows the error's own text; the program
+// keeps running.
 class HarvelleApplication final : public QApplication {
 public:
     HarvelleApplication(int& argc, char** argv) : QApplication(argc, argv) {}

@@ -8,6 +8,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "platform/Handlers.h"
+
 namespace harvelle::ui {
 namespace {
 
@@ -70,7 +72,7 @@ bool OpenExternally(const QUrl& url) {
 TWebBrowser::TWebBrowser(QWidget* parent) : QWebEngineView(parent) {
     setPage(new GuardedPage(QWebEngineProfile::defaultProfile(), this, &localBase_));
     page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-    connect(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    On(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (pending_.isEmpty() || !SameAddress(info.url(), pending_)) {
             return;
         }

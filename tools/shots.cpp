@@ -9,19 +9,22 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "entry/DiaryEditor.h"
+#include "entry/DiarySelectDialog.h"
+#include "entry/DiaryViewer.h"
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
-#include "entry/TForm21.h"
-#include "entry/TForm25.h"
-#include "entry/TForm30.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
-#include "search/TForm22.h"
-#include "settings/SettingsDialogs.h"
+#include "search/SearchDialog.h"
+#include "settings/AddYearDialog.h"
+#include "settings/FirstStartDialog.h"
+#include "settings/SettingsDialog.h"
 #include "store/TilloraUtils.h"
-#include "templates/TemplateDialogs.h"
+#include "templates/TemplateEditDialog.h"
+#include "templates/TemplateListDialog.h"
 
 namespace {
 

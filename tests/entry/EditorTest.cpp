@@ -8,9 +8,9 @@
 #include <QScrollArea>
 #include <QTest>
 
+#include "entry/DiaryEditor.h"
+#include "entry/DiarySelectDialog.h"
 #include "entry/PhotoStrip.h"
-#include "entry/TForm21.h"
-#include "entry/TForm25.h"
 #include "platform/Clock.h"
 #include "store/TilloraUtils.h"
 #include "support/GuiTestSupport.h"

@@ -3,7 +3,7 @@
 #include <QTest>
 
 #include "entry/PhotoStrip.h"
-#include "entry/TForm44.h"
+#include "entry/PhotoView.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"
 #include "support/TestSupport.h"

@@ -4,9 +4,9 @@
 #include <QPushButton>
 #include <QScrollArea>
 
+#include "entry/DiaryViewer.h"
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
-#include "entry/TForm30.h"
 #include "store/TilloraUtils.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"

@@ -6,8 +6,8 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "mainwindow/MainWindow.h"
 #include "mainwindow/Program.h"
-#include "mainwindow/TForm20.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "store/Backups.h"

@@ -9,11 +9,11 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "entry/TForm21.h"
-#include "entry/TForm25.h"
-#include "mainwindow/TForm20.h"
-#include "mainwindow/TFrame26.h"
-#include "mainwindow/TMyStringGrid.h"
+#include "entry/DiaryEditor.h"
+#include "entry/DiarySelectDialog.h"
+#include "mainwindow/DayStrip.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/WeekGrid.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "store/TilloraUtils.h"

@@ -7,10 +7,10 @@
 #include <QTableView>
 #include <QTest>
 
-#include "mainwindow/TForm20.h"
+#include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
-#include "search/TForm22.h"
+#include "search/SearchDialog.h"
 #include "store/TilloraUtils.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"

@@ -6,12 +6,14 @@
 #include <QTabWidget>
 #include <QTest>
 
-#include "controls/Sujiin.h"
-#include "mainwindow/TForm20.h"
-#include "mainwindow/TMyStringGrid.h"
+#include "controls/NumberField.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/WeekGrid.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
-#include "settings/SettingsDialogs.h"
+#include "settings/AddYearDialog.h"
+#include "settings/FirstStartDialog.h"
+#include "settings/SettingsDialog.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 

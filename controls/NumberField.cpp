@@ -1,0 +1,148 @@
+#include "controls/NumberField.h"
+
+#include <QApplication>
+#include <QFocusEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+
+#include "platform/Cp932.h"
+#include "platform/TextBridge.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+
+Sujiin::Sujiin(QWidget* parent) : QLineEdit(parent) {
+    SetAlignment(Qt::AlignRight);
+    // The input method is off in this control.
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+}
+
+int Sujiin::CountedLength() const {
+    return LengthIsKeta ? static_cast<int>(text().size()) : static_cast<int>(cp932::ByteLength(FromQ(text())));
+}
+
+bool Sujiin::MoveFocus(QWidget* target, bool forwardWhenAuto) {
+    if (target && target->isEnabled()) {
+        target->setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    if (MoveAuto) {
+        return focusNextPrevChild(forwardWhenAuto);
+    }
+    return false;
+}
+
+void Sujiin::keyPressEvent(QKeyEvent* event) {
+    // The key as a key: focus moves.
+    switch (event->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (MoveRetrun && MoveRetrun->isEnabled()) {
+                MoveRetrun->setFocus(Qt::OtherFocusReason);
+                event->accept();
+                return;
+            }
+            if (MoveAuto && focusNextPrevChild(true)) {
+                event->accept();
+                return;
+            }
+            // Enter never inserts anything, and is not handed on.
+            event->accept();
+            return;
+        case Qt::Key_Left:
+            if (cursorPosition() == 0 && !hasSelectedText() && MoveFocus(MoveLeftKey, false)) {
+                event->accept();
+                return;
+            }
+            break;
+        case Qt::Key_Up:
+            if (MoveFocus(MoveTopKey, false)) {
+                event->accept();
+                return;
+            }
+            break;
+        case Qt::Key_Down:
+            if (MoveFocus(MoveBottomKey, true)) {
+                event->accept();
+                return;
+            }
+            break;
+        default:
+            break;
+    }
+
+    // The key as a character.
+    const QString typed = event->text();
+    if (typed.size() == 1) {
+        const QChar c = typed.at(0);
+        const char16_t u = c.unicode();
+        if (isReadOnly()) {
+            event->ignore();
+            return;
+        }
+        const bool control = u < 32 || u == 127;
+        if (!ValidValue.isEmpty() && !ValidValue.contains(c) && u != 8 && u != 27) {
+            event->accept();
+            return;
+        }
+        const bool digit = u >= '0' && u <= '9';
+        if (NumOnly && !digit && !control) {
+            event->accept();  // the digits-only style refuses it
+            return;
+        }
+        if (selectedText() == text() && NumOnly && digit) {
+            clear();
+        }
+        if (MaxLength2 > 0 && CountedLength() >= MaxLength2 && !control) {
+            event->accept();
+            return;
+        }
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void Sujiin::focusInEvent(QFocusEvent* event) {
+    if (!isReadOnly() && EnterColChg) {
+        QPalette p = palette();
+        p.setColor(QPalette::Base, EnterColor);
+        setPalette(p);
+    }
+    QLineEdit::focusInEvent(event);
+    selectAll();
+}
+
+void Sujiin::focusOutEvent(QFocusEvent* event) {
+    if (!isReadOnly() && EnterColChg) {
+        QPalette p = palette();
+        p.setColor(QPalette::Base, QApplication::palette().color(QPalette::Base));
+        setPalette(p);
+    }
+    QLineEdit::focusOutEvent(event);
+}
+
+void Sujiin::inputMethodEvent(QInputMethodEvent* event) {
+    // The reading of committed text: input methods on this platform hand over
+    // only the result, so a result made of kana is its own reading; a result
+    // with kanji has no reading to pass on.
+    if (kanaOut_ && !event->commitString().isEmpty()) {
+        QString reading;
+        bool kanaOnly = true;
+        for (const QChar c : event->commitString()) {
+            const char16_t u = c.unicode();
+            if (u >= 0x3041 && u <= 0x3096) {
+                reading += QChar(static_cast<char16_t>(u + 0x60));  // hiragana to katakana
+            } else if ((u >= 0x30A1 && u <= 0x30FC) || (u >= 0xFF61 && u <= 0xFF9F)) {
+                reading += c;
+            } else {
+                kanaOnly = false;
+                break;
+            }
+        }
+        if (kanaOnly) {
+            kanaOut_->setText(kanaOut_->text() + ToQ(ToFullWidth(FromQ(reading))));
+        }
+    }
+    QLineEdit::inputMethodEvent(event);
+}
+
+}  // namespace harvelle::ui

@@ -1,0 +1,414 @@
+#include "entry/DiaryEditor.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QShowEvent>
+
+#include "entry/ImagePipeline.h"
+#include "entry/PhotoStrip.h"
+#include "entry/PhotoView.h"
+#include "mainwindow/WeekGridLook.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSafety.h"
+#include "platform/Handlers.h"
+#include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
+#include "store/EntryOps.h"
+#include "store/TilloraUtils.h"
+#include "templates/TemplateEditDialog.h"
+#include "templates/TemplateListDialog.h"
+
+namespace harvelle::ui {
+namespace {
+
+constexpr int kStripHeight = 143;
+
+QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, int rows, int px) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setGeometry(geometry);
+    c->setMaxVisibleItems(rows);
+    c->setFont(Tahoma(px));
+    return c;
+}
+
+// The dotted grey line between the "定型文" label and the buttons.
+class DottedLine final : public QFrame {
+public:
+    using QFrame::QFrame;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setPen(QPen(QColor(128, 128, 128), 1, Qt::DotLine));
+        p.drawLine(0, 0, 0, height());
+    }
+};
+
+}  // namespace
+
+TForm21::TForm21(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form21"));
+    setWindowTitle(QStringLiteral("日記"));
+    setFont(Tahoma(11));
+    setFixedSize(522, 450);
+
+    Panel2 = new QFrame(this);
+    Panel2->setObjectName(QStringLiteral("Panel2"));
+    Panel2->setGeometry(0, 0, 522, 258);
+    // Wider than the classic layout: at 16 px "２０２６年" and "２９日(水)" need
+    // the room, and a clipped date is no good.
+    ComboBox3 = MakeList(Panel2, "ComboBox3", QRect(8, 11, 112, 26), 20, 16);
+    ComboBox1 = MakeList(Panel2, "ComboBox1", QRect(126, 11, 74, 26), 20, 16);
+    ComboBox2 = MakeList(Panel2, "ComboBox2", QRect(206, 11, 118, 26), 13, 16);
+    Button16 = MakeButton(Panel2, "Button16", QStringLiteral("今日"), QRect(332, 10, 47, 28));
+    Button16->setFont(Tahoma(16));
+    ComboBox4 = MakeList(Panel2, "ComboBox4", QRect(417, 10, 97, 26), 8, 13);
+    for (const char* w : {"（天気）", "晴れ", "曇り", "雨", "雪"}) {
+        ComboBox4->addItem(QString::fromUtf8(w));
+    }
+    ComboBox4->setCurrentIndex(0);
+
+    Memo1 = new QPlainTextEdit(Panel2);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setGeometry(8, 42, 506, 153);
+    QFont gothic = GridFont(12);
+    gothic.setPixelSize(16);
+    Memo1->setFont(gothic);
+    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+
+    Label4 = new QLabel(QStringLiteral("定型文"), Panel2);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->move(21, 203);
+    Label4->adjustSize();
+    Shape1 = new DottedLine(Panel2);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setGeometry(86, 203, 1, 44);
+
+    static constexpr const char* kNames[] = {"Button4",  "Button7",  "Button8",  "Button9",  "Button10",
+                                             "Button11", "Button12", "Button13", "Button14", "Button15"};
+    static constexpr int kLefts[] = {93, 178, 264, 349, 435};
+    for (int tag = 1; tag <= 10; ++tag) {
+        const int i = tag - 1;
+        QPushButton* b = MakeButton(Panel2, kNames[i], QString(), QRect(kLefts[i % 5], i < 5 ? 201 : 225, 80, 23));
+        b->setProperty("Tag", tag);
+        On(b, &QPushButton::clicked, this, [this, tag] { ButtonClick(tag); });
+        TemplateButtons[static_cast<std::size_t>(i)] = b;
+    }
+    Button3 = MakeButton(Panel2, "Button3", QStringLiteral("設定"), QRect(8, 225, 73, 23));
+
+    ScrollBox1 = new QScrollArea(this);
+    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
+    ScrollBox1->setGeometry(0, 258, 522, kStripHeight);
+    ScrollBox1->setFrameShape(QFrame::NoFrame);
+    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    Panel1 = new QWidget;
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    QPalette white = Panel1->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    Panel1->setPalette(white);
+    Panel1->resize(522, kStripHeight - 17);
+    ScrollBox1->setWidget(Panel1);
+    ScrollBox1->viewport()->setAutoFillBackground(true);
+    ScrollBox1->viewport()->setPalette(white);
+    ScrollBox1->setWidgetResizable(false);
+
+    Panel3 = new QFrame(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    Panel3->setGeometry(0, 401, 522, 49);
+    BitBtn2 = MakeButton(Panel3, "BitBtn2", QString(), QRect(8, 5, 38, 38));
+    BitBtn2->setIcon(QIcon(CameraMark()));
+    BitBtn2->setIconSize(QSize(32, 32));
+    BitBtn2->setToolTip(QStringLiteral("写真を取り込む"));
+    BitBtn2->setFocusPolicy(Qt::NoFocus);
+    Label3 = new QLabel(QStringLiteral("（変更）"), Panel3);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setFont(Tahoma(13, true));
+    QPalette red = Label3->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label3->setPalette(red);
+    Label3->move(302, 23);
+    Label3->adjustSize();
+    Button1 = MakeButton(Panel3, "Button1", QStringLiteral("ＯＫ"), QRect(358, 18, 75, 25));
+    Button2 = MakeButton(Panel3, "Button2", QStringLiteral("キャンセル"), QRect(439, 18, 75, 25));
+
+    On(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
+    On(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    On(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+    On(Button16, &QPushButton::clicked, this, &TForm21::Button16Click);
+    On(Button3, &QPushButton::clicked, this, &TForm21::Button3Click);
+    On(Button1, &QPushButton::clicked, this, &TForm21::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    On(BitBtn2, &QPushButton::clicked, this, &TForm21::BitBtn2Click);
+
+    // FormCreate
+    Nen = std::make_unique<TNen>();
+    PhotoStrip = std::make_unique<TNikkiPhotoComponentList>(
+        this, Panel1, [this](TTurboImage* image) { TurboImage1Click(image); },
+        [this](QPushButton* button) { Button5Click(button); });
+}
+
+TForm21::~TForm21() = default;
+
+void TForm21::showEvent(QShowEvent* event) {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm21::FormShow() {
+    PhotoDir = PhotoList->PhotoDir();
+    std::error_code ec;
+    std::filesystem::create_directories(PhotoDir, ec);  // a failure shows at the first import
+
+    if (EditDay) {
+        setWindowTitle(QStringLiteral("日記（変更）"));
+        Label3->show();
+    } else {
+        Label3->hide();
+    }
+    ComboBox3->clear();
+    for (const auto& year : Nikki->Years) {
+        ComboBox3->addItem(ToQ(ToFullWidth(year->Year) + "年"), ToQ(year->Year));
+    }
+    if (EditDay) {
+        SelectYear(DateYear);
+    } else if (ComboBox3->count() > 0) {
+        ComboBox3->setCurrentIndex(0);
+    }
+    ComboBox3Change();
+    ComboBox1->setCurrentIndex(ToIntDef(DateMonth, 1) - 1);
+    ComboBox1Change();
+    const int day = ToIntDef(DateDay, 1) - 1;
+    ComboBox2->setCurrentIndex(day < ComboBox2->count() ? day : -1);
+    ComboBox2Change();
+
+    if (EditDay) {
+        const int weather = ComboBox4->findText(ToQ(EditDay->Tenki));
+        ComboBox4->setCurrentIndex(EditDay->Tenki.empty() || weather < 0 ? 0 : weather);
+        ComboBox3->setEnabled(false);
+        ComboBox1->setEnabled(false);
+        Memo1->setPlainText(ToQ(EditDay->Text));
+        for (const std::string& no : EditDay->Images) {
+            if (const TNikkiPhoto* p = PhotoList->FindPhoto(no)) {
+                try {
+                    PhotoStrip->AddThumbnail(no, ThumbnailPath(*PhotoList, *p), true);
+                } catch (const std::exception&) {
+                    // A thumbnail that cannot be read is left out of the strip.
+                }
+            }
+        }
+    }
+    if (PhotoStrip->Count() == 0) {
+        ShowStrip(false);
+    }
+    ShowTemplateTitles();
+    ComboBox4->setFocus();
+}
+
+void TForm21::ShowStrip(bool shown) {
+    ScrollBox1->setVisible(shown);
+    const int h = shown ? 450 : 450 - kStripHeight;
+    setFixedSize(522, h);
+    Panel3->move(0, h - 49);
+}
+
+// ---- date lists -------------------------------------------------------------
+
+std::string TForm21::YearOfItem(int item) const {
+    return item >= 0 ? FromQ(ComboBox3->itemData(item).toString()) : std::string();
+}
+
+void TForm21::SelectYear(const std::string& year) {
+    for (int i = 0; i < ComboBox3->count(); ++i) {
+        if (YearOfItem(i) == year) {
+            ComboBox3->setCurrentIndex(i);
+            return;
+        }
+    }
+}
+
+void TForm21::ComboBox3Change() {
+    const int i = ComboBox3->currentIndex();
+    Nen->SetYear(YearOfItem(i));
+    FillMonths();
+}
+
+void TForm21::FillMonths() {
+    ComboBox1->clear();
+    for (const std::string& m : Nen->MonthNames()) {
+        ComboBox1->addItem(ToQ(m));
+    }
+    ComboBox1->setCurrentIndex(0);
+    ComboBox1Change();
+}
+
+void TForm21::ComboBox1Change() {
+    const int i = ComboBox1->currentIndex();
+    Nen->SetMonth(i >= 0 ? std::to_string(i + 1) : std::string());
+    FillDays();
+}
+
+void TForm21::FillDays() {
+    ComboBox2->clear();
+    for (const std::string& d : Nen->DayNames()) {
+        ComboBox2->addItem(ToQ(d));
+    }
+    ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
+    ComboBox2Change();
+}
+
+void TForm21::ComboBox2Change() {
+    const int i = ComboBox2->currentIndex();
+    Nen->SetDay(i >= 0 ? std::to_string(i + 1) : std::string());
+}
+
+void TForm21::Button16Click() {
+    SelectYear(DateYear);
+    ComboBox3Change();
+    ComboBox1->setCurrentIndex(ToIntDef(DateMonth, 1) - 1);
+    ComboBox1Change();
+    const int day = ToIntDef(DateDay, 1) - 1;
+    ComboBox2->setCurrentIndex(day < ComboBox2->count() ? day : -1);
+    ComboBox2Change();
+}
+
+// ---- templates --------------------------------------------------------------
+
+void TForm21::ShowTemplateTitles() {
+    TemplateList->SortByOrder();
+    for (std::size_t i = 0; i < TemplateButtons.size() && i < TemplateList->Count(); ++i) {
+        TemplateButtons[i]->setText(ToQ((*TemplateList)[i]->Title));
+    }
+}
+
+void TForm21::ButtonClick(int tag) {
+    const TNikkiTemplate* t = (*TemplateList)[static_cast<std::size_t>(tag - 1)];
+    if (t->Text.empty()) {
+        return;
+    }
+    const QString phrase = ToQ(t->Text);
+    QString text = Memo1->toPlainText();
+    if (text.isEmpty() || text.endsWith(QLatin1Char('\n'))) {
+        text += phrase + QLatin1Char('\n');
+    } else {
+        text += QLatin1Char('\n') + phrase;
+    }
+    Memo1->setPlainText(text);
+    QTextCursor c = Memo1->textCursor();
+    c.movePosition(QTextCursor::End);
+    Memo1->setTextCursor(c);
+}
+
+void TForm21::Button3Click() {
+    {
+        TForm27 list(this);
+        list.TemplateList = TemplateList;
+        list.exec();
+    }
+    ShowTemplateTitles();
+}
+
+// ---- photos -----------------------------------------------------------------
+
+void TForm21::BitBtn2Click() {
+    const QString picked = AskOpenFileName(this, QStringLiteral("写真を取り込む"), QString(),
+                                           QStringLiteral("JPEG イメージファイル (*.jpg *.jpeg *.jpe)"));
+    if (picked.isEmpty()) {
+        return;
+    }
+    if (!ScrollBox1->isVisibleTo(this)) {
+        ShowStrip(true);
+    }
+    try {
+        BusyCursor busy;
+        const TNikkiPhoto* record = ImportPhoto(*PhotoList, picked.toStdString(), ImportMonth(*Clock));
+        PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true);
+    } catch (const std::exception& e) {
+        ReportError(this, e);
+    }
+}
+
+void TForm21::TurboImage1Click(TTurboImage* image) {
+    const TNikkiPhoto* p = PhotoList->FindPhoto(std::to_string(image->Tag));
+    if (!p) {
+        return;
+    }
+    TForm44 view(this);
+    view.PhotoFile = p->FileName;
+    view.PhotoFolder = PhotoDir / p->FolderName;
+    view.exec();
+}
+
+void TForm21::Button5Click(QPushButton* button) {
+    PhotoStrip->RemoveThumbnail(std::to_string(button->property("Tag").toInt()));
+}
+
+// ---- OK -------------------------------------------------------------------
+
+void TForm21::Button1Click() {
+    if (Memo1->toPlainText().isEmpty()) {
+        ShowMessage(this, QStringLiteral("日記の内容を入力してください。"));
+        Memo1->setFocus();
+        return;
+    }
+    const std::string year = YearOfItem(ComboBox3->currentIndex());
+    if (year.empty()) {
+        ShowMessage(this, QStringLiteral("年を選択してください。"));
+        ComboBox3->setFocus();
+        return;
+    }
+    // The preset day may not exist in the chosen month: the day list then has
+    // no selection, and nothing may be written.
+    if (ComboBox2->currentIndex() < 0) {
+        ShowMessage(this, QStringLiteral("日を選択してください。"));
+        ComboBox2->setFocus();
+        return;
+    }
+    EntryDraft draft;
+    draft.Year = year;
+    draft.Month = std::to_string(ComboBox1->currentIndex() + 1);
+    draft.Day = std::to_string(ComboBox2->currentIndex() + 1);
+    draft.Tenki = ComboBox4->currentIndex() > 0 ? FromQ(ComboBox4->currentText()) : std::string();
+    draft.Text = FromQ(Memo1->toPlainText());
+    draft.Photos = PhotoStrip->PhotoNos();
+
+    TNikkiDay* other = FindOtherEntry(*Nikki, draft, EditDay);
+    bool append = false;
+    if (other) {
+        const Answer a = ShowMessage(
+            this,
+            ToQ(other->Year + "年" + other->Month + "月" + other->Day + "日の日記が既に存在します。追記しますか？"),
+            Icon::Information, Buttons::YesNoCancel);
+        if (a == Answer::Cancel) {
+            return;
+        }
+        append = a == Answer::Yes;
+    }
+    DateYear = draft.Year;
+    DateMonth = draft.Month;
+    DateDay = draft.Day;
+    DateShuu = ShuuOfDay(draft.Day);
+    const EntryResult result = ApplyEntry(*Nikki, RowYear, EditDay, other, append, draft, *Clock);
+    Mode = ModeName(result.Mode);
+    if (result.Mode == EntryMode::New || result.Mode == EntryMode::ExistingNew) {
+        EditDay = result.Entry;
+    } else if (result.Mode == EntryMode::AppendChange) {
+        EditDay = nullptr;  // merged into the other entry and destroyed
+    }
+    accept();
+}
+
+}  // namespace harvelle::ui

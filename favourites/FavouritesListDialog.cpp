@@ -1,0 +1,75 @@
+#include "favourites/FavouritesListDialog.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "controls/CheckListView.h"
+#include "platform/Dialogs.h"
+#include "platform/Handlers.h"
+#include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
+
+namespace harvelle::ui {
+namespace {
+
+constexpr int kOkiniRole = Qt::UserRole + 3;
+
+}  // namespace
+
+TForm19::TForm19(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form19"));
+    setWindowTitle(QStringLiteral("お気に入り一覧"));
+    setFont(Tahoma(13));
+    resize(500, 320);
+    ListView31 = new TListView3(this);
+    ListView31->setObjectName(QStringLiteral("ListView31"));
+    ListView31->setColumnCount(3);
+    ListView31->setHeaderLabels({QString(), QStringLiteral("名称"), QStringLiteral("URL")});
+    ListView31->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    ListView31->setColumnWidth(0, 25);
+    ListView31->setColumnWidth(1, 190);
+    ListView31->setColumnWidth(2, 250);
+    ListView31->header()->setStretchLastSection(true);
+    ListView31->setAlternatingRowColors(false);
+    ListView31->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #d8d8d8; }"));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("OK"));
+    Button3 = MakeButton(this, "Button3", QStringLiteral("キャンセル"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button2);
+    buttons->addWidget(Button3);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(ListView31, 1);
+    layout->addLayout(buttons);
+    On(Button2, &QPushButton::clicked, this, &TForm19::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm19::showEvent(QShowEvent* event) {
+    if (!event->spontaneous()) {
+        ListView31->clear();
+        for (std::size_t i = 0; i < OkiniList->Count(); ++i) {
+            TOkini* o = (*OkiniList)[i];
+            QTreeWidgetItem* item = ListView31->AddItem({QString(), ToQ(o->Name), ToQ(o->Url)});
+            item->setData(0, kOkiniRole, static_cast<int>(i));
+        }
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm19::Button2Click() {
+    QTreeWidgetItem* checked = ListView31->CheckedItem();
+    if (!checked) {
+        ShowMessage(this, QStringLiteral("お気に入りを選択してください。"));
+        return;
+    }
+    ChosenOkini = (*OkiniList)[static_cast<std::size_t>(checked->data(0, kOkiniRole).toInt())];
+    accept();
+}
+
+}  // namespace harvelle::ui

@@ -1,0 +1,32 @@
+#pragma once
+// Picking one favourite "お気に入り一覧", to change or delete it.
+
+#include <QDialog>
+
+#include "favourites/OkiniStore.h"
+
+class QPushButton;
+
+namespace harvelle::ui {
+
+class TListView3;
+
+class TForm19 final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm19(QWidget* parent = nullptr);
+
+    TOkiniList* OkiniList = nullptr;  // not owned
+    TOkini* ChosenOkini = nullptr;
+
+    TListView3* ListView31;
+    QPushButton* Button2;  // OK
+    QPushButton* Button3;  // キャンセル
+
+    void Button2Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace harvelle::ui

@@ -1,0 +1,105 @@
+#include "mainwindow/DayStrip.h"
+
+#include <QLabel>
+
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+
+const QColor TFrame26::White(255, 255, 255);
+const QColor TFrame26::Lime(0, 255, 0);
+const QColor TFrame26::Yellow(255, 255, 0);
+const QColor TFrame26::Aqua(0, 255, 255);
+
+namespace {
+const char* const kTag = "Tag";
+}
+
+TFrame26::TFrame26(QWidget* parent) : QFrame(parent) {
+    setObjectName(QStringLiteral("Frame261"));
+    resize(596, 24);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(192, 220, 192));
+    setPalette(pal);
+
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPixelSize(13);
+    // The names run Label3, Label4, Label6 ... as the boxes were made; the
+    // boxes are found by their tag only.
+    for (int n = 1; n <= 31; ++n) {
+        auto* box = new QLabel(this);
+        box->setObjectName(QStringLiteral("Label%1").arg(n == 1 ? 3 : n + 3));
+        box->setProperty(kTag, n);
+        box->setFont(font);
+        box->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        box->setAutoFillBackground(true);
+        const int x = n <= 30 ? 3 + 19 * (n - 1) : 574;
+        box->setGeometry(x, 3, n <= 29 ? 18 : 19, 18);
+        SetColour(box, White);
+    }
+}
+
+QLabel* TFrame26::DayBox(int n) const {
+    for (QLabel* box : findChildren<QLabel*>()) {
+        if (box->property(kTag).toInt() == n) {
+            return box;
+        }
+    }
+    return nullptr;
+}
+
+QColor TFrame26::DayColour(int n) const {
+    const QLabel* box = DayBox(n);
+    return box ? box->palette().color(QPalette::WindowText) : QColor();
+}
+
+void TFrame26::SetColour(QLabel* box, const QColor& c) {
+    QPalette pal = box->palette();
+    pal.setColor(QPalette::Window, QColor(0, 128, 128));
+    pal.setColor(QPalette::WindowText, c);
+    box->setPalette(pal);
+}
+
+void TFrame26::ShowMonth(const std::string& m) {
+    if (m == ShownMonth) {
+        return;
+    }
+    ShownMonth = m;
+    // Numbered as in a leap year: February always shows its 29th.
+    DayCount = DaysInMonth(2012, ToIntDef(m, 0));
+    for (int n = 1; n <= 31; ++n) {
+        DayBox(n)->setText(n <= DayCount ? QString::number(n) : QString());
+    }
+    Colour();
+}
+
+void TFrame26::MarkWeek(const std::string& w) {
+    if (w == ShownWeek) {
+        return;
+    }
+    ShownWeek = w;
+    Colour();
+}
+
+void TFrame26::Colour() {
+    int first = 0, last = -1;
+    if (!ShownWeek.empty()) {
+        const int w = ToIntDef(ShownWeek, 0);
+        first = 7 * (w - 1) + 1;
+        last = 7 * (w - 1) + 7;
+    }
+    for (int n = 1; n <= DayCount; ++n) {
+        SetColour(DayBox(n), n >= first && n <= last ? Lime : White);
+    }
+    if (ShownMonth == "2") {
+        SetColour(DayBox(29), Yellow);
+    }
+    if (!TodayMonth.empty() && !TodayDay.empty() && ShownMonth == TodayMonth) {
+        if (QLabel* box = DayBox(ToIntDef(TodayDay, 0))) {
+            SetColour(box, Aqua);
+        }
+    }
+}
+
+}  // namespace harvelle::ui

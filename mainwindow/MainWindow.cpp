@@ -1,0 +1,522 @@
+#include "mainwindow/MainWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+
+#include "entry/DiaryEditor.h"
+#include "entry/DiarySelectDialog.h"
+#include "entry/DiaryViewer.h"
+#include "favourites/FavouriteRegisterDialog.h"
+#include "favourites/FavouritesListDialog.h"
+#include "mainwindow/DayStrip.h"
+#include "mainwindow/HelpWindow.h"
+#include "mainwindow/WeekGrid.h"
+#include "mainwindow/WeekGridLook.h"
+#include "platform/Anchors.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Handlers.h"
+#include "platform/TextBridge.h"
+#include "platform/WebBrowser.h"
+#include "platform/WidgetHelpers.h"
+#include "search/SearchDialog.h"
+#include "settings/AddYearDialog.h"
+#include "settings/FirstStartDialog.h"
+#include "settings/SettingsDialog.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+namespace {
+
+// The tab pages are laid out for this client size (the page control at
+// 793 x 649 less its tabs).
+constexpr QSize kSheetDesign(785, 621);
+
+// The help button's picture: a question mark in a blue disc.
+QIcon HelpIcon() {
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(40, 110, 190));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(1, 1, 30, 30);
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, QStringLiteral("?"));
+    return QIcon(pm);
+}
+
+}  // namespace
+
+TForm20::TForm20(ProgramFolder folder, QWidget* parent)
+    : QWidget(parent),
+      folder_(std::move(folder)),
+      siteBase_(SiteBaseUrl(folder_)),
+      notifier_(std::make_unique<MessageBoxNotifier>(this)) {
+    setObjectName(QStringLiteral("Form20"));
+    setWindowTitle(QStringLiteral("Harvelle Ver.1.3.0"));
+    setFont(Tahoma(11));
+    resize(793, 649);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->tabBar()->setFont(Tahoma(13));
+    PageControl1->setGeometry(0, 0, 793, 649);
+
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    TabSheet7 = new QWidget;
+    TabSheet7->setObjectName(QStringLiteral("TabSheet7"));
+    TabSheet6 = new QWidget;
+    TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("菜園情報"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("日記"));
+    PageControl1->addTab(TabSheet7, QStringLiteral("オススメ"));
+    PageControl1->addTab(TabSheet6, QStringLiteral("お気に入り"));
+
+    const QUrl site = siteBase_;
+    auto* a1 = new Anchors(TabSheet1, kSheetDesign);
+    WebBrowser1 = new TWebBrowser(TabSheet1);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->SetLocalBase(site);
+    a1->Place(WebBrowser1, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+
+    auto* a7 = new Anchors(TabSheet7, kSheetDesign);
+    WebBrowser3 = new TWebBrowser(TabSheet7);
+    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
+    WebBrowser3->SetLocalBase(site);
+    a7->Place(WebBrowser3, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+
+    BuildDiaryTab();
+    BuildFavouritesTab();
+    FormCreate();
+
+    // Centred on the screen.
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect avail = screen->availableGeometry();
+        move(avail.center() - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void TForm20::BuildDiaryTab() {
+    auto* a = new Anchors(TabSheet2, kSheetDesign);
+    BitBtn1 = MakeButton(TabSheet2, "BitBtn1", QStringLiteral("日記を書く"));
+    BitBtn3 = MakeButton(TabSheet2, "BitBtn3", QStringLiteral("日記を変更"));
+    BitBtn6 = MakeButton(TabSheet2, "BitBtn6", QStringLiteral("日記を表示"));
+    BitBtn2 = MakeButton(TabSheet2, "BitBtn2", QStringLiteral("日記を検索"));
+    BitBtn5 = MakeButton(TabSheet2, "BitBtn5", QStringLiteral("設定（年の追加）"));
+    BitBtn4 = MakeButton(TabSheet2, "BitBtn4", QString());
+    for (QPushButton* b : {BitBtn1, BitBtn3, BitBtn6, BitBtn2}) {
+        b->setFont(Tahoma(16));
+    }
+    BitBtn5->setFont(Tahoma(15));
+    BitBtn4->setFont(Tahoma(15));
+    BitBtn4->setIcon(HelpIcon());
+    BitBtn4->setIconSize(QSize(32, 32));
+    BitBtn4->setToolTip(QStringLiteral("ヘルプ"));
+    a->Place(BitBtn1, QRect(3, 14, 132, 47));
+    a->Place(BitBtn3, QRect(139, 14, 132, 47));
+    a->Place(BitBtn6, QRect(275, 14, 132, 47));
+    a->Place(BitBtn2, QRect(411, 14, 132, 47));
+    a->Place(BitBtn5, QRect(573, 14, 155, 47));
+    a->Place(BitBtn4, QRect(734, 14, 47, 47));
+    On(BitBtn4, &QPushButton::clicked, this, &TForm20::BitBtn4Click);
+    On(BitBtn1, &QPushButton::clicked, this, &TForm20::BitBtn1Click);
+    On(BitBtn3, &QPushButton::clicked, this, &TForm20::BitBtn3Click);
+    On(BitBtn6, &QPushButton::clicked, this, &TForm20::BitBtn6Click);
+    On(BitBtn2, &QPushButton::clicked, this, &TForm20::BitBtn2Click);
+    On(BitBtn5, &QPushButton::clicked, this, &TForm20::BitBtn5Click);
+
+    Shape1 = new QFrame(TabSheet2);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setStyleSheet(QStringLiteral("background-color: rgb(128, 128, 128);"));
+    a->Place(Shape1, QRect(3, 71, 778, 1), AnchorLeft | AnchorTop | AnchorRight);
+
+    ComboBox1 = new QComboBox(TabSheet2);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setFont(Tahoma(16));
+    ComboBox1->setMaxVisibleItems(20);
+    for (int m = 1; m <= 12; ++m) {
+        ComboBox1->addItem(ToQ(ToFullWidth(std::to_string(m)) + "月"));
+    }
+    ComboBox2 = new QComboBox(TabSheet2);
+    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
+    ComboBox2->setFont(Tahoma(16));
+    for (const char* w : {"１週（１日～７日）", "２週（８日～１４日）", "３週（１５日～２１日）",
+                          "４週（２２日～２８日）", "５週（２９日～３１日）"}) {
+        ComboBox2->addItem(QString::fromUtf8(w));
+    }
+    Button5 = MakeButton(TabSheet2, "Button5", QStringLiteral("＜"));
+    Button6 = MakeButton(TabSheet2, "Button6", QStringLiteral("＞"));
+    Button3 = MakeButton(TabSheet2, "Button3", QStringLiteral("今週"));
+    a->Place(ComboBox1, QRect(3, 82, 81, 26));
+    a->Place(ComboBox2, QRect(90, 82, 209, 26));
+    a->Place(Button5, QRect(305, 81, 33, 28));
+    a->Place(Button6, QRect(342, 81, 33, 28));
+    a->Place(Button3, QRect(381, 81, 60, 28));
+
+    Image1 = new QLabel(TabSheet2);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setPixmap(CameraMark());
+    a->Place(Image1, QRect(750, 78, 32, 32));
+    Image1->hide();
+
+    Frame261 = new TFrame26(TabSheet2);
+    a->Place(Frame261, QRect(3, 115, 596, 24));
+
+    Label1 = new QLabel(TabSheet2);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(Tahoma(16));
+    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    a->Place(Label1, QRect(636, 115, 145, 19));
+
+    MyStringGrid1 = new TMyStringGrid(TabSheet2);
+    MyStringGrid1->setObjectName(QStringLiteral("MyStringGrid1"));
+    MyStringGrid1->setColumnCount(2);
+    MyStringGrid1->SetGridLineWidth(2);
+    MyStringGrid1->SetRowCount(1);
+    MyStringGrid1->SetWordWrap(true);
+    MyStringGrid1->SetEditingAllowed(false);
+    MyStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    MyStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    MyStringGrid1->SetColWidth(0, 60);
+    MyStringGrid1->setFont(GridFont(9));
+    MyStringGrid1->OnDrawCell = [this](int col, int row, const QRect& rect, QPainter& p) {
+        MyStringGrid1DrawCell(col, row, rect, p);
+    };
+    MyStringGrid1->OnEnter = [this] { StringGrid1Enter(); };
+    MyStringGrid1->OnExit = [this] { StringGrid1Exit(); };
+    MyStringGrid1->OnDblClick = [this] { MyStringGrid1DblClick(); };
+    a->Place(MyStringGrid1, QRect(3, 143, 778, 472), AnchorAll);
+
+    On(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    On(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+    On(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
+    On(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
+    On(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
+    On(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+        if (index == 1) {
+            TabSheet2Show();
+        }
+    });
+}
+
+void TForm20::BuildFavouritesTab() {
+    auto* a = new Anchors(TabSheet6, kSheetDesign);
+    Label11 = new QLabel(QStringLiteral("よく訪問するサイトや、参考にしているサイトを「追加」ボタンから登録します。"),
+                         TabSheet6);
+    Label11->setObjectName(QStringLiteral("Label11"));
+    Label11->setFont(Tahoma(12));
+    Label11->adjustSize();
+    a->Place(Label11, QRect(QPoint(14, 8), Label11->sizeHint()));
+
+    WebBrowser2 = new TWebBrowser(TabSheet6);
+    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
+    WebBrowser2->SetLocalBase(siteBase_);
+    a->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
+
+    Button26 = MakeButton(TabSheet6, "Button26", QStringLiteral("追加"));
+    Button27 = MakeButton(TabSheet6, "Button27", QStringLiteral("変更"));
+    Button28 = MakeButton(TabSheet6, "Button28", QStringLiteral("削除"));
+    a->Place(Button26, QRect(8, 592, 50, 23), AnchorLeft | AnchorBottom);
+    a->Place(Button27, QRect(58, 592, 50, 23), AnchorLeft | AnchorBottom);
+    a->Place(Button28, QRect(108, 592, 50, 23), AnchorLeft | AnchorBottom);
+    On(Button26, &QPushButton::clicked, this, &TForm20::Button26Click);
+    On(Button27, &QPushButton::clicked, this, &TForm20::Button27Click);
+    On(Button28, &QPushButton::clicked, this, &TForm20::Button28Click);
+}
+
+void TForm20::FormCreate() {
+    OkiniList = std::make_unique<TOkiniList>(folder_, *notifier_);
+    Nikki = std::make_unique<TNikki>(folder_, *notifier_);
+    Setting = std::make_unique<TNikkiSetting>(folder_, *notifier_);
+    Week = std::make_unique<TWeekView>();
+    TemplateList = std::make_unique<TNikkiTemplateList>(folder_, *notifier_);
+    PhotoList = std::make_unique<TNikkiPhotoList>(folder_, *notifier_);
+}
+
+TForm20::~TForm20() {
+    // Destroyed in the order of creation. The week view's copies only refer to
+    // entries and never read them when they go, so the tree may go first.
+    OkiniList.reset();
+    Nikki.reset();
+    Setting.reset();
+    Week.reset();
+    TemplateList.reset();
+    PhotoList.reset();
+}
+
+QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUrl(page)); }
+
+void TForm20::showEvent(QShowEvent* event) {
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+    QWidget::showEvent(event);
+    // After the toolkit's own showing work.
+    QTimer::singleShot(0, this, &TForm20::CheckFirstStart);
+}
+
+void TForm20::FormShow() {
+    // A failure that a step does not catch itself ends the sequence there and
+    // goes to the error report; the window is shown all the same.
+    try {
+        FormShowSteps();
+    } catch (const std::exception& e) {
+        ReportError(this, e);
+    }
+}
+
+void TForm20::FormShowSteps() {
+    // 1. The two web tabs start loading; nothing waits for them.
+    WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
+    WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+    // 2.
+    PageControl1->setCurrentIndex(0);
+    // 3, 4. Today's date, once for the whole run.
+    const clock::LocalDate today = clock::Today();
+    TodayYear = std::to_string(today.year);
+    TodayMonth = std::to_string(today.month);
+    TodayDay = std::to_string(today.day);
+    TodayShuu = ShuuOfDay(TodayDay);
+    TodayYoubi = YoubiOf(TodayYear, TodayMonth, TodayDay);
+    // 5.
+    Setting->LoadFromFile();
+    // 6.
+    TemplateList->LoadFromFile();
+    // 7.
+    Label1->setText(QStringLiteral("今日は") + QString::number(today.month) + QStringLiteral("月") +
+                    QString::number(today.day) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
+    // 8.
+    Nikki->LoadFromFile();
+    // 9.
+    SetNoDiary(Nikki->Years.Empty());
+    // 10.
+    ApplyGridSettings();
+    // 11.
+    Frame261->TodayMonth = TodayMonth;
+    Frame261->TodayDay = TodayDay;
+    // 12.
+    Button3Click();
+    // 13.
+    OkiniList->LoadFromFile();
+    // 14.
+    RefreshOkiniPage();
+    // 15.
+    PhotoList->LoadFromFile();
+}
+
+void TForm20::CheckFirstStart() {
+    if (!isVisible()) {
+        return;
+    }
+    repaint();
+    std::error_code ec;
+    if (std::filesystem::exists(folder_.DataFile("nikki.xml"), ec)) {
+        return;
+    }
+    bool ok = false;
+    if (FirstStartDialog) {
+        ok = FirstStartDialog(*Nikki);
+    } else {
+        TForm29 first(this);
+        first.Nikki = Nikki.get();
+        ok = first.exec() == QDialog::Accepted;
+    }
+    if (ok) {
+        ApplyGridSettings();
+        SetNoDiary(false);
+    } else {
+        SetNoDiary(true);
+    }
+}
+
+void TForm20::RefreshOkiniPage() {
+    WebBrowser2->Navigate(QUrl(QStringLiteral("about:blank")));
+    WebBrowser2->WaitReady(BrowserWaitMs);
+    OkiniList->WriteHtmlPage(SiteUrl(QStringLiteral("okini.css")).toString().toStdString());
+    WebBrowser2->Navigate(QUrl::fromLocalFile(QString::fromStdString(folder_.DataFile("OkiniList.html").string())));
+    WebBrowser2->WaitReady(BrowserWaitMs);
+}
+
+void TForm20::ShowHelp() {
+    const QUrl url = SiteUrl(QStringLiteral("help.html"));
+    if (HelpShown) {
+        HelpShown(url);
+        return;
+    }
+    TForm41 help(this);
+    help.Url = url;
+    help.exec();
+}
+
+void TForm20::BitBtn4Click() { ShowHelp(); }
+
+void TForm20::BitBtn1Click() {
+    std::string month, week;
+    {
+        TForm21 editor(this);
+        editor.DateMonth = TodayMonth;
+        editor.DateDay = TodayDay;
+        editor.Nikki = Nikki.get();
+        editor.TemplateList = TemplateList.get();
+        editor.PhotoList = PhotoList.get();
+        if (editor.exec() != QDialog::Accepted) {
+            return;
+        }
+        month = editor.DateMonth;
+        week = editor.DateShuu;
+    }
+    SelectWeek(month, week);
+}
+
+void TForm20::BitBtn2Click() {
+    std::string month, week;
+    {
+        TForm22 search(this);
+        search.Nikki = Nikki.get();
+        if (search.exec() != QDialog::Accepted || !search.Chosen) {
+            return;
+        }
+        month = search.Chosen->Month;
+        week = search.Chosen->Shuu;
+    }
+    SelectWeek(month, week);
+}
+
+void TForm20::BitBtn5Click() {
+    {
+        TForm23 settings(this);
+        settings.Nikki = Nikki.get();
+        settings.Setting = Setting.get();
+        settings.YearsChanged = [this] { RebuildWeekView(); };
+        settings.exec();
+    }
+    SetNoDiary(Nikki->Years.Empty());
+    ApplyGridSettings();
+    ShowWeek();
+}
+
+void TForm20::Button26Click() {
+    {
+        TForm18 add(this);
+        add.OkiniList = OkiniList.get();
+        if (add.exec() != QDialog::Accepted) {
+            return;
+        }
+    }
+    OkiniList->SaveToFile();
+    RefreshOkiniPageReporting();
+}
+
+TOkini* TForm20::ChooseFavourite() {
+    TForm19 list(this);
+    list.OkiniList = OkiniList.get();
+    return list.exec() == QDialog::Accepted ? list.ChosenOkini : nullptr;
+}
+
+void TForm20::Button27Click() {
+    TOkini* chosen = ChooseFavourite();
+    if (!chosen) {
+        return;
+    }
+    {
+        TForm18 change(this);
+        change.OkiniList = OkiniList.get();
+        change.Okini = chosen;
+        if (change.exec() != QDialog::Accepted) {
+            return;
+        }
+    }
+    OkiniList->SaveToFile();
+    RefreshOkiniPageReporting();
+}
+
+void TForm20::Button28Click() {
+    TOkini* chosen = ChooseFavourite();
+    if (!chosen) {
+        return;
+    }
+    if (ShowMessage(this, ToQ(chosen->Name) + QStringLiteral(" を削除します。よろしいですか？"), Icon::Information,
+                    Buttons::YesNo) != Answer::Yes) {
+        return;
+    }
+    OkiniList->Remove(chosen);
+    OkiniList->SaveToFile();
+    RefreshOkiniPageReporting();
+}
+
+void TForm20::RefreshOkiniPageReporting() {
+    try {
+        RefreshOkiniPage();
+    } catch (const std::exception& e) {
+        ReportError(this, e);
+    }
+}
+
+void TForm20::BitBtn6Click() {
+    if (MyStringGrid1->currentColumn() < 0 || MyStringGrid1->currentRow() < 0) {
+        ShowMessage(this, QStringLiteral("表示する日記を選択してください。"));
+        MyStringGrid1->setFocus();
+        return;
+    }
+    MyStringGrid1DblClick();
+}
+
+void TForm20::BitBtn3Click() {
+    if (MyStringGrid1->currentColumn() < 0 || MyStringGrid1->currentRow() < 0) {
+        ShowMessage(this, QStringLiteral("変更する日記を選択してください。"));
+        MyStringGrid1->setFocus();
+        return;
+    }
+    TWeekYear* year = RowObject(MyStringGrid1->currentRow());
+    if (!year) {
+        return;
+    }
+    {
+        TForm25 selection(this);
+        selection.Nikki = Nikki.get();
+        selection.DateYear = year->Year;
+        selection.DateMonth = Week->MonthText();
+        selection.RowYear = year;
+        selection.TemplateList = TemplateList.get();
+        selection.PhotoList = PhotoList.get();
+        selection.exec();
+    }
+    ShowWeek();
+}
+
+void TForm20::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    PageControl1->setGeometry(rect());
+    FormResize();
+}
+
+void TForm20::FormResize() {
+    // Column 1 takes the window's outer width (frame included) less 120.
+    MyStringGrid1->SetColWidth(0, 60);
+    MyStringGrid1->SetColWidth(1, frameGeometry().width() - 60 - 60);
+}
+
+}  // namespace harvelle::ui

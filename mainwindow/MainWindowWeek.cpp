@@ -1,0 +1,205 @@
+// The weekly diary view of the main window: one grid row per kept year for
+// the selected month and week.
+#include <QComboBox>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "entry/DiaryViewer.h"
+#include "mainwindow/DayStrip.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/WeekGrid.h"
+#include "mainwindow/WeekGridLook.h"
+#include "platform/Dialogs.h"
+#include "platform/TextBridge.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+
+int TForm20::LinePitch() const {
+    if (Setting->GridFont == "大") {
+        return 17;
+    }
+    if (Setting->GridFont == "中") {
+        return 15;
+    }
+    return 12;
+}
+
+void TForm20::ApplyGridSettings() {
+    MyStringGrid1->setFont(GridFont(Setting->GridFontSize()));
+    MyStringGrid1->SetDefaultRowHeight(ToIntDef(Setting->GridRowHeight, 100));
+    Nikki->Years.SortYearDesc();
+    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(Nikki->Years.Count())));
+    MyStringGrid1->clearContents();
+}
+
+void TForm20::RebuildWeekView() {
+    MyStringGrid1->clearContents();
+    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(Nikki->Years.Count())));
+    ShowWeek();
+}
+
+void TForm20::ShowWeek() {
+    // The grid shows the rows of the new copies only; nothing keeps the old ones.
+    Week->Rebuild(*Nikki);
+    const std::string m = Week->MonthText();
+    for (std::size_t r = 0; r < Week->Count() && static_cast<int>(r) < MyStringGrid1->rowCount(); ++r) {
+        const TWeekYear* year = Week->Row(static_cast<int>(r));
+        const int row = static_cast<int>(r);
+        MyStringGrid1->SetCell(0, row, ToQ(year->Year + "年\r\n" + m + "月"));
+        MyStringGrid1->SetCell(1, row, ToQ(year->WeekText()));
+    }
+    MyStringGrid1->viewport()->update();
+}
+
+TWeekYear* TForm20::RowObject(int row) const {
+    if (row < 0 || row >= MyStringGrid1->rowCount()) {
+        return nullptr;
+    }
+    return Week->Row(row);
+}
+
+void TForm20::ShowSelection() {
+    ComboBox1->setCurrentIndex(Week->Month() - 1);
+    ComboBox2->setCurrentIndex(Week->Week() - 1);
+}
+
+void TForm20::ShowDayStrip() {
+    Frame261->ShowMonth(Week->MonthText());
+    Frame261->MarkWeek(Week->WeekText());
+}
+
+bool TForm20::StepMonthForward() {
+    const bool moved = Week->StepMonthForward();
+    ShowSelection();
+    return moved;
+}
+
+bool TForm20::StepMonthBack() {
+    const bool moved = Week->StepMonthBack();
+    ShowSelection();
+    return moved;
+}
+
+bool TForm20::StepWeekForward() {
+    const bool moved = Week->StepWeekForward();
+    ShowSelection();
+    return moved;
+}
+
+bool TForm20::StepWeekBack() {
+    const bool moved = Week->StepWeekBack();
+    ShowSelection();
+    return moved;
+}
+
+void TForm20::SelectWeek(const std::string& month, const std::string& week) {
+    Week->Select(ToIntDef(month, 1), ToIntDef(week, 1));
+    ShowSelection();
+    ShowDayStrip();
+    ShowWeek();
+}
+
+void TForm20::Button6Click() {
+    if (StepWeekForward()) {
+        ShowWeek();
+        ShowDayStrip();
+    }
+}
+
+void TForm20::Button5Click() {
+    if (StepWeekBack()) {
+        ShowWeek();
+        ShowDayStrip();
+    }
+}
+
+void TForm20::Button3Click() {
+    Week->Select(ToIntDef(TodayMonth, 1), ToIntDef(TodayShuu, 1));
+    ShowSelection();
+    ShowWeek();
+    ShowDayStrip();
+}
+
+void TForm20::ComboBox1Change() {
+    Week->Select(ComboBox1->currentIndex() + 1, Week->Week());
+    ShowDayStrip();
+    ShowWeek();
+}
+
+void TForm20::ComboBox2Change() {
+    Week->Select(Week->Month(), ComboBox2->currentIndex() + 1);
+    ShowDayStrip();
+    ShowWeek();
+}
+
+void TForm20::MyStringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& painter) {
+    if (col == 0) {
+        return;
+    }
+    const int pitch = LinePitch();
+    painter.save();
+    painter.setPen(QPen(QColor(192, 192, 192), 1, Qt::DotLine));
+    // rect.bottom is the last pixel row inside the cell.
+    int y = rect.top() + pitch - 1;
+    do {
+        painter.drawLine(rect.left() + 2, y, rect.right() + 1 - 2, y);
+        y += pitch;
+    } while (y <= rect.bottom() + 1);
+    if (const TWeekYear* year = RowObject(row); year && year->HasPhotos()) {
+        painter.drawPixmap(rect.left() + 3, rect.bottom() + 1 - 32, Image1->pixmap());
+    }
+    painter.restore();
+}
+
+void TForm20::MyStringGrid1DblClick() {
+    TWeekYear* year = RowObject(MyStringGrid1->currentRow());
+    if (year) {
+        OpenViewer(*year);
+    }
+}
+
+void TForm20::OpenViewer(TWeekYear& year) {
+    if (ViewerShown) {
+        ViewerShown(year);
+        return;
+    }
+    TForm30 viewer(this);
+    viewer.RowYear = &year;
+    viewer.PhotoList = PhotoList.get();
+    viewer.SiteUrl = SiteUrl(QString());
+    viewer.exec();
+}
+
+void TForm20::StringGrid1Enter() {
+    const int row = std::max(0, MyStringGrid1->currentRow());
+    MyStringGrid1->setCurrentCell(row, 1);
+}
+
+void TForm20::StringGrid1Exit() {
+    const int row = std::max(0, MyStringGrid1->currentRow());
+    MyStringGrid1->setCurrentCell(row, 0);
+}
+
+void TForm20::TabSheet2Show() {
+    if (Setting->FirstStarting) {
+        ShowHelp();
+        Setting->FirstStarting = false;
+        try {
+            Setting->SaveToFile();
+        } catch (const std::exception& e) {
+            ReportError(this, e);
+        }
+    }
+    MyStringGrid1->setFocus();
+}
+
+void TForm20::SetNoDiary(bool value) {
+    NoDiary = value;
+    for (QPushButton* b : {BitBtn1, BitBtn3, BitBtn6, BitBtn2}) {
+        b->setEnabled(!value);
+    }
+}
+
+}  // namespace harvelle::ui

@@ -1,0 +1,296 @@
+#include "search/SearchDialog.h"
+
+#include <QAbstractTableModel>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "platform/Dialogs.h"
+#include "platform/Handlers.h"
+#include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+
+// The result list as a model: rows are made only when the view asks for them,
+// so listing a diary of ten thousand entries costs next to nothing.
+class ResultModel final : public QAbstractTableModel {
+public:
+    explicit ResultModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+    void Reset(const TNikkiDayRefList* list) {
+        beginResetModel();
+        entries_.assign(list->begin(), list->end());
+        endResetModel();
+    }
+    TNikkiDay* Entry(int row) const {
+        return row >= 0 && row < static_cast<int>(entries_.size()) ? entries_[static_cast<std::size_t>(row)] : nullptr;
+    }
+
+    int rowCount(const QModelIndex& parent) const override {
+        return parent.isValid() ? 0 : static_cast<int>(entries_.size());
+    }
+    int columnCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : 5; }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role != Qt::DisplayRole || !index.isValid()) {
+            return {};
+        }
+        const TNikkiDay& e = *entries_[static_cast<std::size_t>(index.row())];
+        switch (index.column()) {
+            case 0:
+                return ToQ(e.Year + "年" + e.Month + "月" + e.Day + "日");
+            case 1:
+                return ToQ(e.Shuu);
+            case 2:
+                return ToQ(e.Youbi);
+            case 3:
+                return ToQ(e.Tenki);
+            default: {
+                // One line in the list: the text's line breaks as spaces. Only
+                // the start can show in the column; laying out the whole text
+                // for every visible row would cost a frame.
+                QString text = ToQ(e.Text.substr(0, kShownBytes));
+                if (e.Text.size() > kShownBytes) {
+                    text.chop(1);  // the cut may have split a character
+                    text += QChar(0x2026);
+                }
+                text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                return text;
+            }
+        }
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole) {
+            return {};
+        }
+        static const char* const kCaptions[] = {"年月日", "週", "曜日", "天気", "日記"};
+        return QString::fromUtf8(kCaptions[section]);
+    }
+
+private:
+    static constexpr std::size_t kShownBytes = 480;
+    std::vector<TNikkiDay*> entries_;
+};
+
+namespace {
+
+QComboBox* MakeFilter(QWidget* parent, const char* name, const QStringList& items) {
+    auto* c = new QComboBox(parent);
+    c->setObjectName(QLatin1String(name));
+    c->addItems(items);
+    c->setMaxVisibleItems(20);
+    // Room for the widest item with the Japanese fallback font.
+    int widest = 0;
+    for (const QString& item : items) {
+        widest = std::max(widest, c->fontMetrics().horizontalAdvance(item));
+    }
+    c->setMinimumWidth(widest + 40);
+    return c;
+}
+
+QStringList Numbered(const char* none, int count, const char* unit) {
+    QStringList items{QString::fromUtf8(none)};
+    for (int i = 1; i <= count; ++i) {
+        items << ToQ(ToFullWidth(std::to_string(i)) + unit);
+    }
+    return items;
+}
+
+}  // namespace
+
+TForm22::TForm22(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form22"));
+    setWindowTitle(QStringLiteral("日記検索"));
+    setFont(Tahoma(13));
+    resize(640, 480);
+
+    Label3 = new QLabel(QStringLiteral("ワード："), this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("絞り込み"));
+    Label4 = new QLabel(QStringLiteral("※繰り返し絞り込みが行えます。"), this);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setFont(Tahoma(11));
+    Label2 = new QLabel(QStringLiteral("内容を絞り込み中..."), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    QPalette red = Label2->palette();
+    red.setColor(QPalette::WindowText, Qt::red);
+    Label2->setPalette(red);
+    Label2->hide();
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setAutoFillBackground(true);
+    QPalette green = Label1->palette();
+    green.setColor(QPalette::Window, QColor(192, 220, 192));
+    Label1->setPalette(green);
+    Label1->setMinimumHeight(20);
+
+    ComboBox1 = MakeFilter(this, "ComboBox1", {QStringLiteral("（年） "), QStringLiteral("２０００年")});
+    ComboBox2 = MakeFilter(this, "ComboBox2", Numbered("（月）", 12, "月"));
+    ComboBox3 = MakeFilter(this, "ComboBox3", Numbered("（日）", 31, "日"));
+    ComboBox4 = MakeFilter(this, "ComboBox4", Numbered("（週）", 5, "週"));
+    ComboBox5 = MakeFilter(
+        this, "ComboBox5",
+        {QStringLiteral("（曜日）"), QStringLiteral("日曜日"), QStringLiteral("月曜日"), QStringLiteral("火曜日"),
+         QStringLiteral("水曜日"), QStringLiteral("木曜日"), QStringLiteral("金曜日"), QStringLiteral("土曜日")});
+    Button5 = MakeButton(this, "Button5", QStringLiteral("クリア"));
+
+    model_ = new ResultModel(this);
+    ListView1 = new QTableView(this);
+    ListView1->setObjectName(QStringLiteral("ListView1"));
+    ListView1->setModel(model_);
+    ListView1->setShowGrid(true);
+    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListView1->verticalHeader()->hide();
+    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ListView1->verticalHeader()->setDefaultSectionSize(20);
+    ListView1->horizontalHeader()->setHighlightSections(false);
+    ListView1->setWordWrap(false);
+    ListView1->setTextElideMode(Qt::ElideRight);
+    const int widths[] = {120, 30, 50, 70, 230};
+    for (int c = 0; c < 5; ++c) {
+        ListView1->setColumnWidth(c, widths[c]);
+    }
+    ListView1->horizontalHeader()->setStretchLastSection(true);
+
+    Button3 = MakeButton(this, "Button3", QStringLiteral("選択した日記へジャンプ"));
+    Button4 = MakeButton(this, "Button4", QStringLiteral("閉じる"));
+
+    auto* wordRow = new QHBoxLayout;
+    wordRow->addWidget(Label3);
+    wordRow->addWidget(Edit1, 1);
+    wordRow->addWidget(Button1);
+    wordRow->addWidget(Label4);
+    wordRow->addStretch();
+    wordRow->addWidget(Label2);
+    auto* filterRow = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5, Button5}) {
+        filterRow->addWidget(w);
+    }
+    filterRow->addStretch();
+    auto* buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(Button3);
+    buttonRow->addWidget(Button4);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(wordRow);
+    layout->addWidget(Label1);
+    layout->addLayout(filterRow);
+    layout->addWidget(ListView1, 1);
+    layout->addLayout(buttonRow);
+
+    On(Button1, &QPushButton::clicked, this, &TForm22::Button1Click);
+    On(Button5, &QPushButton::clicked, this, &TForm22::Button5Click);
+    On(Button3, &QPushButton::clicked, this, &TForm22::Button3Click);
+    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
+    On(ListView1, &QTableView::doubleClicked, this, [this] { Button3Click(); });
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
+        On(c, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    }
+
+    // FormCreate
+    Results = std::make_unique<TNikkiDayRefList>();
+}
+
+TForm22::~TForm22() = default;
+
+void TForm22::showEvent(QShowEvent* event) {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm22::AllEntries() { Nikki->CollectAllDays(*Results); }
+
+void TForm22::FormShow() {
+    AllEntries();
+    ComboBox1->clear();
+    ComboBox1->addItem(QStringLiteral("（年） "));
+    for (const auto& y : Nikki->Years) {
+        ComboBox1->addItem(ToQ(ToFullWidth(y->Year) + "年"), ToQ(y->Year));
+    }
+    ComboBox1->setCurrentIndex(0);
+    ShowResults();
+}
+
+void TForm22::ShowResults() { model_->Reset(Results.get()); }
+
+TNikkiDay* TForm22::RowEntry(int r) const { return model_->Entry(r); }
+
+QString TForm22::Cell(int row, int column) const {
+    return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
+}
+
+int TForm22::RowCount() const { return model_->rowCount({}); }
+
+void TForm22::Button1Click() {
+    const QString word = Edit1->text();
+    if (word.isEmpty()) {
+        ShowMessage(this, QStringLiteral("絞り込み条件を入力してください。"));
+        Edit1->setFocus();
+        return;
+    }
+    Label2->show();
+    Label1->setText(Label1->text().isEmpty() ? QStringLiteral("ワード：") + word
+                                             : Label1->text() + QLatin1Char(',') + word);
+    NarrowByWord(*Results, FromQ(word));
+    Words.push_back(FromQ(word));
+    Edit1->clear();
+    ShowResults();
+}
+
+void TForm22::ComboBox1Change() {
+    AllEntries();
+    for (const std::string& w : Words) {
+        NarrowByWord(*Results, w);
+    }
+    DateFilters f;
+    if (ComboBox1->currentIndex() > 0) {
+        f.year = FromQ(ComboBox1->currentData().toString());
+    }
+    f.month = ComboBox2->currentIndex();
+    f.day = ComboBox3->currentIndex();
+    f.week = ComboBox4->currentIndex();
+    if (ComboBox5->currentIndex() > 0) {
+        f.weekday = YoubiKanji(ComboBox5->currentIndex() - 1);  // the items run 日曜日 .. 土曜日
+    }
+    ApplyDateFilters(*Results, f);
+    ShowResults();
+}
+
+void TForm22::Button5Click() {
+    Label2->hide();
+    Label1->clear();
+    Words.clear();
+    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
+        c->setCurrentIndex(0);
+    }
+    AllEntries();
+    ShowResults();
+}
+
+void TForm22::Button3Click() {
+    const auto rows = ListView1->selectionModel()->selectedRows();
+    if (rows.isEmpty()) {
+        ShowMessage(this, QStringLiteral("日記を選択してください。"));
+        return;
+    }
+    Chosen = RowEntry(rows.first().row());
+    accept();
+}
+
+}  // namespace harvelle::ui

@@ -1,0 +1,30 @@
+#pragma once
+// Adding a year "年を追加", opened from the settings.
+
+#include <QDialog>
+
+#include "store/Nikki.h"
+
+class QLabel;
+class QPushButton;
+
+namespace harvelle::ui {
+
+class Sujiin;
+
+class TForm24 final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm24(QWidget* parent = nullptr);
+
+    TNikki* Nikki = nullptr;
+
+    Sujiin* Sujiin1;
+    QLabel* Label1;
+    QPushButton* Button1;  // OK
+    QPushButton* Button2;  // キャンセル
+
+    void Button1Click();
+};
+
+}  // namespace harvelle::ui

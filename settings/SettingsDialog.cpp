@@ -1,0 +1,156 @@
+#include "settings/SettingsDialog.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QTabWidget>
+
+#include "controls/NumberField.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/Handlers.h"
+#include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
+#include "settings/AddYearDialog.h"
+#include "settings/SettingsParts.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+TForm23::TForm23(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form23"));
+    setWindowTitle(QStringLiteral("設定"));
+    setFont(Tahoma(13));
+    setFixedSize(330, 300);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setGeometry(8, 8, 314, 246);
+    TabSheet1 = new QWidget;
+    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
+    TabSheet2 = new QWidget;
+    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    PageControl1->addTab(TabSheet1, QStringLiteral("年"));
+    PageControl1->addTab(TabSheet2, QStringLiteral("レイアウト"));
+
+    ListBox1 = new QListWidget(TabSheet1);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ListBox1->setFont(Tahoma(16));
+    ListBox1->setGeometry(10, 10, 180, 190);
+    Button1 = MakeButton(TabSheet1, "Button1", QStringLiteral("追加"), QRect(200, 10, 90, 26));
+    Button2 = MakeButton(TabSheet1, "Button2", QStringLiteral("削除"), QRect(200, 42, 90, 26));
+
+    Label1 = MakeLabel(TabSheet2, "Label1", QStringLiteral("日記一覧の行の高さ"), QPoint(12, 16), Tahoma(13));
+    Sujiin1 = YearField(TabSheet2, 3, Tahoma(16));
+    Sujiin1->setGeometry(12, 38, 60, 26);
+    Label2 = MakeLabel(TabSheet2, "Label2", QStringLiteral("（50～300）"), QPoint(80, 44), Tahoma(13));
+    Label3 = MakeLabel(TabSheet2, "Label3", QStringLiteral("日記一覧のフォント"), QPoint(12, 84), Tahoma(13));
+    RadioButton1 = new QRadioButton(QStringLiteral("大"), TabSheet2);
+    RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
+    RadioButton1->setGeometry(16, 106, 60, 24);
+    RadioButton2 = new QRadioButton(QStringLiteral("中"), TabSheet2);
+    RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
+    RadioButton2->setGeometry(80, 106, 60, 24);
+    RadioButton3 = new QRadioButton(QStringLiteral("小"), TabSheet2);
+    RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
+    RadioButton3->setGeometry(144, 106, 60, 24);
+
+    Button3 = MakeButton(this, "Button3", QStringLiteral("閉じる"), QRect(232, 264, 90, 28));
+
+    On(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
+    On(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);
+    connect(Button3, &QPushButton::clicked, this, &QDialog::close);
+}
+
+void TForm23::showEvent(QShowEvent* event) {
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+    QDialog::showEvent(event);
+}
+
+void TForm23::FormShow() {
+    PageControl1->setCurrentIndex(0);
+    Sujiin1->setText(ToQ(Setting->GridRowHeight));
+    if (Setting->GridFont == "大") {
+        RadioButton1->setChecked(true);
+    } else if (Setting->GridFont == "中") {
+        RadioButton2->setChecked(true);
+    } else {
+        RadioButton3->setChecked(true);
+    }
+    ShowYears();
+}
+
+void TForm23::ShowYears() {
+    ListBox1->clear();
+    // Item i is year i of the tree: the list is refilled after every change.
+    for (const auto& y : Nikki->Years) {
+        ListBox1->addItem(ToQ(y->Year + "年"));
+    }
+}
+
+void TForm23::Button1Click() {
+    TForm24 add(this);
+    add.Nikki = Nikki;
+    if (add.exec() == QDialog::Accepted) {
+        ShowYears();
+    }
+}
+
+void TForm23::Button2Click() {
+    const QListWidgetItem* item = ListBox1->currentItem();
+    if (!item || !item->isSelected()) {
+        ShowMessage(this, QStringLiteral("削除する年を選択してください。"));
+        ListBox1->setFocus();
+        return;
+    }
+    const TNikkiYear* year = (*Nikki).Years[static_cast<std::size_t>(ListBox1->row(item))];
+    const QString question = ToQ(year->Year) + QStringLiteral(
+                                                   "年の日記を削除します。削除した日記は元に戻すことができません！！"
+                                                   "削除してもよろしいですか？");
+    if (ShowMessage(this, question, Icon::Information, Buttons::YesNo) != Answer::Yes) {
+        return;
+    }
+    Nikki->RemoveYear(year);
+    if (YearsChanged) {
+        YearsChanged();
+    }
+    Nikki->SaveToFile();
+    ShowYears();
+}
+
+bool TForm23::FormClose() {
+    const int n = ToIntDef(FromQ(Sujiin1->text()), 0);
+    if (n < 50 || n > 300) {
+        ShowMessage(this, QStringLiteral("行の高さは50～300の範囲で設定してください。"));
+        PageControl1->setCurrentIndex(1);
+        Sujiin1->setFocus();
+        return false;
+    }
+    Setting->GridRowHeight = FromQ(Sujiin1->text());
+    Setting->GridFont = RadioButton1->isChecked() ? "大" : RadioButton2->isChecked() ? "中" : "小";
+    try {
+        Setting->SaveToFile();
+    } catch (const std::exception& e) {
+        ReportError(this, e);
+    }
+    return true;
+}
+
+void TForm23::done(int result) {
+    if (FormClose()) {
+        QDialog::done(result);
+    }
+}
+
+void TForm23::closeEvent(QCloseEvent* event) {
+    // The close box goes through done() like every other way of closing.
+    event->ignore();
+    done(QDialog::Rejected);
+}
+
+}  // namespace harvelle::ui

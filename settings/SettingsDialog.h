@@ -1,0 +1,61 @@
+#pragma once
+// The settings "設定": the kept years (add, delete) and the grid layout.
+
+#include <QDialog>
+#include <functional>
+
+#include "store/Nikki.h"
+#include "store/NikkiSetting.h"
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+
+namespace harvelle::ui {
+
+class Sujiin;
+
+class TForm23 final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm23(QWidget* parent = nullptr);
+
+    TNikki* Nikki = nullptr;           // not owned
+    TNikkiSetting* Setting = nullptr;  // not owned
+    // Called right after a year was deleted, so that nothing goes on showing
+    // the deleted entries while this dialog is open.
+    std::function<void()> YearsChanged;
+
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QListWidget* ListBox1;
+    QPushButton* Button1;  // 追加
+    QPushButton* Button2;  // 削除
+    QWidget* TabSheet2;
+    QLabel* Label1;
+    Sujiin* Sujiin1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QRadioButton* RadioButton1;  // 大
+    QRadioButton* RadioButton2;  // 中
+    QRadioButton* RadioButton3;  // 小
+    QPushButton* Button3;        // 閉じる
+
+    void ShowYears();
+    void Button1Click();
+    void Button2Click();
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void FormShow();
+    bool FormClose();  // false: the close is refused
+    bool shownOnce_ = false;
+};
+
+}  // namespace harvelle::ui

@@ -1,0 +1,39 @@
+#include "settings/SettingsParts.h"
+
+#include <QLabel>
+
+#include "controls/NumberField.h"
+#include "platform/Dialogs.h"
+
+namespace harvelle::ui {
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->setFont(font);
+    l->move(at);
+    l->adjustSize();
+    return l;
+}
+
+// The year fields: right-aligned digits, at most four, no colour change.
+Sujiin* YearField(QWidget* parent, int maxLength, const QFont& font) {
+    auto* s = new Sujiin(parent);
+    s->setObjectName(QStringLiteral("Sujiin1"));
+    s->setFont(font);
+    s->MaxLength2 = maxLength;
+    s->EnterColor = s->palette().color(QPalette::Base);
+    return s;
+}
+
+// The typed year is four characters, or the person is told so.
+bool FourCharacters(QWidget* dialog, Sujiin* field) {
+    if (field->text().size() != 4) {
+        ShowMessage(dialog, QStringLiteral("年は4桁の西暦で入力してください。"));
+        field->setFocus();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace harvelle::ui

@@ -1,0 +1,24 @@
+#pragma once
+// What the three settings windows build their fields with.
+
+#include <QFont>
+#include <QPoint>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace harvelle::ui {
+
+class Sujiin;
+
+// A label sized to its text at a position.
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font);
+
+// The year fields: right-aligned digits, at most `maxLength`, no colour change.
+Sujiin* YearField(QWidget* parent, int maxLength, const QFont& font);
+
+// The typed year is four characters, or the person is told so.
+bool FourCharacters(QWidget* dialog, Sujiin* field);
+
+}  // namespace harvelle::ui

@@ -1,0 +1,74 @@
+#include "templates/TemplateEditDialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/Dialogs.h"
+#include "platform/Handlers.h"
+#include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
+
+namespace harvelle::ui {
+TForm28::TForm28(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form28"));
+    setWindowTitle(QStringLiteral("定型文"));
+    setFont(Tahoma(13));
+    resize(420, 300);
+
+    Label1 = new QLabel(QStringLiteral("略称（ボタン名）"), this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName(QStringLiteral("Edit1"));
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("ＯＫ"));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Label1);
+    top->addWidget(Edit1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(Button1);
+    buttons->addWidget(Button2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Memo1, 1);
+    layout->addLayout(buttons);
+
+    On(Button1, &QPushButton::clicked, this, &TForm28::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void TForm28::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+void TForm28::FormShow() {
+    Edit1->setText(ToQ(Template->Title));
+    Memo1->setPlainText(ToQ(Template->Text));
+}
+
+void TForm28::Button1Click() {
+    if (!Edit1->text().isEmpty() && Memo1->toPlainText().isEmpty()) {
+        ShowMessage(this, QStringLiteral("内容を入力してください。"));
+        Memo1->setFocus();
+        return;
+    }
+    Template->Title = FromQ(Edit1->text());
+    Template->Text = FromQ(Memo1->toPlainText());
+    accept();
+}
+
+}  // namespace harvelle::ui

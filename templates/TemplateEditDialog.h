@@ -1,0 +1,38 @@
+#pragma once
+// The template editor "定型文": one template's title and phrase.
+
+#include <QDialog>
+#include <array>
+
+#include "templates/TemplateStore.h"
+
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+
+namespace harvelle::ui {
+
+class TForm28 final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm28(QWidget* parent = nullptr);
+
+    TNikkiTemplate* Template = nullptr;  // not owned
+
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QPlainTextEdit* Memo1;
+    QPushButton* Button1;  // ＯＫ
+    QPushButton* Button2;  // キャンセル
+
+    void Button1Click();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+};
+
+}  // namespace harvelle::ui

@@ -1,0 +1,162 @@
+#include "templates/TemplateListDialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "platform/Dialogs.h"
+#include "platform/Handlers.h"
+#include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
+#include "templates/TemplateEditDialog.h"
+
+namespace harvelle::ui {
+namespace {
+
+// One line of a phrase for the list: its line breaks shown as spaces.
+QString OneLine(const std::string& text) {
+    QString s = ToQ(text);
+    s.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return s;
+}
+
+}  // namespace
+
+TForm27::TForm27(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("Form27"));
+    setWindowTitle(QStringLiteral("定型文一覧"));
+    setFont(Tahoma(13));
+    resize(480, 300);
+
+    StringGrid1 = new QTableWidget(TNikkiTemplateList::kCount, 2, this);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("略称（ボタン名）"), QStringLiteral("文")});
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    StringGrid1->horizontalHeader()->setStretchLastSection(true);
+    StringGrid1->setColumnWidth(0, 106);
+    StringGrid1->setColumnWidth(1, 291);
+    StringGrid1->setWordWrap(false);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
+    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    Button2 = MakeButton(this, "Button2", QStringLiteral("▲"));
+    Button3 = MakeButton(this, "Button3", QStringLiteral("▼"));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("変更"));
+    Button4 = MakeButton(this, "Button4", QStringLiteral("閉じる"));
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(Button2);
+    side->addWidget(Button3);
+    side->addSpacing(12);
+    side->addWidget(Button1);
+    side->addStretch();
+    side->addWidget(Button4);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(StringGrid1, 1);
+    layout->addLayout(side);
+
+    On(Button1, &QPushButton::clicked, this, &TForm27::Button1Click);
+    On(Button2, &QPushButton::clicked, this, &TForm27::Button2Click);
+    On(Button3, &QPushButton::clicked, this, &TForm27::Button3Click);
+    On(Button4, &QPushButton::clicked, this, &TForm27::Button4Click);
+    // A double-click anywhere on the grid, the header included, edits the selected row.
+    On(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button1Click(); });
+    On(StringGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { Button1Click(); });
+}
+
+void TForm27::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        FormShow();
+    }
+}
+
+void TForm27::FormShow() {
+    TemplateList->SortByOrder();
+    for (int i = 0; i < TNikkiTemplateList::kCount; ++i) {
+        rows_[static_cast<std::size_t>(i)] = (*TemplateList)[static_cast<std::size_t>(i)];
+    }
+    RefillRows();
+    SelectRow(1);
+}
+
+void TForm27::RefillRows() {
+    for (int r = 1; r <= TNikkiTemplateList::kCount; ++r) {
+        StringGrid1->setItem(r - 1, 0, new QTableWidgetItem(ToQ(RowTemplate(r)->Title)));
+        StringGrid1->setItem(r - 1, 1, new QTableWidgetItem(OneLine(RowTemplate(r)->Text)));
+    }
+}
+
+int TForm27::SelectedRow() const {
+    const auto rows = StringGrid1->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first().row() + 1;
+}
+
+void TForm27::SelectRow(int r) {
+    StringGrid1->setCurrentCell(r - 1, 0);
+    StringGrid1->selectRow(r - 1);
+}
+
+void TForm27::Button1Click() {
+    const int r = SelectedRow();
+    if (r < 1) {
+        ShowMessage(this, QStringLiteral("テンプレートを選択してください。"));
+        return;
+    }
+    TForm28 editor(this);
+    editor.Template = RowTemplate(r);
+    editor.exec();
+    RefillRows();
+    SelectRow(r);
+}
+
+void TForm27::Button2Click() {
+    const int r = SelectedRow();
+    if (r < 2) {
+        return;
+    }
+    std::swap(rows_[static_cast<std::size_t>(r - 1)], rows_[static_cast<std::size_t>(r - 2)]);
+    RefillRows();
+    SelectRow(r - 1);
+}
+
+void TForm27::Button3Click() {
+    const int r = SelectedRow();
+    if (r < 1 || r >= TNikkiTemplateList::kCount) {
+        return;
+    }
+    std::swap(rows_[static_cast<std::size_t>(r - 1)], rows_[static_cast<std::size_t>(r)]);
+    RefillRows();
+    SelectRow(r + 1);
+}
+
+void TForm27::Button4Click() { close(); }
+
+void TForm27::done(int result) {
+    FormClose();
+    QDialog::done(result);
+}
+
+void TForm27::FormClose() {
+    if (!shownOnce_) {
+        return;  // never shown: no rows were bound
+    }
+    for (int r = 1; r <= TNikkiTemplateList::kCount; ++r) {
+        RowTemplate(r)->Order = r;
+    }
+    TemplateList->SaveToFile();
+}
+
+}  // namespace harvelle::ui

@@ -1,0 +1,51 @@
+#pragma once
+// The template list "定型文一覧": the ten phrase templates, reordered,
+// changed or emptied.
+
+#include <QDialog>
+#include <array>
+
+#include "templates/TemplateStore.h"
+
+class QPushButton;
+class QTableWidget;
+
+namespace harvelle::ui {
+
+class TForm27 final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TForm27(QWidget* parent = nullptr);
+
+    TNikkiTemplateList* TemplateList = nullptr;  // shared, not owned
+
+    QTableWidget* StringGrid1;
+    QPushButton* Button2;  // ▲
+    QPushButton* Button3;  // ▼
+    QPushButton* Button1;  // 変更
+    QPushButton* Button4;  // 閉じる
+
+    // The template bound to grid row r (1 to 10).
+    TNikkiTemplate* RowTemplate(int r) const { return rows_[static_cast<std::size_t>(r - 1)]; }
+    int SelectedRow() const;  // 1 to 10, or 0 when none
+    void SelectRow(int r);
+
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+    void Button4Click();
+
+    void done(int result) override;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void FormClose();
+    void RefillRows();
+    std::array<TNikkiTemplate*, TNikkiTemplateList::kCount> rows_{};
+    bool shownOnce_ = false;
+};
+
+}  // namespace harvelle::ui

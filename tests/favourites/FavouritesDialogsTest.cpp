@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "controls/CheckListView.h"
+#include "favourites/FavouriteRegisterDialog.h"
+#include "favourites/FavouritesListDialog.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/Clock.h"
+#include "platform/WebBrowser.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace harvelle::ui {
+namespace {
+
+class FavouriteDialogs : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    TOkiniList list{program, notifier};
+
+    void SetUp() override { testing::ClearMessages(); }
+};
+
+TEST_F(FavouriteDialogs, registration_checksNameThenAddress_andAcceptsHttpAlone) {
+    TForm18 d;
+    d.OkiniList = &list;
+    d.show();
+    EXPECT_EQ(d.Edit3->text(), QStringLiteral("http://"));
+    d.Button1->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("名称を入力してください。")}));
+    EXPECT_EQ(d.focusWidget(), d.Edit1);
+    d.Edit1->setText(QStringLiteral("家庭菜園"));
+    d.Edit3->clear();
+    testing::ClearMessages();
+    d.Button1->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("URLを入力してください。")}));
+    EXPECT_EQ(list.Count(), 0u);
+    d.Edit3->setText(QStringLiteral("http://"));
+    d.Button1->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    ASSERT_EQ(list.Count(), 1u);
+    EXPECT_EQ(list[0]->Url, "http://");
+}
+
+TEST_F(FavouriteDialogs, list_needsACheckedItem_notJustASelectedRow) {
+    list.Add(std::make_unique<TOkini>(TOkini{"a", "http://a", ""}));
+    list.Add(std::make_unique<TOkini>(TOkini{"b", "http://b", ""}));
+    TForm19 d;
+    d.OkiniList = &list;
+    d.show();
+    ASSERT_EQ(d.ListView31->topLevelItemCount(), 2);
+    d.ListView31->topLevelItem(1)->setSelected(true);
+    d.Button2->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("お気に入りを選択してください。")}));
+    d.ListView31->CheckItem(1);
+    d.Button2->click();
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.ChosenOkini, list[1]);
+}
+
+// ---- the three buttons of the favourites tab --------------------------------
+
+class FavouritesTab : public FavouriteDialogs {
+protected:
+    clock::LocalDate today{2013, 5, 3};
+    test::RuntimeFolder runtime{tmp.path()};
+    std::unique_ptr<TForm20> w;
+
+    void Start() {
+        clock::SetTodayForTest(&today);
+        test::WriteBytes(program.DataFile("nikki.xml"), "<?xml version=\"1.0\"?><data/>");
+        w = std::make_unique<TForm20>(program);
+        w->BrowserWaitMs = 3000;
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    void TearDown() override {
+        w.reset();
+        clock::SetTodayForTest(nullptr);
+    }
+    std::string Page() { return test::ReadBytes(program.DataFile("OkiniList.html")); }
+};
+
+TEST_F(FavouritesTab, addChangeDelete_savedAndShownEachTime) {
+    Start();
+    EXPECT_NE(Page().find("okini.css"), std::string::npos);
+    for (const char* name : {"one", "two"}) {
+        test::WhenModal([name](QWidget* m) {
+            auto* d = static_cast<TForm18*>(m);
+            d->Edit1->setText(QString::fromLatin1(name));
+            d->Edit3->setText(QStringLiteral("https://example.org/") + QString::fromLatin1(name));
+            d->Button1->click();
+        });
+        w->Button26->click();
+    }
+    ASSERT_EQ(w->OkiniList->Count(), 2u);
+    EXPECT_LT(Page().find(">one<"), Page().find(">two<"));
+    EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
+
+    // Change the first: it keeps its place.
+    test::WhenModal([](QWidget* m) {
+        auto* d = static_cast<TForm19*>(m);
+        d->ListView31->CheckItem(0);
+        test::WhenModal([](QWidget* m2) {
+            auto* e = static_cast<TForm18*>(m2);
+            EXPECT_EQ(e->Edit1->text(), QStringLiteral("one"));
+            e->Edit1->setText(QStringLiteral("zzz"));
+            e->Button1->click();
+        });
+        d->Button2->click();
+    });
+    w->Button27->click();
+    EXPECT_EQ((*w->OkiniList)[0]->Name, "zzz");
+    EXPECT_LT(Page().find(">zzz<"), Page().find(">two<"));
+
+    // Delete the second, asked with its name and a half-width space.
+    test::WhenModal([](QWidget* m) {
+        auto* d = static_cast<TForm19*>(m);
+        d->ListView31->CheckItem(1);
+        testing::PushAnswer(Answer::Yes);
+        d->Button2->click();
+    });
+    w->Button28->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("two を削除します。よろしいですか？")}));
+    ASSERT_EQ(w->OkiniList->Count(), 1u);
+    EXPECT_EQ(Page().find(">two<"), std::string::npos);
+    TOkiniList saved(program, notifier);
+    saved.LoadFromFile();
+    EXPECT_EQ(saved.Count(), 1u);
+}
+
+}  // namespace
+}  // namespace harvelle::ui

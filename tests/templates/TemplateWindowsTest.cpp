@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "platform/Cp932.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+#include "templates/TemplateEditDialog.h"
+#include "templates/TemplateListDialog.h"
+
+namespace harvelle::ui {
+namespace {
+
+class TemplateDialogs : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    TNikkiTemplateList list{program, notifier};
+
+    void SetUp() override {
+        testing::ClearMessages();
+        list.LoadFromFile();
+        for (std::size_t i = 0; i < list.Count(); ++i) {
+            list[i]->Order = static_cast<int>(i) + 1;
+            list[i]->Title = "t" + std::to_string(i + 1);
+            list[i]->Text = "text " + std::to_string(i + 1);
+        }
+    }
+
+    std::unique_ptr<TForm27> Open() {
+        auto d = std::make_unique<TForm27>();
+        d->TemplateList = &list;
+        d->show();
+        return d;
+    }
+
+    // The titles in file order and their order values, after a load.
+    std::vector<std::string> Saved() {
+        TNikkiTemplateList back(program, notifier);
+        back.LoadFromFile();
+        std::vector<std::string> out;
+        for (std::size_t i = 0; i < back.Count(); ++i) {
+            out.push_back(back[i]->Title + "=" + std::to_string(back[i]->Order));
+        }
+        return out;
+    }
+};
+
+TEST_F(TemplateDialogs, movesAndClose_giveTheRowsAsOrder) {
+    struct Case {
+        int select;
+        std::vector<QPushButton * TForm27::*> presses;
+        int selectedAfter;
+        std::vector<std::string> orders;  // Order of t1..t10 after closing
+    };
+    const Case cases[] = {
+        {3,
+         {&TForm27::Button2, &TForm27::Button2},
+         1,
+         {"t1=2", "t2=3", "t3=1", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
+        {1, {&TForm27::Button2}, 1, {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
+        {10,
+         {&TForm27::Button3},
+         10,
+         {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
+        {9,
+         {&TForm27::Button3},
+         10,
+         {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=10", "t10=9"}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        auto d = Open();
+        d->SelectRow(c.select);
+        for (auto button : c.presses) {
+            ((*d).*button)->click();
+        }
+        EXPECT_EQ(d->SelectedRow(), c.selectedAfter);
+        d->Button4->click();
+        EXPECT_FALSE(d->isVisible());
+        EXPECT_EQ(Saved(), c.orders) << c.select;  // the file keeps the list's order
+    }
+    EXPECT_TRUE(notifier.texts.empty());
+}
+
+TEST_F(TemplateDialogs, closeWithoutChanges_stillNumbersAndSaves) {
+    TNikkiTemplateList fresh(program, notifier);
+    fresh.LoadFromFile();  // no file: ten Order 0
+    auto d = std::make_unique<TForm27>();
+    d->TemplateList = &fresh;
+    d->show();
+    EXPECT_EQ(d->StringGrid1->horizontalHeaderItem(0)->text(), QStringLiteral("略称（ボタン名）"));
+    EXPECT_EQ(d->StringGrid1->horizontalHeaderItem(1)->text(), QStringLiteral("文"));
+    EXPECT_EQ(d->SelectedRow(), 1);
+    d->close();  // the window's close box
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"=1", "=2", "=3", "=4", "=5", "=6", "=7", "=8", "=9", "=10"}));
+}
+
+TEST_F(TemplateDialogs, editor_acceptsTheEmptyPair_refusesATitleWithoutPhrase) {
+    TNikkiTemplate t{1, "old", "old text"};
+    struct Case {
+        QString title, text;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {QString(), QString(), true},
+        {QString(), QStringLiteral("phrase"), true},
+        {QStringLiteral("名前"), QString(), false},
+        {QStringLiteral(" 名前 "), QStringLiteral("一\n二"), true},
+    };
+    for (const Case& c : cases) {
+        testing::ClearMessages();
+        t = {1, "old", "old text"};
+        TForm28 e;
+        e.Template = &t;
+        e.show();
+        EXPECT_EQ(e.Edit1->text(), QStringLiteral("old"));
+        e.Edit1->setText(c.title);
+        e.Memo1->setPlainText(c.text);
+        e.Button1->click();
+        if (c.accepted) {
+            EXPECT_EQ(e.result(), QDialog::Accepted);
+            EXPECT_EQ(t.Title, c.title.toStdString());
+            EXPECT_EQ(t.Text, QString(c.text).replace(QStringLiteral("\n"), QStringLiteral("\r\n")).toStdString());
+            EXPECT_TRUE(testing::Messages().empty());
+        } else {
+            EXPECT_TRUE(e.isVisible());
+            EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("内容を入力してください。")}));
+            EXPECT_EQ(t.Title, "old");
+            EXPECT_EQ(e.focusWidget(), e.Memo1);
+        }
+    }
+}
+
+TEST_F(TemplateDialogs, changeThroughTheList_cancelChangesNothing_okUpdatesTheRow) {
+    auto d = Open();
+    d->SelectRow(2);
+    test::WhenModal([](QWidget* w) {
+        auto* e = static_cast<TForm28*>(w);
+        e->Edit1->setText(QStringLiteral("changed"));
+        e->Button2->click();  // キャンセル
+    });
+    d->Button1->click();
+    EXPECT_EQ(list[1]->Title, "t2");
+
+    test::WhenModal([](QWidget* w) {
+        auto* e = static_cast<TForm28*>(w);
+        e->Edit1->setText(QStringLiteral("水やり"));
+        e->Memo1->setPlainText(QStringLiteral("朝の水やり"));
+        e->Button1->click();
+    });
+    d->Button1->click();
+    EXPECT_EQ(list[1]->Title, "水やり");
+    EXPECT_EQ(d->StringGrid1->item(1, 0)->text(), QStringLiteral("水やり"));
+    EXPECT_EQ(d->StringGrid1->item(1, 1)->text(), QStringLiteral("朝の水やり"));
+    d->Button4->click();
+    EXPECT_EQ(Saved()[1], "水やり=2");
+}
+
+TEST_F(TemplateDialogs, changeWithoutASelectedRow_saysSo) {
+    auto d = Open();
+    d->StringGrid1->clearSelection();
+    d->Button1->click();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("テンプレートを選択してください。")}));
+}
+
+}  // namespace
+}  // namespace harvelle::ui
