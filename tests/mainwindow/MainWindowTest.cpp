@@ -8,6 +8,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <optional>
 
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/Program.h"
@@ -52,18 +53,20 @@ protected:
 };
 
 TEST_F(MainWindow, secondStart_isRefusedWithTheWarning_andMakesNoWindow) {
-    auto first = TakeSeriesLock();
-    ASSERT_NE(first, nullptr);
+    std::optional<RunLocks> first(TakeRunLocks(program));
+    ASSERT_EQ(first->outcome(), RunLocks::Outcome::Held);
     EXPECT_TRUE(testing::Messages().empty());
 
-    EXPECT_EQ(TakeSeriesLock(), nullptr);
+    // Another program of the series, on another program folder.
+    test::TempFolder other;
+    EXPECT_EQ(TakeRunLocks(other.Program()).outcome(), RunLocks::Outcome::Busy);
     ASSERT_EQ(testing::Messages().size(), 1u);
     EXPECT_EQ(testing::Messages()[0].text, QStringLiteral("Tilloraシリーズが起動中です。"));
     EXPECT_EQ(testing::Messages()[0].icon, Icon::Warning);
     EXPECT_EQ(testing::Messages()[0].buttons, Buttons::Ok);
 
     first.reset();  // the first program ends
-    EXPECT_NE(TakeSeriesLock(), nullptr);
+    EXPECT_EQ(TakeRunLocks(other.Program()).outcome(), RunLocks::Outcome::Held);
 }
 
 TEST_F(MainWindow, startUp_firstTab_todayLabel_andDiaryButtonsWithAYear) {
