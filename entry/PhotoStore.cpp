@@ -210,7 +210,10 @@ TNikkiPhoto* Import(TNikkiPhotoList& catalogue, const std::filesystem::path& pic
     WrittenFiles written;
     std::string fileName;
     try {
-        while (true) {
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 1000) {
+                throw files::FileError("no free photo number after 1000 tries in " + month.string());
+            }
             while (used.count(n)) {
                 ++n;
             }
@@ -239,8 +242,9 @@ TNikkiPhoto* Import(TNikkiPhotoList& catalogue, const std::filesystem::path& pic
     }
     TNikkiPhoto* record = catalogue.AddPhoto(std::to_string(n), yyyymm, fileName);
     if (!catalogue.SaveToFile()) {
-        // The store has said that its file was not saved; without the record
-        // the photo would be numbered again by the next import.
+        // The store has said that its file was not saved. Photo files without
+        // a saved record would belong to no photo after the next start: the
+        // import is taken back as a whole (the files go with `written`).
         catalogue.UndoAddPhoto(record);
         throw PhotoError(PhotoError::Kind::NotStored, "写真の一覧を保存できなかったため、写真を取り込みませんでした。");
     }
