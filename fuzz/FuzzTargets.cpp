@@ -102,8 +102,7 @@ void JpegImport(const std::uint8_t* data, std::size_t size) {
     // A header may claim up to the pixel limit, and the decoder takes what the
     // machine has for it: the run stands for a machine of 512 MB, well inside
     // the fuzzer's memory limit.
-    static const std::uint64_t kMemory = std::uint64_t{512} << 20;
-    memory::SetAvailableForTest(&kMemory);
+    memory::SetAvailableForTest(std::uint64_t{512} << 20);
     try {
         (void)MakeScaledCopiesFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const PhotoError&) {

@@ -11,7 +11,7 @@
 namespace harvelle::memory {
 namespace {
 
-const std::uint64_t* g_availableForTest = nullptr;
+std::optional<std::uint64_t> g_availableForTest;
 constexpr std::uint64_t kUnknown = std::numeric_limits<std::uint64_t>::max();
 
 // "MemAvailable:   23584784 kB" from /proc/meminfo.
@@ -97,7 +97,7 @@ std::uint64_t ProcessAvailable() {
 
 }  // namespace
 
-void SetAvailableForTest(const std::uint64_t* bytes) { g_availableForTest = bytes; }
+void SetAvailableForTest(std::optional<std::uint64_t> bytes) { g_availableForTest = bytes; }
 
 std::uint64_t Available() {
     if (g_availableForTest) {

@@ -4,12 +4,13 @@
 // memory limits of the process and of its control group.
 
 #include <cstdint>
+#include <optional>
 
 namespace harvelle::memory {
 
 std::uint64_t Available();
 
 // Test hook: while set, Available() answers this number of bytes.
-void SetAvailableForTest(const std::uint64_t* bytes);
+void SetAvailableForTest(std::optional<std::uint64_t> bytes);
 
 }  // namespace harvelle::memory

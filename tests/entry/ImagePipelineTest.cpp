@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 
 #include "entry/ImagePipeline.h"
 #include "platform/SystemMemory.h"
@@ -203,8 +202,7 @@ TEST(ImagePipeline, morePixelsThanMemory_isRefusedAsTooLarge) {
     // Progressive at full colour resolution: about 18 MB of coefficients.
     test::WriteBytes(file, test::MakeJpeg(2000, 1500, test::Gradient(), 0, /*progressive=*/true,
                                           /*subsampled=*/false));
-    const std::uint64_t little = 8u << 20;
-    memory::SetAvailableForTest(&little);
+    memory::SetAvailableForTest(std::uint64_t{8} << 20);
     try {
         MakeScaledCopies(file);
         ADD_FAILURE() << "decoded with too little memory";
@@ -212,10 +210,9 @@ TEST(ImagePipeline, morePixelsThanMemory_isRefusedAsTooLarge) {
         EXPECT_EQ(e.kind(), PhotoError::Kind::TooLargeForMemory);
         EXPECT_NE(std::string(e.what()).find("メモリー"), std::string::npos) << e.what();
     }
-    const std::uint64_t enough = 64u << 20;
-    memory::SetAvailableForTest(&enough);
+    memory::SetAvailableForTest(std::uint64_t{64} << 20);
     EXPECT_EQ(MakeScaledCopies(file).reducedSize, (Size{600, 450}));
-    memory::SetAvailableForTest(nullptr);
+    memory::SetAvailableForTest(std::nullopt);
 }
 
 }  // namespace
