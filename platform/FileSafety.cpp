@@ -135,41 +135,48 @@ FileIdentity ReplaceWith(const std::filesystem::path& linkOrTarget, Fill fill) {
 
 }  // namespace
 
+namespace {
+
+// Copies everything from `in` to `out`: the kernel copies where it can.
+void CopyFd(int in, int out, const std::filesystem::path& source, const std::filesystem::path& target) {
+    while (true) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0) {
+            continue;
+        }
+        if (n == 0) {
+            return;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+            // No kernel copy here: read and write.
+            char buf[1 << 16];
+            ssize_t r;
+            while ((r = ::read(in, buf, sizeof buf)) != 0) {
+                if (r < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    throw FileError(Describe("cannot read", source, errno));
+                }
+                WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), target);
+            }
+            return;
+        }
+        throw FileError(Describe("cannot copy to", target, errno));
+    }
+}
+
+}  // namespace
+
 void CopyAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
         throw FileError(Describe("cannot open", source, errno));
     }
-    ReplaceWith(target, [&](int out) {
-        while (true) {
-            const ssize_t n = ::copy_file_range(in.get(), nullptr, out, nullptr, 1 << 30, 0);
-            if (n > 0) {
-                continue;
-            }
-            if (n == 0) {
-                return;
-            }
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
-                // No kernel copy here: read and write.
-                char buf[1 << 16];
-                ssize_t r;
-                while ((r = ::read(in.get(), buf, sizeof buf)) != 0) {
-                    if (r < 0) {
-                        if (errno == EINTR) {
-                            continue;
-                        }
-                        throw FileError(Describe("cannot read", source, errno));
-                    }
-                    WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), target);
-                }
-                return;
-            }
-            throw FileError(Describe("cannot copy to", target, errno));
-        }
-    });
+    ReplaceWith(target, [&](int out) { CopyFd(in.get(), out, source, target); });
 }
 
 MappedFile::MappedFile(const std::filesystem::path& file) {
@@ -324,6 +331,85 @@ std::vector<std::filesystem::path> RemoveSavingLeftovers(const std::filesystem::
         }
     }
     return removed;
+}
+
+namespace {
+
+// The frame of an exclusive create: the content goes to a temporary file in
+// the target's folder, is flushed, and is then linked under the target's name,
+// which the kernel refuses when a file of that name exists. So a file that is
+// there is never replaced, not even by a race, and the target appears whole
+// or not at all. A file system without hard links gets the content written
+// straight into the target, created with O_EXCL.
+template <typename Fill>
+bool CreateWith(const std::filesystem::path& target, Fill fill) {
+    const std::filesystem::path folder = target.parent_path();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".creating-XXXXXX";
+    std::string tmpl = (folder / name).string();
+    Fd fd(::mkstemp(tmpl.data()));
+    if (fd.get() < 0) {
+        throw FileError(Describe("cannot create a file in", folder, errno));
+    }
+    const std::filesystem::path tmp(tmpl);
+    try {
+        ::fchmod(fd.get(), 0644);
+        fill(fd.get());
+        if (::fsync(fd.get()) != 0) {
+            throw FileError(Describe("cannot flush", target, errno));
+        }
+        if (::link(tmp.c_str(), target.c_str()) != 0) {
+            const int err = errno;
+            if (err == EEXIST) {
+                ::unlink(tmp.c_str());
+                return false;
+            }
+            if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != ENOSYS && err != EMLINK) {
+                throw FileError(Describe("cannot create", target, err));
+            }
+            Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            if (out.get() < 0) {
+                if (errno == EEXIST) {
+                    ::unlink(tmp.c_str());
+                    return false;
+                }
+                throw FileError(Describe("cannot create", target, errno));
+            }
+            try {
+                if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
+                    throw FileError(Describe("cannot read", tmp, errno));
+                }
+                CopyFd(fd.get(), out.get(), tmp, target);
+                if (::fsync(out.get()) != 0 || ::close(out.release()) != 0) {
+                    throw FileError(Describe("cannot write", target, errno));
+                }
+            } catch (...) {
+                ::unlink(target.c_str());
+                throw;
+            }
+        }
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    ::unlink(tmp.c_str());
+    SyncFolder(folder);
+    return true;
+}
+
+}  // namespace
+
+bool CreateExclusively(const std::filesystem::path& target, std::string_view bytes) {
+    return CreateWith(target, [&](int fd) { WriteAll(fd, bytes, target); });
+}
+
+bool CopyExclusively(const std::filesystem::path& source, const std::filesystem::path& target) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        throw FileError(Describe("cannot open", source, errno));
+    }
+    return CreateWith(target, [&](int out) { CopyFd(in.get(), out, source, target); });
 }
 
 }  // namespace harvelle::files

@@ -65,6 +65,14 @@ FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_vi
 // ReplaceAtomically (the kernel copies; no buffer in between).
 void CopyAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
 
+// Creates the target with the bytes, never replacing a file: returns false,
+// writing nothing, when a file of that name exists, even one made a moment
+// ago by another process. The target appears complete or not at all. Throws
+// FileError on any other failure; no temporary file is then left behind.
+bool CreateExclusively(const std::filesystem::path& target, std::string_view bytes);
+// The same with a byte-for-byte copy of the source.
+bool CopyExclusively(const std::filesystem::path& source, const std::filesystem::path& target);
+
 // A file's bytes mapped read-only into memory for as long as the object lives.
 class MappedFile final {
 public:

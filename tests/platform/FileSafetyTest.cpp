@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <functional>
+
 #include "platform/FileSafety.h"
 #include "support/TestSupport.h"
 
@@ -221,6 +223,36 @@ TEST(SavingLeftovers, onlyTheTemporaryFilesOfAReplaceAreTaken) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / ".d.saving-abcdef"));
     EXPECT_TRUE(RemoveSavingLeftovers(tmp.path() / "missing").empty());
+}
+
+// An existing file is never replaced: the call says so and leaves it as it
+// was, and no temporary file stays behind either way.
+TEST(CreateExclusively, createsNewFiles_neverReplacesOne) {
+    test::TempFolder tmp;
+    const auto source = tmp.path() / "source.jpg";
+    test::WriteBytes(source, "picked bytes");
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> create;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bytes", [](const std::filesystem::path& t) { return CreateExclusively(t, "new bytes"); }, "new bytes"},
+        {"copy", [&](const std::filesystem::path& t) { return CopyExclusively(source, t); }, "picked bytes"},
+    };
+    for (const Case& c : cases) {
+        const auto folder = tmp.path() / c.name;
+        std::filesystem::create_directory(folder);
+        EXPECT_TRUE(c.create(folder / "0.jpg")) << c.name;
+        EXPECT_EQ(test::ReadBytes(folder / "0.jpg"), c.bytes) << c.name;
+        test::WriteBytes(folder / "1.jpg", "earlier photo");
+        EXPECT_FALSE(c.create(folder / "1.jpg")) << c.name;
+        EXPECT_EQ(test::ReadBytes(folder / "1.jpg"), "earlier photo") << c.name;
+        EXPECT_THROW(c.create(tmp.path() / "missing" / "2.jpg"), FileError) << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2) << c.name;
+    }
+    EXPECT_THROW(CopyExclusively(tmp.path() / "gone.jpg", tmp.path() / "3.jpg"), FileError);
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "3.jpg"));
 }
 
 }  // namespace
