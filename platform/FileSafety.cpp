@@ -275,41 +275,57 @@ FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_vi
     return ReplaceAtomically(target, bytes);
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
-    Fd fd(OpenRegularForReading(file));
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& file) : path_(file), fd_(OpenRegularForReading(file)) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        throw FileError(Describe("cannot read", file, errno));
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        throw FileError(Describe("cannot read", file, err));
     }
-    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
-        throw FileError("cannot read '" + file.string() + "': larger than " + std::to_string(maxBytes) + " bytes");
+    size_ = static_cast<std::uintmax_t>(st.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
+
+std::size_t ReadOnlyFile::Read(char* buffer, std::size_t n) {
+    while (true) {
+        const ssize_t got = ::read(fd_, buffer, n);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw FileError(Describe("cannot read", path_, errno));
+        }
+    }
+}
+
+std::string ReadWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+    ReadOnlyFile in(file);
+    auto tooLarge = [&] {
+        return FileError("cannot read '" + file.string() + "': larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (in.Size() > maxBytes) {
+        throw tooLarge();
     }
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(static_cast<std::size_t>(in.Size()));
     std::size_t got = 0;
     while (true) {
         if (got == bytes.size()) {
             // The file may have grown since; never past the limit.
             if (got > maxBytes) {
-                throw FileError("cannot read '" + file.string() + "': larger than " + std::to_string(maxBytes) +
-                                " bytes");
+                throw tooLarge();
             }
             bytes.resize(bytes.size() + 4096);
         }
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw FileError(Describe("cannot read", file, errno));
-        }
+        const std::size_t n = in.Read(bytes.data() + got, bytes.size() - got);
         if (n == 0) {
             break;
         }
-        got += static_cast<std::size_t>(n);
+        got += n;
     }
     if (got > maxBytes) {
-        throw FileError("cannot read '" + file.string() + "': larger than " + std::to_string(maxBytes) + " bytes");
+        throw tooLarge();
     }
     bytes.resize(got);
     return bytes;

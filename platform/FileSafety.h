@@ -92,6 +92,25 @@ inline constexpr std::uintmax_t kMaxLoadBytes = std::uintmax_t{256} << 20;
 std::string ReadWholeFile(const std::filesystem::path& file,
                           std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
 
+// A regular file open for reading, read in pieces. Refuses what is not a
+// regular file as ReadWholeFile does, without waiting on it.
+class ReadOnlyFile final {
+public:
+    explicit ReadOnlyFile(const std::filesystem::path& file);  // throws FileError
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    // The size when it was opened.
+    std::uintmax_t Size() const { return size_; }
+    // Reads up to n bytes; 0 at the end. Throws FileError.
+    std::size_t Read(char* buffer, std::size_t n);
+
+private:
+    std::filesystem::path path_;
+    int fd_;
+    std::uintmax_t size_ = 0;
+};
+
 // Whether something other than a regular file is in the way at that path (a
 // FIFO, a device, a socket, a folder; a link counts as what it points to).
 // False for a missing path and for a regular file.

@@ -9,8 +9,8 @@
 #include <libxml/xpath.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "platform/Cp932.h"
@@ -162,12 +162,60 @@ constexpr const char* kShiftJisAliases[] = {"SHIFT-JIS", "SHIFT_JIS", "SJIS", "M
 // text above 10 MB unless XML_PARSE_HUGE is given, and that option also turns
 // off the library's guards. Gathered text becomes one text node when the next
 // element, comment or end tag comes; a CDATA section joins the text around it.
+// A growing text that a text node takes over without a copy: the buffer comes
+// from libxml2's allocator, which frees it with the node.
+class TextBuffer final {
+public:
+    TextBuffer() = default;
+    TextBuffer(const TextBuffer&) = delete;
+    TextBuffer& operator=(const TextBuffer&) = delete;
+    ~TextBuffer() { xmlFree(data_); }
+
+    std::size_t Size() const { return size_; }
+    bool Append(const xmlChar* bytes, std::size_t n) {
+        if (size_ + n + 1 > capacity_) {
+            const std::size_t capacity = std::max<std::size_t>({size_ + n + 1, capacity_ * 2, 256});
+            auto* grown = static_cast<xmlChar*>(xmlRealloc(data_, capacity));
+            if (!grown) {
+                return false;
+            }
+            data_ = grown;
+            capacity_ = capacity;
+        }
+        std::memcpy(data_ + size_, bytes, n);
+        size_ += n;
+        data_[size_] = 0;
+        return true;
+    }
+    // Gives the text to a new text node; the buffer is empty afterwards.
+    xmlNode* TakeAsNode(xmlDoc* doc) {
+        xmlNode* node = xmlNewDocTextLen(doc, nullptr, 0);
+        if (!node) {
+            return nullptr;
+        }
+        if (capacity_ > size_ + size_ / 4 + 256) {
+            if (auto* fitted = static_cast<xmlChar*>(xmlRealloc(data_, size_ + 1))) {
+                data_ = fitted;
+            }
+        }
+        node->content = data_;
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+        return node;
+    }
+
+private:
+    xmlChar* data_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 struct LoadGuard {
     Limits limits;
     std::string refused;  // why the load was stopped; empty while it goes on
     std::size_t nodes = 0;
     xmlNode* textParent = nullptr;
-    std::string text;
+    TextBuffer text;
 };
 
 LoadGuard& GuardOf(void* ctx) { return *static_cast<LoadGuard*>(static_cast<xmlParserCtxtPtr>(ctx)->_private); }
@@ -193,21 +241,15 @@ bool Count(void* ctx, std::size_t n) {
 
 void FlushText(void* ctx) {
     LoadGuard& g = GuardOf(ctx);
-    if (g.text.empty() || !g.textParent || !g.refused.empty()) {
-        g.text.clear();
+    if (g.text.Size() == 0 || !g.textParent || !g.refused.empty() || !Count(ctx, 1)) {
         return;
     }
-    if (!Count(ctx, 1)) {
-        return;
-    }
-    auto* ctxt = static_cast<xmlParserCtxtPtr>(ctx);
-    xmlNode* t = xmlNewDocTextLen(ctxt->myDoc, X(g.text.c_str()), static_cast<int>(g.text.size()));
+    xmlNode* t = g.text.TakeAsNode(static_cast<xmlParserCtxtPtr>(ctx)->myDoc);
     if (!t) {
         Refuse(ctx, "out of memory");
         return;
     }
     xmlAddChild(g.textParent, t);
-    g.text.clear();
 }
 
 void OnText(void* ctx, const xmlChar* ch, int len) {
@@ -220,11 +262,13 @@ void OnText(void* ctx, const xmlChar* ch, int len) {
         FlushText(ctx);
         g.textParent = ctxt->node;
     }
-    if (g.text.size() + static_cast<std::size_t>(len) > g.limits.maxText) {
+    if (g.text.Size() + static_cast<std::size_t>(len) > g.limits.maxText) {
         Refuse(ctx, "a text larger than " + std::to_string(g.limits.maxText) + " bytes");
         return;
     }
-    g.text.append(reinterpret_cast<const char*>(ch), static_cast<std::size_t>(len));
+    if (!g.text.Append(ch, static_cast<std::size_t>(len))) {
+        Refuse(ctx, "out of memory");
+    }
 }
 
 void OnDocumentType(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -274,18 +318,37 @@ void OnEndDocument(void* ctx) {
     xmlSAX2EndDocument(ctx);
 }
 
-struct MemorySource {
-    const char* next;
-    std::size_t left;
+}  // namespace
+
+// Where the parser's bytes come from, counted on the way: a load stops past
+// the size limit, also for a file that grows while it is read.
+struct Source {
+    std::function<std::size_t(char*, std::size_t)> read;  // 0 at the end; may throw
+    std::size_t limit = 0;
+    std::size_t total = 0;
+    bool beyondAscii = false;
+    std::string failure;
 };
 
+namespace {
+
 int ReadChunk(void* context, char* buffer, int len) {
-    auto* source = static_cast<MemorySource*>(context);
-    const std::size_t n = std::min(source->left, static_cast<std::size_t>(len));
-    std::memcpy(buffer, source->next, n);
-    source->next += n;
-    source->left -= n;
-    return static_cast<int>(n);
+    auto* source = static_cast<Source*>(context);
+    try {
+        const std::size_t n = source->read(buffer, static_cast<std::size_t>(len));
+        source->total += n;
+        if (source->total > source->limit) {
+            source->failure = "larger than " + std::to_string(source->limit) + " bytes";
+            return -1;
+        }
+        if (!source->beyondAscii) {
+            source->beyondAscii = std::any_of(buffer, buffer + n, [](char c) { return (c & 0x80) != 0; });
+        }
+        return static_cast<int>(n);
+    } catch (const std::exception& e) {
+        source->failure = e.what();
+        return -1;
+    }
 }
 
 int CloseNothing(void*) { return 0; }
@@ -452,32 +515,42 @@ Document::~Document() {
 }
 
 Document Document::Load(const std::filesystem::path& file, const Limits& limits) {
-    std::string bytes;
     try {
-        bytes = files::ReadWholeFile(file, limits.maxBytes);
-    } catch (const files::FileError& e) {
-        throw XmlError(e.what());
-    }
-    try {
-        return Parse(bytes, limits);
-    } catch (const XmlError& e) {
+        // Read in pieces as the parser asks: the file is never held whole
+        // beside its document.
+        files::ReadOnlyFile in(file);
+        if (in.Size() > limits.maxBytes) {
+            throw XmlError("larger than " + std::to_string(limits.maxBytes) + " bytes");
+        }
+        Source source;
+        source.read = [&in](char* buffer, std::size_t n) { return in.Read(buffer, n); };
+        return FromSource(source, limits);
+    } catch (const std::exception& e) {
         throw XmlError("cannot read XML file '" + file.string() + "': " + e.what());
     }
 }
 
 Document Document::Parse(std::string_view bytes, const Limits& limits) {
+    Source source;
+    source.read = [&bytes](char* buffer, std::size_t n) {
+        n = std::min(n, bytes.size());
+        std::memcpy(buffer, bytes.data(), n);
+        bytes.remove_prefix(n);
+        return n;
+    };
+    return FromSource(source, limits);
+}
+
+Document Document::FromSource(Source& source, const Limits& limits) {
     RegisterEncodings();
-    if (bytes.size() > limits.maxBytes || bytes.size() > static_cast<std::size_t>(INT_MAX)) {
-        throw XmlError("larger than " + std::to_string(limits.maxBytes) + " bytes");
-    }
+    source.limit = limits.maxBytes;
     // Fed through a reader rather than handed over as one block: libxml2
     // 2.9 refuses a block of more than 10 MB that it has to convert from
     // Shift-JIS ("Huge input lookup"), and only XML_PARSE_HUGE lifts that.
-    MemorySource source{bytes.data(), bytes.size()};
     xmlParserCtxtPtr ctxt =
         xmlCreateIOParserCtxt(nullptr, nullptr, ReadChunk, CloseNothing, &source, XML_CHAR_ENCODING_NONE);
     if (!ctxt) {
-        throw XmlError("out of memory");
+        throw XmlError(source.failure.empty() ? "out of memory" : source.failure);
     }
     // No network, no external entities, and libxml2's own limits left on
     // (no XML_PARSE_HUGE): a name, an attribute value and the nesting depth
@@ -503,7 +576,9 @@ Document Document::Parse(std::string_view bytes, const Limits& limits) {
     xmlDoc* doc = ctxt->myDoc;
     ctxt->myDoc = nullptr;
     std::string why;
-    if (!guard.refused.empty()) {
+    if (!source.failure.empty()) {
+        why = source.failure;
+    } else if (!guard.refused.empty()) {
         why = "refused: " + guard.refused;
     } else if (!doc || !ctxt->wellFormed || ctxt->errNo == XML_ERR_NO_MEMORY || ctxt->errNo == XML_ERR_USER_STOP) {
         // libxml2 reports a limit it met as running out of memory, without
@@ -521,7 +596,7 @@ Document Document::Parse(std::string_view bytes, const Limits& limits) {
         throw XmlError(why);
     }
     Document out(doc);
-    out.asciiOnly_ = std::none_of(bytes.begin(), bytes.end(), [](char c) { return (c & 0x80) != 0; });
+    out.asciiOnly_ = !source.beyondAscii;
     return out;
 }
 

@@ -30,6 +30,8 @@ struct _xmlDoc;
 
 namespace harvelle::xml {
 
+struct Source;
+
 class XmlError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -107,6 +109,7 @@ public:
 
 private:
     explicit Document(_xmlDoc* doc);
+    static Document FromSource(Source& source, const Limits& limits);
     _xmlDoc* doc_;
     // Set by a load: the bytes held nothing above 0x7F.
     bool asciiOnly_ = false;
