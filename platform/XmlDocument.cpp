@@ -155,13 +155,6 @@ void WriteNode(std::string& out, const xmlNode* node) {
 // The names under which the files declare Shift-JIS; each is read as CP932.
 constexpr const char* kShiftJisAliases[] = {"SHIFT-JIS", "SHIFT_JIS", "SJIS", "MS_KANJI", "CSSHIFTJIS"};
 
-// What one load has built so far, and why it was stopped. The parser context
-// carries it in _private; the handlers below wrap libxml2's own tree builder.
-//
-// Text is gathered here rather than by libxml2's builder, which refuses any
-// text above 10 MB unless XML_PARSE_HUGE is given, and that option also turns
-// off the library's guards. Gathered text becomes one text node when the next
-// element, comment or end tag comes; a CDATA section joins the text around it.
 // A growing text that a text node takes over without a copy: the buffer comes
 // from libxml2's allocator, which frees it with the node.
 class TextBuffer final {
@@ -210,6 +203,13 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// What one load has built so far, and why it was stopped. The parser context
+// carries it in _private; the handlers below wrap libxml2's own tree builder.
+//
+// Text is gathered here rather than by libxml2's builder, which refuses any
+// text above 10 MB unless XML_PARSE_HUGE is given, and that option also turns
+// off the library's guards. Gathered text becomes one text node when the next
+// element, comment or end tag comes; a CDATA section joins the text around it.
 struct LoadGuard {
     Limits limits;
     std::string refused;  // why the load was stopped; empty while it goes on
