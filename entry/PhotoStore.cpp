@@ -35,7 +35,7 @@ std::string TNikkiPhotoList::FilePath() const { return file_.Path().string(); }
 
 void TNikkiPhotoList::LoadFromFile() {
     std::vector<std::unique_ptr<TNikkiPhoto>> fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) {
+    const auto result = file_.Load("NikkiPhoto", [&](const xml::Document& doc) {
         std::error_code ec;
         for (const xml::Node& node : doc.Select("/data/NikkiPhoto")) {
             auto no = node.Attribute("no");

@@ -80,7 +80,12 @@ public:
     QPushButton* Button28;         // 削除 (favourite)
 
     void CheckFirstStart();
+    // Writes the favourites page and shows it. A page that cannot be written
+    // is shown from memory; that failure is reported once until a write
+    // succeeds again.
     void RefreshOkiniPage();
+    // The favourites page's address: data/OkiniList.html.
+    QUrl OkiniPageUrl() const;
     void ShowHelp();
     void SetNoDiary(bool value);
 
@@ -157,6 +162,7 @@ private:
     QUrl siteBase_;
     std::unique_ptr<MessageBoxNotifier> notifier_;
     bool shown_ = false;
+    bool okiniPageFailing_ = false;
 };
 
 }  // namespace harvelle::ui

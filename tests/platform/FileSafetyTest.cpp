@@ -255,5 +255,50 @@ TEST(CreateExclusively, createsNewFiles_neverReplacesOne) {
     EXPECT_FALSE(std::filesystem::exists(tmp.path() / "3.jpg"));
 }
 
+// A FIFO in place of a file: no writer ever comes, so a blocking open would
+// never return. Reading refuses it at once, and nothing replaces it.
+TEST(NonRegularFiles, areRefusedAtOnce_andNeverReplaced) {
+    test::TempFolder tmp;
+    const auto fifo = tmp.path() / "nikki.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_TRUE(IsNonRegular(fifo));
+    EXPECT_TRUE(IsNonRegular(tmp.path()));
+    EXPECT_FALSE(IsNonRegular(tmp.path() / "missing"));
+    test::WriteBytes(tmp.path() / "plain", "x");
+    EXPECT_FALSE(IsNonRegular(tmp.path() / "plain"));
+
+    EXPECT_THROW(ReadWholeFile(fifo), FileError);
+    EXPECT_THROW(ReadWholeFile(tmp.path()), FileError);
+    EXPECT_THROW(CopyAside(fifo, "20261215103000"), FileError);
+    for (bool keepUnreadable : {false, true}) {
+        bool flag = keepUnreadable;
+        EXPECT_THROW(ReplaceDataFile(fifo, "<data/>", flag), FileError);
+    }
+    EXPECT_THROW(ReplaceAtomically(fifo, "x"), FileError);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    // Nothing else was left in the folder: no copy, no temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 2);
+}
+
+TEST(ReadWholeFile, refusesMoreThanTheLimit) {
+    test::TempFolder tmp;
+    const auto file = tmp.path() / "f";
+    test::WriteBytes(file, "12345");
+    EXPECT_EQ(ReadWholeFile(file, 5), "12345");
+    EXPECT_THROW(ReadWholeFile(file, 4), FileError);
+    EXPECT_EQ(ReadWholeFile(file), "12345");
+}
+
+TEST(CopyAside, keepsALargeFileByteForByte) {
+    test::TempFolder tmp;
+    const auto file = tmp.path() / "n.xml";
+    std::string bytes(3 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7919 % 251);
+    }
+    test::WriteBytes(file, bytes);
+    EXPECT_EQ(test::ReadBytes(CopyAside(file, "1")), bytes);
+}
+
 }  // namespace
 }  // namespace harvelle::files
