@@ -3,6 +3,7 @@
 // the weather, the text, ten phrase-template buttons and photos.
 
 #include <QDialog>
+#include <QString>
 #include <array>
 #include <memory>
 #include <string>
@@ -49,24 +50,24 @@ public:
     std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;
 
     // ---- controls
-    QFrame* Panel2;
-    QComboBox* ComboBox3;   // year
-    QComboBox* ComboBox1;   // month
-    QComboBox* ComboBox2;   // day
-    QPushButton* Button16;  // 今日
-    QComboBox* ComboBox4;   // weather
-    QPlainTextEdit* Memo1;
-    QLabel* Label4;
-    QFrame* Shape1;
+    QFrame* Panel2;                                  // the top: date, text, templates
+    QComboBox* ComboBox3;                            // year
+    QComboBox* ComboBox1;                            // month
+    QComboBox* ComboBox2;                            // day
+    QPushButton* Button16;                           // 今日
+    QComboBox* ComboBox4;                            // weather
+    QPlainTextEdit* Memo1;                           // the entry text
+    QLabel* Label4;                                  // 定型文
+    QFrame* Shape1;                                  // dotted line beside 定型文
     std::array<QPushButton*, 10> TemplateButtons{};  // by Tag 1..10: Button4, Button7 .. Button15
     QPushButton* Button3;                            // 設定
-    QScrollArea* ScrollBox1;
-    QWidget* Panel1;
-    QFrame* Panel3;
-    QLabel* Label3;
-    QPushButton* Button1;  // ＯＫ
-    QPushButton* Button2;  // キャンセル
-    QPushButton* BitBtn2;  // photo import
+    QScrollArea* ScrollBox1;                         // the photo strip, hidden while it is empty
+    QWidget* Panel1;                                 // the strip's thumbnails
+    QFrame* Panel3;                                  // the bottom: photo button, OK, cancel
+    QLabel* Label3;                                  // （変更）, shown when changing
+    QPushButton* Button1;                            // ＯＫ
+    QPushButton* Button2;                            // キャンセル
+    QPushButton* BitBtn2;                            // photo import
 
     // ---- handlers
     void ComboBox3Change();
@@ -83,10 +84,21 @@ public:
     // The mode the last OK settled on ("新規", "追記＆変更", ...).
     std::string Mode;
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    // Whether the text, the weather or the photos differ from what the
+    // editor showed when it opened.
+    bool Changed() const;
+    // Cancel, Esc and the close box: asks before typed work is thrown away.
+    void reject() override;
 
 private:
+    struct Input {
+        QString text;
+        int weather = 0;
+        std::vector<std::string> photos;
+        bool operator==(const Input&) const = default;
+    };
+    Input Typed() const;
+
     void FormShow();
     // The year text of year-list item i; empty for no item.
     std::string YearOfItem(int item) const;
@@ -96,7 +108,7 @@ private:
     void ShowTemplateTitles();
     void ShowStrip(bool shown);
 
-    bool shownOnce_ = false;
+    Input initial_;
 };
 
 }  // namespace harvelle::ui

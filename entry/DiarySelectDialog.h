@@ -29,25 +29,20 @@ public:
     TNikkiTemplateList* TemplateList = nullptr;
     TNikkiPhotoList* PhotoList = nullptr;
 
-    QLabel* Label1;
-    QPushButton* Button3;  // 削除
-    QPushButton* Button1;  // 変更
-    QPushButton* Button2;  // 閉じる
-    QListWidget* ListBox1;
+    QLabel* Label1;         // the row's year and month
+    QPushButton* Button3;   // 削除
+    QPushButton* Button1;   // 変更
+    QPushButton* Button2;   // 閉じる
+    QListWidget* ListBox1;  // the row's entries, one line each
 
     void Button1Click();
     void Button3Click();
     // The entry of list item i.
     TNikkiDay* ItemEntry(int i) const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void FormShow();
     void FillList();
-    bool shownOnce_ = false;
 };
 
 }  // namespace harvelle::ui

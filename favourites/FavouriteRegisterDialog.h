@@ -19,22 +19,22 @@ public:
     TOkiniList* OkiniList = nullptr;  // not owned
     TOkini* Okini = nullptr;          // the one to change, or none for a new one
 
-    QLabel* Label2;
-    QLineEdit* Edit1;  // name
-    QLabel* Label3;
-    QLabel* Label19;
-    QLineEdit* Edit3;  // address
-    QLabel* Label4;
-    QLabel* Label1;
-    QLineEdit* Edit2;  // memo
-    QLabel* Label5;
-    QPushButton* Button1;
-    QPushButton* Button2;
+    QLabel* Label2;        // 名称
+    QLineEdit* Edit1;      // name
+    QLabel* Label3;        // what a name is
+    QLabel* Label19;       // URL
+    QLineEdit* Edit3;      // address
+    QLabel* Label4;        // an example address
+    QLabel* Label1;        // メモ
+    QLineEdit* Edit2;      // memo
+    QLabel* Label5;        // an example memo
+    QPushButton* Button1;  // OK
+    QPushButton* Button2;  // キャンセル
 
     void Button1Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+private:
+    void FormShow();
 };
 
 }  // namespace harvelle::ui

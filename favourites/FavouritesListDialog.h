@@ -19,14 +19,14 @@ public:
     TOkiniList* OkiniList = nullptr;  // not owned
     TOkini* ChosenOkini = nullptr;
 
-    TListView3* ListView31;
-    QPushButton* Button2;  // OK
-    QPushButton* Button3;  // キャンセル
+    TListView3* ListView31;  // the favourites, one checked at a time
+    QPushButton* Button2;    // OK
+    QPushButton* Button3;    // キャンセル
 
     void Button2Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+private:
+    void FormShow();
 };
 
 }  // namespace harvelle::ui

@@ -13,8 +13,14 @@
 namespace harvelle::files {
 namespace {
 
-std::string Describe(const std::string& what, const std::filesystem::path& p, int err) {
-    return what + " '" + p.string() + "': " + std::strerror(err);
+// The error of a failed call on p; the person is told about userFile, the
+// file they know (p itself, unless p is a folder or a temporary file).
+FileError Describe(const std::string& what, const std::filesystem::path& p, int err,
+                   const std::filesystem::path& userFile = {}) {
+    const auto action =
+        what == "cannot open" || what == "cannot read" ? FileError::Action::Read : FileError::Action::Save;
+    return FileError(what + " '" + p.string() + "': " + std::strerror(err), action, userFile.empty() ? p : userFile,
+                     err);
 }
 
 class Fd final {
@@ -77,7 +83,8 @@ void ReplaceWith(const std::filesystem::path& target, Fill fill) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            throw FileError("cannot replace '" + target.string() + "': not a regular file");
+            throw FileError("cannot replace '" + target.string() + "': not a regular file", FileError::Action::Save,
+                            target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         }
         if ((st.st_mode & S_IWUSR) == 0) {
             throw FileError(Describe("cannot replace", target, EACCES));
@@ -91,7 +98,7 @@ void ReplaceWith(const std::filesystem::path& target, Fill fill) {
     std::string tmpl = (folder / name).string();
     Fd fd(::mkstemp(tmpl.data()));
     if (fd.get() < 0) {
-        throw FileError(Describe("cannot create a file in", folder, errno));
+        throw FileError(Describe("cannot create a file in", folder, errno, target));
     }
     const std::filesystem::path tmp(tmpl);
     try {

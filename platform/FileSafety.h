@@ -9,10 +9,32 @@
 
 namespace harvelle::files {
 
+// A file that could not be read or written. what() is the technical account
+// (for standard error); UserText() is what the person reads: Japanese, naming
+// the file they know (never a temporary one) and the cause in words.
 class FileError final : public std::runtime_error {
 public:
+    enum class Action { Read, Save };
+
     using std::runtime_error::runtime_error;
+    FileError(const std::string& technical, Action action, std::filesystem::path file, int err)
+        : std::runtime_error(technical), action_(action), file_(std::move(file)), errno_(err) {}
+
+    Action WhatFailed() const { return action_; }
+    const std::filesystem::path& File() const { return file_; }
+    int Errno() const { return errno_; }
+    std::string UserText() const;
+
+private:
+    Action action_ = Action::Save;
+    std::filesystem::path file_;
+    int errno_ = 0;
 };
+
+// The cause of a failed file operation in a few Japanese words, without a
+// final full stop: "ディスクの容量が足りません", "書き込みが許可されていません",
+// "フォルダがありません" ...
+std::string FileCauseWords(int err, FileError::Action action);
 
 // Writes the bytes to a temporary file in the target's folder, flushes it to
 // disk and renames it over the target. A target whose write permission is off

@@ -8,6 +8,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 
 namespace harvelle::ui {
@@ -34,7 +35,7 @@ protected:
             url.toLocalFile().startsWith(localBase_->toLocalFile())) {
             return true;
         }
-        OpenExternally(url);
+        OpenExternally(url, QWebEngineView::forPage(this));
         return false;
     }
 
@@ -45,14 +46,17 @@ protected:
 private:
     class Catcher final : public QWebEnginePage {
     public:
-        Catcher(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+        Catcher(QWebEngineProfile* profile, GuardedPage* opener) : QWebEnginePage(profile, opener), opener_(opener) {}
 
     protected:
         bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-            OpenExternally(url);
+            OpenExternally(url, QWebEngineView::forPage(opener_));
             deleteLater();
             return false;
         }
+
+    private:
+        GuardedPage* opener_;
     };
 
     const QUrl* localBase_;
@@ -60,12 +64,23 @@ private:
 
 }  // namespace
 
-bool OpenExternally(const QUrl& url) {
+bool OpenExternally(const QUrl& url, QWidget* from) {
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         return false;
     }
-    QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url)) {
+        // No web browser is set up: a click that does nothing would leave the
+        // person wondering, so say so and give the address to copy.
+        ShowMessage(
+            from ? from->window() : nullptr,
+            QStringLiteral("ウェブブラウザーを開けませんでした。\n"
+                           "このコンピューターには、リンクを開くウェブブラウザーが設定されていないようです。\n\n"
+                           "アドレス：") +
+                url.toDisplayString(),
+            Icon::Warning);
+        return false;
+    }
     return true;
 }
 

@@ -31,21 +31,21 @@ public:
     std::vector<std::string> Words;
     TNikkiDay* Chosen = nullptr;
 
-    QLabel* Label3;
-    QLineEdit* Edit1;
-    QPushButton* Button1;
-    QLabel* Label4;
-    QLabel* Label1;
-    QLabel* Label2;
-    QComboBox* ComboBox1;  // year
-    QComboBox* ComboBox2;  // month
-    QComboBox* ComboBox3;  // day
-    QComboBox* ComboBox4;  // week
-    QComboBox* ComboBox5;  // weekday
-    QPushButton* Button5;  // クリア
-    QTableView* ListView1;
-    QPushButton* Button3;  // ジャンプ
-    QPushButton* Button4;  // 閉じる
+    QLabel* Label3;         // ワード：
+    QLineEdit* Edit1;       // the word to narrow by
+    QPushButton* Button1;   // 絞り込み
+    QLabel* Label4;         // the hint that narrowing repeats
+    QLabel* Label1;         // the words applied so far
+    QLabel* Label2;         // 内容を絞り込み中..., once narrowed
+    QComboBox* ComboBox1;   // year
+    QComboBox* ComboBox2;   // month
+    QComboBox* ComboBox3;   // day
+    QComboBox* ComboBox4;   // week
+    QComboBox* ComboBox5;   // weekday
+    QPushButton* Button5;   // クリア
+    QTableView* ListView1;  // the results
+    QPushButton* Button3;   // ジャンプ
+    QPushButton* Button4;   // 閉じる
 
     void Button1Click();
     void Button5Click();
@@ -57,14 +57,10 @@ public:
     QString Cell(int row, int column) const;
     int RowCount() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void FormShow();
     void AllEntries();
     ResultModel* model_;
-    bool shownOnce_ = false;
 };
 
 }  // namespace harvelle::ui

@@ -19,8 +19,8 @@ public:
 
     TNikki* Nikki = nullptr;
 
-    Sujiin* Sujiin1;
-    QLabel* Label1;
+    Sujiin* Sujiin1;       // the year
+    QLabel* Label1;        // 年
     QPushButton* Button1;  // OK
     QPushButton* Button2;  // キャンセル
 

@@ -19,18 +19,18 @@ public:
 
     TNikki* Nikki = nullptr;
 
-    QLabel* Label2;
-    QLabel* Label4;
-    Sujiin* Sujiin1;
-    QLabel* Label1;
-    QLabel* Label3;
+    QLabel* Label2;        // what to do, over two lines
+    QLabel* Label4;        // where years are changed later
+    Sujiin* Sujiin1;       // the year
+    QLabel* Label1;        // 年
+    QLabel* Label3;        // an example year
     QPushButton* Button1;  // ＯＫ
     QPushButton* Button2;  // キャンセル
 
     void Button1Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+private:
+    void FormShow();
 };
 
 }  // namespace harvelle::ui

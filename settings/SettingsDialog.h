@@ -29,15 +29,15 @@ public:
     std::function<void()> YearsChanged;
 
     QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QListWidget* ListBox1;
-    QPushButton* Button1;  // 追加
-    QPushButton* Button2;  // 削除
-    QWidget* TabSheet2;
-    QLabel* Label1;
-    Sujiin* Sujiin1;
-    QLabel* Label2;
-    QLabel* Label3;
+    QWidget* TabSheet1;          // 年
+    QListWidget* ListBox1;       // the kept years
+    QPushButton* Button1;        // 追加
+    QPushButton* Button2;        // 削除
+    QWidget* TabSheet2;          // レイアウト
+    QLabel* Label1;              // 日記一覧の行の高さ
+    Sujiin* Sujiin1;             // the grid's row height
+    QLabel* Label2;              // the allowed range
+    QLabel* Label3;              // 日記一覧のフォント
     QRadioButton* RadioButton1;  // 大
     QRadioButton* RadioButton2;  // 中
     QRadioButton* RadioButton3;  // 小
@@ -49,13 +49,11 @@ public:
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormShow();
     bool FormClose();  // false: the close is refused
-    bool shownOnce_ = false;
 };
 
 }  // namespace harvelle::ui

@@ -20,16 +20,13 @@ public:
 
     TNikkiTemplate* Template = nullptr;  // not owned
 
-    QLabel* Label1;
-    QLineEdit* Edit1;
-    QPlainTextEdit* Memo1;
-    QPushButton* Button1;  // ＯＫ
-    QPushButton* Button2;  // キャンセル
+    QLabel* Label1;         // 略称（ボタン名）
+    QLineEdit* Edit1;       // the short name, the button's caption
+    QPlainTextEdit* Memo1;  // the phrase
+    QPushButton* Button1;   // ＯＫ
+    QPushButton* Button2;   // キャンセル
 
     void Button1Click();
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FormShow();

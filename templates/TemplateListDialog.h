@@ -12,6 +12,8 @@ class QTableWidget;
 
 namespace harvelle::ui {
 
+class FirstShow;
+
 class TForm27 final : public QDialog {
     Q_OBJECT
 public:
@@ -19,11 +21,11 @@ public:
 
     TNikkiTemplateList* TemplateList = nullptr;  // shared, not owned
 
-    QTableWidget* StringGrid1;
-    QPushButton* Button2;  // ▲
-    QPushButton* Button3;  // ▼
-    QPushButton* Button1;  // 変更
-    QPushButton* Button4;  // 閉じる
+    QTableWidget* StringGrid1;  // the ten templates: short name, phrase
+    QPushButton* Button2;       // ▲
+    QPushButton* Button3;       // ▼
+    QPushButton* Button1;       // 変更
+    QPushButton* Button4;       // 閉じる
 
     // The template bound to grid row r (1 to 10).
     TNikkiTemplate* RowTemplate(int r) const { return rows_[static_cast<std::size_t>(r - 1)]; }
@@ -37,15 +39,12 @@ public:
 
     void done(int result) override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void FormShow();
     void FormClose();
     void RefillRows();
     std::array<TNikkiTemplate*, TNikkiTemplateList::kCount> rows_{};
-    bool shownOnce_ = false;
+    FirstShow* firstShow_;
 };
 
 }  // namespace harvelle::ui
