@@ -50,7 +50,7 @@ std::string FileError::UserText() const {
     std::string text = "「" + file_.string() + "」を";
     text += action_ == Action::Save ? "保存できませんでした。" : "読み込めませんでした。";
     if (errno_ != 0) {
-        text += FileCauseWords(errno_, action_) + "。";
+        text += "\n" + FileCauseWords(errno_, action_) + "。";  // the cause on a line of its own
     }
     return text;
 }

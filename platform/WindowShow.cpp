@@ -44,32 +44,47 @@ QRect AvailableArea(const QWidget* window) {
     return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-QSize FrameExtra(const QWidget* window) {
-    auto extra = [](const QWidget* w) {
-        const QRect frame = w->frameGeometry();
-        const QRect client = w->geometry();
-        return QSize(frame.width() - client.width(), frame.height() - client.height());
-    };
-    // A window learns its frame only once the window manager has decorated it.
-    const QSize own = extra(window);
+namespace {
+
+QMargins Margins(const QWidget* w) {
+    const QRect frame = w->frameGeometry();
+    const QRect client = w->geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+            frame.bottom() - client.bottom()};
+}
+
+// The frame around a window: its own once the window manager has decorated
+// it, before that its owner's.
+QMargins FrameMargins(const QWidget* window) {
+    const QMargins own = Margins(window);
     if (!own.isNull()) {
         return own;
     }
     const QWidget* owner = Owner(window);
-    return owner && owner->isVisible() ? extra(owner) : own;
+    return owner && owner->isVisible() ? Margins(owner) : own;
+}
+
+}  // namespace
+
+QSize FrameExtra(const QWidget* window) {
+    const QMargins m = FrameMargins(window);
+    return {m.left() + m.right(), m.top() + m.bottom()};
 }
 
 void CentreOnOwner(QWidget* window) {
     const QRect area = AvailableArea(window);
     const QWidget* owner = Owner(window);
     const QPoint centre = owner && owner->isVisible() ? owner->frameGeometry().center() : area.center();
-    const QSize frame = window->size() + FrameExtra(window);
+    const QMargins margins = FrameMargins(window);
+    const QSize frame = window->size() + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
     QPoint topLeft(centre.x() - (frame.width() - 1) / 2, centre.y() - (frame.height() - 1) / 2);
     // Inside the area; a window larger than the area keeps its top-left corner
     // (and so its title bar) on screen.
     topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - frame.width())));
     topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - frame.height())));
-    window->move(topLeft);
+    // Placed by its client area: before the window manager has decorated a
+    // window, a position given for its frame would land on its client area.
+    window->setGeometry(QRect(topLeft + QPoint(margins.left(), margins.top()), window->size()));
 }
 
 }  // namespace harvelle::ui

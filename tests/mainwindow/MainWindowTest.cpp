@@ -142,7 +142,7 @@ TEST_F(MainWindow, missingDataFolder_pageFailureGoesToTheErrorReport_andTheWindo
     // In Japanese, naming the page the person knows and the cause in words.
     EXPECT_EQ(testing::Messages()[0].text, QStringLiteral("「") +
                                                QString::fromStdString(program.DataFile("OkiniList.html").string()) +
-                                               QStringLiteral("」を保存できませんでした。フォルダがありません。"));
+                                               QStringLiteral("」を保存できませんでした。\nフォルダがありません。"));
     EXPECT_TRUE(w->isVisible());
 }
 

@@ -45,11 +45,11 @@ TEST(FileError, userText_namesTheFileAndTheCause) {
     };
     const Case cases[] = {
         {"a missing folder", inMissingFolder, [&] { ReplaceAtomically(inMissingFolder, "x"); },
-         "」を保存できませんでした。フォルダがありません。"},
+         "」を保存できませんでした。\nフォルダがありません。"},
         {"a read-only file", readOnly, [&] { ReplaceAtomically(readOnly, "x"); },
-         "」を保存できませんでした。書き込みが許可されていません。"},
+         "」を保存できませんでした。\n書き込みが許可されていません。"},
         {"a missing file", tmp.path() / "gone.jpg", [&] { ReadWholeFile(tmp.path() / "gone.jpg"); },
-         "」を読み込めませんでした。ファイルがありません。"},
+         "」を読み込めませんでした。\nファイルがありません。"},
     };
     for (const Case& c : cases) {
         try {
