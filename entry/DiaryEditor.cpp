@@ -221,8 +221,6 @@ void TForm21::FormShow() {
     }
     ShowTemplateTitles();
     ComboBox4->setFocus();
-    // Centred at the height it shows, now that the strip has or has not gone.
-    CentreOnOwner(this);
     initial_ = Typed();
 }
 

@@ -42,7 +42,6 @@ void TForm44::FormShow() {
         ReportError(this, e);
         QTimer::singleShot(0, this, &QDialog::reject);
     }
-    CentreOnOwner(this);
 }
 
 void TForm44::ShowPhoto() {

@@ -18,9 +18,6 @@ TForm41::TForm41(QWidget* parent) : QDialog(parent) {
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm41::FormShow() {
-    CentreOnOwner(this);
-    WebBrowser1->Navigate(Url);
-}
+void TForm41::FormShow() { WebBrowser1->Navigate(Url); }
 
 }  // namespace harvelle::ui

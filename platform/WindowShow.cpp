@@ -1,5 +1,6 @@
 #include "platform/WindowShow.h"
 
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
@@ -23,6 +24,9 @@ bool FirstShow::eventFilter(QObject* watched, QEvent* event) {
         done_ = true;
         window_->removeEventFilter(this);
         Guarded(window_, work_)();
+        if (qobject_cast<QDialog*>(window_)) {
+            CentreOnOwner(window_);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

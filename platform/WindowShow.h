@@ -13,7 +13,9 @@ namespace harvelle::ui {
 // Runs a window's FormShow once, the first time the window is shown, before
 // it becomes visible. Every window is made for one showing; a restore from
 // minimised or a second show() never runs it again. What the work throws goes
-// to the error report, as for any handler.
+// to the error report, as for any handler. A dialog is then centred on its
+// owner at the size the work gave it: no window is left to where the window
+// manager would put it.
 class FirstShow final : public QObject {
 public:
     FirstShow(QWidget* window, std::function<void()> work);
