@@ -1,7 +1,9 @@
 // Diary load and save against `xmllint --noout` on the same generated file,
-// in one run. Prints the median times and the two ratios.
+// in one run, and the automatic backup of it against `gzip -1` of the same
+// bytes. Prints the median times and the ratios.
 //
 //   bench_diary [work folder]
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "bench/DiaryGenerator.h"
+#include "store/Backups.h"
 #include "store/Nikki.h"
 
 extern char** environ;
@@ -38,20 +41,42 @@ double MedianMs(int runs, const std::function<void()>& f) {
     return ms[ms.size() / 2];
 }
 
-void RunXmllint(const std::string& file) {
-    const char* argv[] = {"xmllint", "--noout", file.c_str(), nullptr};
+void Run(std::vector<const char*> argv, const char* out = nullptr) {
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (out) {
+        posix_spawn_file_actions_addopen(&actions, 1, out, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     pid_t pid = 0;
-    if (posix_spawnp(&pid, "xmllint", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
-        std::perror("xmllint");
+    if (posix_spawnp(&pid, argv[0], &actions, nullptr, const_cast<char**>(argv.data()), environ) != 0) {
+        std::perror(argv[0]);
         std::exit(1);
     }
+    posix_spawn_file_actions_destroy(&actions);
     int status = 0;
     waitpid(pid, &status, 0);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "xmllint failed on %s\n", file.c_str());
+        std::fprintf(stderr, "%s failed\n", argv[0]);
         std::exit(1);
     }
 }
+
+void RunXmllint(const std::string& file) { Run({"xmllint", "--noout", file.c_str()}); }
+
+// A new second for every archive, so that each one is really written.
+class StepClock final : public harvelle::clock::Clock {
+public:
+    std::string NowStamp() const override {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "20240615%06d", 100000 + step_++);
+        return buf;
+    }
+    harvelle::clock::LocalDate Today() const override { return {2024, 6, 15}; }
+
+private:
+    mutable int step_ = 0;
+};
 
 }  // namespace
 
@@ -82,11 +107,18 @@ int main(int argc, char** argv) {
         n.LoadFromFile();
     });
     const double save = MedianMs(runs, [&] { source.SaveToFile(); });
+    StepClock clock;
+    harvelle::TBackups backups(program, notifier, clock);
+    const double backup = MedianMs(runs, [&] { backups.MakeArchive(); });
+    const std::string gz = (work / "nikki.xml.gz").string();
+    const double gzip = MedianMs(runs, [&] { Run({"gzip", "-1", "-c", file.c_str()}, gz.c_str()); });
     if (notifier.count != 0) {
         return 1;
     }
     std::printf("xmllint --noout   %8.1f ms\n", lint);
     std::printf("TNikki load       %8.1f ms   ratio %.2f (goal <= 1.0)\n", load, load / lint);
     std::printf("TNikki save       %8.1f ms   ratio %.2f (goal <= 0.6)\n", save, save / lint);
+    std::printf("gzip -1           %8.1f ms\n", gzip);
+    std::printf("backup archive    %8.1f ms   ratio %.2f to gzip -1\n", backup, backup / gzip);
     return 0;
 }

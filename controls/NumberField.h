@@ -22,6 +22,8 @@ public:
     QString ValidValue;
     bool LengthIsKeta = false;  // true: MaxLength2 counts characters; false: Shift-JIS bytes
     int MaxLength2 = 0;         // 0: no limit
+    // Kept for completeness and unused by the program: focus moves on the
+    // arrows and Enter, and the reading (kana) output field.
     bool MoveAuto = false;
     QPointer<QWidget> MoveTopKey;
     QPointer<QWidget> MoveBottomKey;

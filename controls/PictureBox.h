@@ -22,7 +22,8 @@ public:
     explicit TTurboImage(QWidget* parent = nullptr);
     ~TTurboImage() override = default;
 
-    // Notifications the control offers; nothing raises them on its own.
+    // Kept for completeness and unused by the program: notifications the
+    // control offers; nothing raises them on its own.
     using TNotifyAmendEvent = std::function<void(TTurboImage* sender, const std::string& kind)>;
     std::string AmendKind;
     TNotifyAmendEvent OnAmend;
@@ -36,6 +37,8 @@ public:
     // The picture.
     void LoadFromFile(const std::filesystem::path& file);  // a JPEG: throws PhotoError
     void SetBitmap(const QImage& image);
+    // Kept for completeness and unused by the program: a recorded picture
+    // and an icon (the windows show bitmaps and JPEGs only).
     void SetMetafile(const QPicture& picture, QSize size);
     void SetIcon(const QIcon& icon, QSize size);
     void SetJpeg(const QImage& decoded);

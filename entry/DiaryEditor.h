@@ -50,21 +50,21 @@ public:
     std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;
 
     // ---- controls
-    QFrame* Panel2;                                  // the top: date, text, templates
+    QFrame* Panel2;                                  // the date and weather bar
     QComboBox* ComboBox3;                            // year
     QComboBox* ComboBox1;                            // month
     QComboBox* ComboBox2;                            // day
     QPushButton* Button16;                           // 今日
     QComboBox* ComboBox4;                            // weather
-    QPlainTextEdit* Memo1;                           // the entry text
-    QLabel* Label4;                                  // 定型文
-    QFrame* Shape1;                                  // dotted line beside 定型文
+    QPlainTextEdit* Memo1;                           // the entry's text
+    QLabel* Label4;                                  // 定型文 caption
+    QFrame* Shape1;                                  // dotted line above the template buttons
     std::array<QPushButton*, 10> TemplateButtons{};  // by Tag 1..10: Button4, Button7 .. Button15
     QPushButton* Button3;                            // 設定
-    QScrollArea* ScrollBox1;                         // the photo strip, hidden while it is empty
-    QWidget* Panel1;                                 // the strip's thumbnails
-    QFrame* Panel3;                                  // the bottom: photo button, OK, cancel
-    QLabel* Label3;                                  // （変更）, shown when changing
+    QScrollArea* ScrollBox1;                         // the photo strip's scroller
+    QWidget* Panel1;                                 // the photo strip
+    QFrame* Panel3;                                  // the OK bar
+    QLabel* Label3;                                  // the mode (（変更） when changing)
     QPushButton* Button1;                            // ＯＫ
     QPushButton* Button2;                            // キャンセル
     QPushButton* BitBtn2;                            // photo import

@@ -33,7 +33,7 @@ public:
     QPushButton* Button3;   // 削除
     QPushButton* Button1;   // 変更
     QPushButton* Button2;   // 閉じる
-    QListWidget* ListBox1;  // the row's entries, one line each
+    QListWidget* ListBox1;  // the row's entries
 
     void Button1Click();
     void Button3Click();

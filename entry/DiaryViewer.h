@@ -36,11 +36,11 @@ public:
 
     QLabel* Label1;           // the row's year and month
     QPushButton* Button1;     // 日記を画像で保存
-    QWidget* Shape1;          // the silver line under the title
+    QWidget* Shape1;          // the page's border
     QWidget* PaintBox1;       // the ruled page
-    QWidget* Label2;          // the entries' text over the page
-    QScrollArea* ScrollBox1;  // the photo strip, hidden without photos
-    QWidget* Panel1;          // the strip's thumbnails
+    QWidget* Label2;          // the page's text
+    QScrollArea* ScrollBox1;  // the photo strip's scroller
+    QWidget* Panel1;          // the photo strip
 
     QString Text() const { return text_; }
     // "Harvelle", a full-width space and the site's address, or "Harvelle" alone.

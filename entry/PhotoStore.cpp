@@ -27,7 +27,8 @@ std::string FirstChildText(const xml::Node& node, const char* name) {
 }  // namespace
 
 TNikkiPhotoList::TNikkiPhotoList(ProgramFolder folder, Notifier& notifier)
-    : folder_(std::move(folder)), file_(folder_.DataFile("NikkiPhoto.xml"), notifier, kReadFailed, kSaveFailed) {}
+    : folder_(std::move(folder)),
+      file_(folder_.DataFile("NikkiPhoto.xml"), notifier, kReadFailed, kSaveFailed, folder_.beforeSave) {}
 
 std::string TNikkiPhotoList::FilePath() const { return file_.Path().string(); }
 

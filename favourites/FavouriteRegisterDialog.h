@@ -21,13 +21,13 @@ public:
 
     QLabel* Label2;        // 名称
     QLineEdit* Edit1;      // name
-    QLabel* Label3;        // what a name is
+    QLabel* Label3;        // hint for the name
     QLabel* Label19;       // URL
     QLineEdit* Edit3;      // address
-    QLabel* Label4;        // an example address
+    QLabel* Label4;        // hint for the address
     QLabel* Label1;        // メモ
     QLineEdit* Edit2;      // memo
-    QLabel* Label5;        // an example memo
+    QLabel* Label5;        // hint for the memo
     QPushButton* Button1;  // OK
     QPushButton* Button2;  // キャンセル
 

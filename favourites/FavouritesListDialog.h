@@ -19,7 +19,7 @@ public:
     TOkiniList* OkiniList = nullptr;  // not owned
     TOkini* ChosenOkini = nullptr;
 
-    TListView3* ListView31;  // the favourites, one checked at a time
+    TListView3* ListView31;  // the favourites, one checked
     QPushButton* Button2;    // OK
     QPushButton* Button3;    // キャンセル
 

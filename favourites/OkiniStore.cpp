@@ -55,7 +55,8 @@ std::string Escape(const std::string& s) {
 }  // namespace
 
 TOkiniList::TOkiniList(ProgramFolder folder, Notifier& notifier)
-    : folder_(std::move(folder)), file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed) {}
+    : folder_(std::move(folder)),
+      file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed, folder_.beforeSave) {}
 
 std::string TOkiniList::FilePath() const { return file_.Path().string(); }
 

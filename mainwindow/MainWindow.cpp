@@ -251,7 +251,7 @@ void TForm20::BuildFavouritesTab() {
 void TForm20::FormCreate() {
     OkiniList = std::make_unique<TOkiniList>(folder_, *notifier_);
     Nikki = std::make_unique<TNikki>(folder_, *notifier_);
-    Setting = std::make_unique<TNikkiSetting>(folder_.SettingsFile());
+    Setting = std::make_unique<TNikkiSetting>(folder_, *notifier_);
     Week = std::make_unique<TWeekView>();
     TemplateList = std::make_unique<TNikkiTemplateList>(folder_, *notifier_);
     PhotoList = std::make_unique<TNikkiPhotoList>(folder_, *notifier_);
@@ -326,6 +326,10 @@ void TForm20::FormShowSteps() {
 }
 
 void TForm20::CheckFirstStart() {
+    struct Done {
+        bool& flag;
+        ~Done() { flag = true; }
+    } done{FirstStartChecked};
     if (!isVisible()) {
         return;
     }

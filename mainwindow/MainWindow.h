@@ -50,34 +50,34 @@ public:
     bool NoDiary = true;
 
     // ---- controls, named as the layout names them
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;
-    QWidget* TabSheet2;
-    QWidget* TabSheet7;
-    QWidget* TabSheet6;
-    TWebBrowser* WebBrowser1;
-    TWebBrowser* WebBrowser3;
-    TWebBrowser* WebBrowser2;
-    QPushButton* BitBtn1;
-    QPushButton* BitBtn3;
-    QPushButton* BitBtn6;
-    QPushButton* BitBtn2;
-    QPushButton* BitBtn5;
-    QPushButton* BitBtn4;
-    QFrame* Shape1;
-    QComboBox* ComboBox1;
-    QComboBox* ComboBox2;
-    QPushButton* Button5;
-    QPushButton* Button6;
-    QPushButton* Button3;
-    QLabel* Image1;  // the photo mark, never shown itself
-    TFrame26* Frame261;
-    QLabel* Label1;
-    TMyStringGrid* MyStringGrid1;
-    QLabel* Label11;
-    QPushButton* Button26;
-    QPushButton* Button27;
-    QPushButton* Button28;
+    QTabWidget* PageControl1;      // the four tabs
+    QWidget* TabSheet1;            // 菜園情報 (garden information)
+    QWidget* TabSheet2;            // 日記 (the diary)
+    QWidget* TabSheet7;            // オススメ (recommendations)
+    QWidget* TabSheet6;            // お気に入り (favourites)
+    TWebBrowser* WebBrowser1;      // the information page
+    TWebBrowser* WebBrowser3;      // the recommendations page
+    TWebBrowser* WebBrowser2;      // the favourites page
+    QPushButton* BitBtn1;          // 日記を書く
+    QPushButton* BitBtn3;          // 日記を変更
+    QPushButton* BitBtn6;          // 日記を表示
+    QPushButton* BitBtn2;          // 日記を検索
+    QPushButton* BitBtn5;          // 設定（年の追加）
+    QPushButton* BitBtn4;          // ？ (help)
+    QFrame* Shape1;                // the grey rule under the diary buttons
+    QComboBox* ComboBox1;          // month
+    QComboBox* ComboBox2;          // week of the month
+    QPushButton* Button5;          // ＜ (week back)
+    QPushButton* Button6;          // ＞ (week forward)
+    QPushButton* Button3;          // 今週
+    QLabel* Image1;                // the photo mark, never shown itself
+    TFrame26* Frame261;            // the month day strip
+    QLabel* Label1;                // today's date
+    TMyStringGrid* MyStringGrid1;  // the week grid, one row per year
+    QLabel* Label11;               // the favourites tab's hint
+    QPushButton* Button26;         // 追加 (favourite)
+    QPushButton* Button27;         // 変更 (favourite)
+    QPushButton* Button28;         // 削除 (favourite)
 
     void CheckFirstStart();
     void RefreshOkiniPage();
@@ -124,6 +124,8 @@ public:
     // ---- test hooks
     // The first-start dialog; answers whether it ended with OK.
     std::function<bool(TNikki&)> FirstStartDialog;
+    // Set once the first-start check that follows a showing has run.
+    bool FirstStartChecked = false;
     // The time limit of each browser wait of RefreshOkiniPage.
     int BrowserWaitMs = 10000;
     // Called by ShowHelp instead of showing the help window modally.

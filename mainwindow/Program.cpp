@@ -2,17 +2,31 @@
 
 #include "mainwindow/MainWindow.h"
 #include "platform/Application.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/XmlDocument.h"
+#include "store/RunStart.h"
 
 namespace harvelle::ui {
 
-std::unique_ptr<InstanceLock> TakeSeriesLock() {
-    auto lock = InstanceLock::TryAcquire(kSeriesLockName);
-    if (!lock) {
-        ShowMessage(nullptr, QStringLiteral("Tilloraシリーズが起動中です。"), Icon::Warning, Buttons::Ok);
+QString NoLockMessage(const RunLocks& locks) {
+    QString text = QStringLiteral(
+        "起動中かどうかを確かめるためのロックファイルを作成できないため、Harvelleを起動できません。"
+        "次のフォルダーに書き込めるか確かめてください。");
+    for (const auto& folder : locks.FailedFolders()) {
+        text += QStringLiteral("\n") + QString::fromStdString(folder.string());
     }
-    return lock;
+    return text;
+}
+
+RunLocks TakeRunLocks(const ProgramFolder& folder) {
+    RunLocks locks = RunLocks::Acquire(kSeriesLockName, folder.LockFile());
+    if (locks.outcome() == RunLocks::Outcome::Busy) {
+        ShowMessage(nullptr, QStringLiteral("Tilloraシリーズが起動中です。"), Icon::Warning, Buttons::Ok);
+    } else if (locks.outcome() == RunLocks::Outcome::Unavailable) {
+        ShowMessage(nullptr, NoLockMessage(locks), Icon::Error, Buttons::Ok);
+    }
+    return locks;
 }
 
 int RunProgram(int argc, char** argv) {
@@ -23,11 +37,14 @@ int RunProgram(int argc, char** argv) {
     InstallTranslations(app);
     xml::RegisterEncodings();
 
-    const auto lock = TakeSeriesLock();
-    if (!lock) {
-        return 0;
+    // Held until the program ends.
+    const RunLocks locks = TakeRunLocks(folder);
+    if (locks.outcome() != RunLocks::Outcome::Held) {
+        return locks.outcome() == RunLocks::Outcome::Busy ? 0 : 1;
     }
-    TForm20 main(folder);
+    // Declared before the window: the backups it carries report through it.
+    MessageBoxNotifier notifier;
+    TForm20 main(PrepareRun(folder, locks, notifier, clock::SystemClock()));
     main.show();
     return app.exec();
 }

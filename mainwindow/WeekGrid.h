@@ -15,6 +15,7 @@ namespace harvelle::ui {
 class TMyStringGrid;
 
 // The in-place editor: a multi-line edit box that scrolls instead of wrapping.
+// Kept for completeness and unused by the program: the grid is read-only.
 class TMLInplaceEdit final : public QPlainTextEdit {
     Q_OBJECT
 public:
@@ -70,6 +71,7 @@ public:
     // How many times the whole grid was repainted because a property changed.
     int FullRepaints() const { return fullRepaints_; }
 
+    // Kept for completeness and unused by the program (see TMLInplaceEdit).
     // The editor, while one is open.
     TMLInplaceEdit* Editor() const;
     void ShowEditor();

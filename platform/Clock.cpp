@@ -24,10 +24,10 @@ std::string NowStamp() {
 }
 
 namespace {
-const LocalDate* g_todayForTest = nullptr;
+std::optional<LocalDate> g_todayForTest;
 }
 
-void SetTodayForTest(const LocalDate* date) { g_todayForTest = date; }
+void SetTodayForTest(std::optional<LocalDate> date) { g_todayForTest = date; }
 
 LocalDate Today() {
     if (g_todayForTest) {

@@ -1,6 +1,7 @@
 #pragma once
 // The current local date and time, the only clock the core reads.
 
+#include <optional>
 #include <string>
 
 namespace harvelle::clock {
@@ -16,8 +17,9 @@ std::string NowStamp();
 
 LocalDate Today();
 
-// Test hook: while set, Today() answers this date.
-void SetTodayForTest(const LocalDate* date);
+// Test hook: while set, Today() answers this date (a copy is kept). Tests
+// set it through test::FixedToday, which clears it again.
+void SetTodayForTest(std::optional<LocalDate> date);
 
 // The clock the diary's rules are given, so that time stamps and the import
 // month can be fixed in a test.

@@ -126,7 +126,11 @@ bool Enabled() { return TheHooks().enabled; }
 void PushAnswer(Answer a) { TheHooks().answers.push_back(a); }
 void PushFileName(const QString& name) { TheHooks().fileNames.push_back(name); }
 const std::vector<Shown>& Messages() { return TheHooks().shown; }
-void ClearMessages() { TheHooks().shown.clear(); }
+void ClearMessages() {
+    TheHooks().shown.clear();
+    TheHooks().answers.clear();
+    TheHooks().fileNames.clear();
+}
 
 }  // namespace testing
 }  // namespace harvelle::ui

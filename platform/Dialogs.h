@@ -41,6 +41,7 @@ bool Enabled();
 void PushAnswer(Answer a);
 void PushFileName(const QString& name);
 const std::vector<Shown>& Messages();
+// Forgets what was shown and every answer and file name still queued.
 void ClearMessages();
 
 }  // namespace testing

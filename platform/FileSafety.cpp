@@ -76,8 +76,21 @@ namespace {
 
 // The common frame of an atomic replace: a temporary file in the target's
 // folder, filled by `fill`, flushed, renamed over the target.
+FileIdentity IdentityOfStat(const struct stat& st) {
+    FileIdentity id;
+    id.exists = true;
+    id.size = static_cast<std::uint64_t>(st.st_size);
+    id.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.device = static_cast<std::uint64_t>(st.st_dev);
+    return id;
+}
+
 template <typename Fill>
-void ReplaceWith(const std::filesystem::path& target, Fill fill) {
+FileIdentity ReplaceWith(const std::filesystem::path& linkOrTarget, Fill fill) {
+    // Through a symbolic link (a diary kept in a synced folder): the file it
+    // links to is what gets replaced, so the link itself stays.
+    const std::filesystem::path target = ResolveLinks(linkOrTarget);
     const std::filesystem::path folder = target.parent_path();
     mode_t mode = 0644;
     struct stat st {};
@@ -101,11 +114,17 @@ void ReplaceWith(const std::filesystem::path& target, Fill fill) {
         throw FileError(Describe("cannot create a file in", folder, errno, target));
     }
     const std::filesystem::path tmp(tmpl);
+    FileIdentity written;
     try {
         ::fchmod(fd.get(), mode);
         fill(fd.get());
         if (::fsync(fd.get()) != 0) {
             throw FileError(Describe("cannot flush", target, errno));
+        }
+        // Taken from the open file: what a rename cannot change.
+        struct stat done {};
+        if (::fstat(fd.get(), &done) == 0) {
+            written = IdentityOfStat(done);
         }
         if (::close(fd.release()) != 0) {
             throw FileError(Describe("cannot close", target, errno));
@@ -118,6 +137,7 @@ void ReplaceWith(const std::filesystem::path& target, Fill fill) {
         throw;
     }
     SyncFolder(folder);
+    return written;
 }
 
 }  // namespace
@@ -183,12 +203,17 @@ MappedFile::~MappedFile() {
     }
 }
 
-void ReplaceAtomically(const std::filesystem::path& target, std::string_view bytes) {
-    ReplaceWith(target, [&](int fd) { WriteAll(fd, bytes, target); });
+FileIdentity ReplaceAtomically(const std::filesystem::path& target, std::string_view bytes) {
+    return ReplaceWith(target, [&](int fd) { WriteAll(fd, bytes, target); });
 }
 
 std::filesystem::path CopyAside(const std::filesystem::path& file, const std::string& stamp) {
-    const std::string base = file.filename().string() + ".unreadable-" + stamp;
+    return CopyAsideAs(file, "unreadable", stamp);
+}
+
+std::filesystem::path CopyAsideAs(const std::filesystem::path& file, const std::string& label,
+                                  const std::string& stamp) {
+    const std::string base = file.filename().string() + "." + label + "-" + stamp;
     std::filesystem::path copy = file.parent_path() / base;
     for (int n = 2; std::filesystem::exists(copy); ++n) {
         copy = file.parent_path() / (base + "-" + std::to_string(n));
@@ -211,13 +236,13 @@ std::filesystem::path CopyAside(const std::filesystem::path& file, const std::st
     return copy;
 }
 
-void ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable) {
+FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable) {
     std::error_code ec;
     if (keepUnreadable && std::filesystem::exists(target, ec)) {
         CopyAside(target, clock::NowStamp());
     }
     keepUnreadable = false;
-    ReplaceAtomically(target, bytes);
+    return ReplaceAtomically(target, bytes);
 }
 
 std::string ReadWholeFile(const std::filesystem::path& file) {
@@ -250,6 +275,62 @@ std::string ReadWholeFile(const std::filesystem::path& file) {
     }
     bytes.resize(got);
     return bytes;
+}
+
+FileIdentity IdentityOf(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        return {};
+    }
+    return IdentityOfStat(st);
+}
+
+std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    // As many steps as the kernel follows before it gives up (ELOOP).
+    for (int step = 0; step < 40; ++step) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return current;
+        }
+        std::error_code ec;
+        const std::filesystem::path next = std::filesystem::read_symlink(current, ec);
+        if (ec) {
+            throw FileError("cannot follow the link '" + current.string() + "': " + ec.message());
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    throw FileError("cannot follow the link '" + path.string() + "': " + std::strerror(ELOOP));
+}
+
+bool IsSavingLeftover(const std::string& fileName, const std::string& of) {
+    // "." + the file's name + ".saving-" + what mkstemp made of "XXXXXX".
+    static const std::string kMarker = ".saving-";
+    const std::size_t at = fileName.rfind(kMarker);
+    if (fileName.empty() || fileName[0] != '.' || at == std::string::npos || at < 2 ||
+        at + kMarker.size() == fileName.size()) {
+        return false;
+    }
+    return of.empty() || (at - 1 == of.size() && fileName.compare(1, at - 1, of) == 0);
+}
+
+std::vector<std::filesystem::path> RemoveSavingLeftovers(const std::filesystem::path& folder, const std::string& of) {
+    std::vector<std::filesystem::path> removed;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path p = it->path();
+        if (!IsSavingLeftover(p.filename().string(), of)) {
+            continue;
+        }
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            continue;
+        }
+        if (::unlink(p.c_str()) == 0) {
+            removed.push_back(p);
+        }
+    }
+    return removed;
 }
 
 }  // namespace harvelle::files

@@ -2,10 +2,12 @@
 // Safe replacement of data files. A save either leaves the new content in
 // place or the old file exactly as it was; never a half-written file.
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace harvelle::files {
 
@@ -36,23 +38,50 @@ private:
 // "フォルダがありません" ...
 std::string FileCauseWords(int err, FileError::Action action);
 
+// What tells one version of a file from another without reading it: a
+// rewrite in place changes the size or the modification time, a replace (a
+// new file renamed over it) the inode.
+struct FileIdentity {
+    bool exists = false;
+    std::uint64_t size = 0;
+    std::int64_t mtimeNs = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t device = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of the file a path names, through symbolic links. A path
+// that names nothing (or nothing that can be looked at) gives exists = false.
+FileIdentity IdentityOf(const std::filesystem::path& file);
+
+// The file a path finally names: a symbolic link is followed (a relative link
+// from the link's own folder) until a path that is not a link. Throws
+// FileError on a loop of links.
+std::filesystem::path ResolveLinks(const std::filesystem::path& path);
+
 // Writes the bytes to a temporary file in the target's folder, flushes it to
 // disk and renames it over the target. A target whose write permission is off
 // (a read-only file) is refused, as Windows refuses to replace it. Throws
 // FileError on any failure; the target is then untouched and no temporary
-// file is left behind.
-void ReplaceAtomically(const std::filesystem::path& target, std::string_view bytes);
+// file is left behind. When the target is a symbolic link, the file it links
+// to is replaced (the temporary file in that file's folder), so the link
+// stays a link. Answers the identity of the file written.
+FileIdentity ReplaceAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // Copies the file aside as "<name>.unreadable-<stamp>" in the same folder and
 // returns the copy's path. An existing copy of that name is never replaced: a
 // counter is appended instead. Throws FileError when the copy cannot be made.
 std::filesystem::path CopyAside(const std::filesystem::path& file, const std::string& stamp);
 
+// The same with another word: "<name>.<label>-<stamp>".
+std::filesystem::path CopyAsideAs(const std::filesystem::path& file, const std::string& label,
+                                  const std::string& stamp);
+
 // Replaces a data file atomically. When keepUnreadable is set (the file on
 // disk failed to load), the file is first copied aside, so that the save
 // never destroys what could not be read; the flag is then cleared. Throws
 // FileError; the file is then unchanged.
-void ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable);
+FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable);
 
 // Copies a file byte for byte over the target with the same guarantees as
 // ReplaceAtomically (the kernel copies; no buffer in between).
@@ -74,5 +103,17 @@ private:
 
 // Reads a whole file. Throws FileError when it cannot be read.
 std::string ReadWholeFile(const std::filesystem::path& file);
+
+// Whether the name is that of a temporary file of an atomic replace:
+// ".<name>.saving-<anything>". With `of` set, only those made for that file
+// name.
+bool IsSavingLeftover(const std::string& fileName, const std::string& of = {});
+
+// Removes the temporary files that an interrupted replace left in the folder
+// (only regular files; see IsSavingLeftover). Only safe while no other program
+// can be saving there. Answers what was removed; a folder that does not exist
+// is no error, and a file that cannot be removed is left and skipped.
+std::vector<std::filesystem::path> RemoveSavingLeftovers(const std::filesystem::path& folder,
+                                                         const std::string& of = {});
 
 }  // namespace harvelle::files

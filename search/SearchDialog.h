@@ -36,14 +36,14 @@ public:
     QPushButton* Button1;   // 絞り込み
     QLabel* Label4;         // the hint that narrowing repeats
     QLabel* Label1;         // the words applied so far
-    QLabel* Label2;         // 内容を絞り込み中..., once narrowed
+    QLabel* Label2;         // 内容を絞り込み中...
     QComboBox* ComboBox1;   // year
     QComboBox* ComboBox2;   // month
     QComboBox* ComboBox3;   // day
     QComboBox* ComboBox4;   // week
     QComboBox* ComboBox5;   // weekday
     QPushButton* Button5;   // クリア
-    QTableView* ListView1;  // the results
+    QTableView* ListView1;  // the entries found
     QPushButton* Button3;   // ジャンプ
     QPushButton* Button4;   // 閉じる
 

@@ -19,11 +19,11 @@ public:
 
     TNikki* Nikki = nullptr;
 
-    QLabel* Label2;        // what to do, over two lines
+    QLabel* Label2;        // the instruction
     QLabel* Label4;        // where years are changed later
-    Sujiin* Sujiin1;       // the year
+    Sujiin* Sujiin1;       // the first year
     QLabel* Label1;        // 年
-    QLabel* Label3;        // an example year
+    QLabel* Label3;        // 例）2013
     QPushButton* Button1;  // ＯＫ
     QPushButton* Button2;  // キャンセル
 

@@ -28,15 +28,15 @@ public:
     // the deleted entries while this dialog is open.
     std::function<void()> YearsChanged;
 
-    QTabWidget* PageControl1;
-    QWidget* TabSheet1;          // 年
+    QTabWidget* PageControl1;    // the two tabs
+    QWidget* TabSheet1;          // the years
     QListWidget* ListBox1;       // the kept years
     QPushButton* Button1;        // 追加
     QPushButton* Button2;        // 削除
-    QWidget* TabSheet2;          // レイアウト
+    QWidget* TabSheet2;          // the grid layout
     QLabel* Label1;              // 日記一覧の行の高さ
-    Sujiin* Sujiin1;             // the grid's row height
-    QLabel* Label2;              // the allowed range
+    Sujiin* Sujiin1;             // row height
+    QLabel* Label2;              // （50～300）
     QLabel* Label3;              // 日記一覧のフォント
     QRadioButton* RadioButton1;  // 大
     QRadioButton* RadioButton2;  // 中

@@ -4,22 +4,55 @@
 #include <exception>
 #include <optional>
 
+#include "platform/Clock.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
 
 namespace harvelle {
 
-DataFile::DataFile(std::filesystem::path path, Notifier& notifier, std::string readFailed, std::string saveFailed)
+DataFile::DataFile(std::filesystem::path path, Notifier& notifier, std::string readFailed, std::string saveFailed,
+                   std::shared_ptr<SaveHook> beforeSave)
     : path_(std::move(path)),
       notifier_(notifier),
       readFailed_(std::move(readFailed)),
-      saveFailed_(std::move(saveFailed)) {}
+      saveFailed_(std::move(saveFailed)),
+      beforeSave_(std::move(beforeSave)) {}
+
+std::optional<std::filesystem::path> KeepChangedElsewhere(const std::filesystem::path& file,
+                                                          std::optional<files::FileIdentity>& known,
+                                                          const std::string& stamp) {
+    const files::FileIdentity now = files::IdentityOf(file);
+    if (!now.exists || (known && *known == now)) {
+        // Nothing there, or the very file last read or written.
+        return std::nullopt;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) {
+        // A pipe or a device has no version to keep (and reading it could
+        // wait for ever); the replace refuses it.
+        return std::nullopt;
+    }
+    // Changed, replaced or made by someone else; or a file this run never
+    // read, which is just as unknown.
+    const std::filesystem::path copy = files::CopyAsideAs(file, "changed-elsewhere", stamp);
+    known = now;
+    return copy;
+}
+
+std::string ChangedElsewhereMessage(const std::filesystem::path& file, const std::filesystem::path& copy) {
+    return "「" + file.filename().string() +
+           "」は、Harvelleが読み込んだ後にほかのプログラムで書き換えられていました。" + "書き換えられた内容は「" +
+           copy.filename().string() + "」として同じフォルダーに残し、" + "Harvelleの内容で保存します。";
+}
 
 void LogFileProblem(const std::string& what, const std::filesystem::path& file, const std::string& cause) {
     std::fprintf(stderr, "harvelle: %s %s: %s\n", what.c_str(), file.c_str(), cause.c_str());
 }
 
 DataFile::LoadResult DataFile::Load(const std::function<void(const xml::Document&)>& read) {
+    // Taken before reading: a change made while the file is read is then
+    // noticed at the next save, at worst as a copy too many.
+    known_ = files::IdentityOf(path_);
     std::error_code ec;
     if (!std::filesystem::exists(path_, ec)) {
         return LoadResult::Missing;
@@ -51,7 +84,18 @@ bool DataFile::Save(const std::function<void(xml::Node& root)>& build) {
         xml::Document doc = xml::Document::Create("data");
         xml::Node root = doc.Root();
         build(root);
-        files::ReplaceDataFile(path_, doc.Serialize(), keepUnreadable_);
+        const std::string bytes = doc.Serialize();
+        if (beforeSave_) {
+            beforeSave_->BeforeSave();
+        }
+        if (const auto kept = KeepChangedElsewhere(path_, known_, clock::NowStamp())) {
+            // What failed to load is no longer what is on disk; the copy just
+            // made keeps what is.
+            keepUnreadable_ = false;
+            LogFileProblem("changed elsewhere", path_, "kept as " + kept->string());
+            notifier_.Notify(ChangedElsewhereMessage(path_, *kept));
+        }
+        known_ = files::ReplaceDataFile(path_, bytes, keepUnreadable_);
         return true;
     } catch (const std::exception& e) {
         LogFileProblem("cannot save", path_, e.what());

@@ -12,12 +12,19 @@
 // - The person is told once, in the store's own words; the cause (a full
 //   disk, a permission, a parser complaint) goes to standard error, where the
 //   desktop session's journal keeps it.
+// - The store remembers which version of the file it last read or wrote. A
+//   file that another program changed since then is copied aside before a
+//   save replaces it, and the person is told which copy was kept.
 
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/FileSafety.h"
 #include "platform/Notifier.h"
+#include "platform/ProgramFolder.h"
 
 namespace harvelle {
 
@@ -28,7 +35,9 @@ class Node;
 
 class DataFile final {
 public:
-    DataFile(std::filesystem::path path, Notifier& notifier, std::string readFailed, std::string saveFailed);
+    // `beforeSave` (the run's backups) runs before every save.
+    DataFile(std::filesystem::path path, Notifier& notifier, std::string readFailed, std::string saveFailed,
+             std::shared_ptr<SaveHook> beforeSave = nullptr);
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
@@ -57,11 +66,27 @@ private:
     Notifier& notifier_;
     std::string readFailed_;
     std::string saveFailed_;
+    std::shared_ptr<SaveHook> beforeSave_;
     // Set when the file on disk failed to load.
     bool keepUnreadable_ = false;
+    // The version of the file last read or written; nullopt until then.
+    std::optional<files::FileIdentity> known_;
 };
 
 // Writes one line about a file problem to standard error.
 void LogFileProblem(const std::string& what, const std::filesystem::path& file, const std::string& cause);
+
+// Before a file that a store or the settings know as `known` (nullopt: never
+// read nor written) is replaced: when the file on disk is another one, its
+// bytes are copied aside as "<name>.changed-elsewhere-<stamp>" (never over an
+// earlier copy) and `known` becomes what is on disk. Answers the copy, or
+// nullopt when nothing had changed. Throws files::FileError when the copy
+// cannot be made: the save must not go on then.
+std::optional<std::filesystem::path> KeepChangedElsewhere(const std::filesystem::path& file,
+                                                          std::optional<files::FileIdentity>& known,
+                                                          const std::string& stamp);
+
+// What the person is told about such a copy.
+std::string ChangedElsewhereMessage(const std::filesystem::path& file, const std::filesystem::path& copy);
 
 }  // namespace harvelle

@@ -56,7 +56,7 @@ std::unique_ptr<TNikkiYear> ReadYear(const xml::Node& yearNode) {
 }  // namespace
 
 TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
-    : file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed) {}
+    : file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, folder.beforeSave) {}
 
 std::string TNikki::FilePath() const { return file_.Path().string(); }
 

@@ -1,12 +1,15 @@
 #include "store/NikkiSetting.h"
 
+#include "platform/Clock.h"
 #include "platform/FileSafety.h"
+#include "store/DataFile.h"
 #include "store/IniFile.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle {
 
 void TNikkiSetting::LoadFromFile() {
+    known_ = files::IdentityOf(file_);
     IniFile ini;
     try {
         ini = IniFile::Load(file_);
@@ -20,13 +23,22 @@ void TNikkiSetting::LoadFromFile() {
 }
 
 void TNikkiSetting::SaveToFile() {
+    if (beforeSave_) {
+        beforeSave_->BeforeSave();
+    }
+    if (const auto kept = KeepChangedElsewhere(file_, known_, clock::NowStamp())) {
+        LogFileProblem("changed elsewhere", file_, "kept as " + kept->string());
+        if (notifier_) {
+            notifier_->Notify(ChangedElsewhereMessage(file_, *kept));
+        }
+    }
     // Read the file again as it is now, so that nothing in it is lost; a file
     // that exists but cannot be read is not overwritten.
     IniFile ini = IniFile::Load(file_);
     ini.Write("APP", "FIRST_STARTING", FirstStarting ? "1" : "0");
     ini.Write("LAYOUT", "GRID_ROW_HEIGHT", GridRowHeight);
     ini.Write("LAYOUT", "GRID_FONT", GridFont);
-    ini.Save(file_);
+    known_ = files::ReplaceAtomically(file_, ini.Bytes());
 }
 
 int TNikkiSetting::GridFontSize() const {

@@ -21,7 +21,7 @@ public:
     TNikkiTemplate* Template = nullptr;  // not owned
 
     QLabel* Label1;         // 略称（ボタン名）
-    QLineEdit* Edit1;       // the short name, the button's caption
+    QLineEdit* Edit1;       // the title (the button's caption)
     QPlainTextEdit* Memo1;  // the phrase
     QPushButton* Button1;   // ＯＫ
     QPushButton* Button2;   // キャンセル

@@ -21,7 +21,7 @@ public:
 
     TNikkiTemplateList* TemplateList = nullptr;  // shared, not owned
 
-    QTableWidget* StringGrid1;  // the ten templates: short name, phrase
+    QTableWidget* StringGrid1;  // the ten templates
     QPushButton* Button2;       // ▲
     QPushButton* Button3;       // ▼
     QPushButton* Button1;       // 変更

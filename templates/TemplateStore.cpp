@@ -33,7 +33,8 @@ std::vector<std::unique_ptr<TNikkiTemplate>> EmptyTemplates() {
 }  // namespace
 
 TNikkiTemplateList::TNikkiTemplateList(const ProgramFolder& folder, Notifier& notifier)
-    : items_(EmptyTemplates()), file_(folder.DataFile("nikki_template.xml"), notifier, kReadFailed, kSaveFailed) {}
+    : items_(EmptyTemplates()),
+      file_(folder.DataFile("nikki_template.xml"), notifier, kReadFailed, kSaveFailed, folder.beforeSave) {}
 
 std::string TNikkiTemplateList::FilePath() const { return file_.Path().string(); }
 

@@ -31,16 +31,14 @@ protected:
     TNikki nikki{program, notifier};
     TNikkiTemplateList templates{program, notifier};
     TNikkiPhotoList photos{program, notifier};
-    clock::LocalDate today{2013, 5, 3};
+    test::FixedToday today{{2013, 5, 3}};
 
     void SetUp() override {
-        clock::SetTodayForTest(&today);
         testing::ClearMessages();
         templates.LoadFromFile();
         nikki.AddYear("2012");
         nikki.AddYear("2013");
     }
-    void TearDown() override { clock::SetTodayForTest(nullptr); }
 
     TNikkiDay* Put(const std::string& y, const std::string& m, const std::string& d, const std::string& text,
                    std::vector<std::string> images = {}, const std::string& tenki = "") {

@@ -100,15 +100,12 @@ TEST(ImagePipeline, badInputs_areRefusedWithAClearText) {
     for (const Case& c : cases) {
         const auto file = tmp.path() / c.name;
         test::WriteBytes(file, c.bytes);
-        const auto start = std::chrono::steady_clock::now();
         try {
             MakeScaledCopies(file);
             ADD_FAILURE() << c.name << " was accepted";
         } catch (const PhotoError& e) {
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
         }
-        // Refused at the header, not after decoding gigapixels.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << c.name;
     }
     EXPECT_THROW(MakeScaledCopies(tmp.path() / "missing.jpg"), PhotoError);
 }

@@ -102,22 +102,18 @@ TEST_F(FavouriteDialogs, list_clickedRowShowsItsText) {
 
 class FavouritesTab : public FavouriteDialogs {
 protected:
-    clock::LocalDate today{2013, 5, 3};
+    test::FixedToday today{{2013, 5, 3}};
     test::RuntimeFolder runtime{tmp.path()};
     std::unique_ptr<TForm20> w;
 
     void Start() {
-        clock::SetTodayForTest(&today);
         test::WriteBytes(program.DataFile("nikki.xml"), "<?xml version=\"1.0\"?><data/>");
         w = std::make_unique<TForm20>(program);
         w->BrowserWaitMs = 3000;
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
-    void TearDown() override {
-        w.reset();
-        clock::SetTodayForTest(nullptr);
-    }
+    void TearDown() override { w.reset(); }
     std::string Page() { return test::ReadBytes(program.DataFile("OkiniList.html")); }
 };
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installing over an installed program replaces the program's files and leaves
-# the user's data folder and settings file byte for byte as they were.
+# the user's data folder, settings file and backups byte for byte as they were.
 #   keeps_data.sh INSTALL_SCRIPT BUILD_DIR
 set -euo pipefail
 install_script="$1"
@@ -15,12 +15,14 @@ printf 'diary bytes \x82\xa0\r\n' > "$home/data/nikki.xml"
 mkdir -p "$home/data/NikkiPhoto/202612"
 printf 'photo' > "$home/data/NikkiPhoto/202612/0.jpg"
 printf '[APP]\r\nFIRST_STARTING=0\r\n' > "$home/harvelle.ini"
-before="$(cd "$home" && find data harvelle.ini -type f -exec sha256sum {} + | sort)"
+mkdir -p "$home/backup"
+printf 'PK archive' > "$home/backup/harvelle-20261201-080000.zip"
+before="$(cd "$home" && find data harvelle.ini backup -type f -exec sha256sum {} + | sort)"
 
 echo "old program" > "$home/harvelle"
 "$install_script" "$build" "$home"
 
-after="$(cd "$home" && find data harvelle.ini -type f -exec sha256sum {} + | sort)"
+after="$(cd "$home" && find data harvelle.ini backup -type f -exec sha256sum {} + | sort)"
 if [ "$before" != "$after" ]; then
     echo "the data changed on update"; exit 1
 fi

@@ -64,8 +64,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
     test::TempFolder tmp;
     const ProgramFolder program = tmp.Program();
     test::RuntimeFolder runtime(tmp.path());
-    clock::LocalDate today{2026, 12, 15};
-    clock::SetTodayForTest(&today);
+    test::FixedToday today({2026, 12, 15});
     testing::ClearMessages();
     // One phrase template, as the template dialog would have left it.
     test::WriteBytes(
@@ -199,7 +198,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
     w->FirstStartDialog = [&](TNikki&) { return firstStartAgain = true; };
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    QTest::qWait(20);
+    ASSERT_TRUE(test::WaitFor([&] { return w->FirstStartChecked; }));
     EXPECT_FALSE(firstStartAgain);
     EXPECT_EQ(w->MyStringGrid1->Cell(1, 0),
               QStringLiteral("【15日(火)(晴れ)】大根を収穫した。\n\nほうれん草の種まき。"));
@@ -216,7 +215,6 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
         EXPECT_NE(m.icon, Icon::Error) << m.text.toStdString();
         EXPECT_EQ(m.text.indexOf(QStringLiteral("失敗")), -1) << m.text.toStdString();
     }
-    clock::SetTodayForTest(nullptr);
 }
 
 }  // namespace

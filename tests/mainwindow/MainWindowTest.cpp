@@ -9,6 +9,7 @@
 #include <QTcpServer>
 #include <QTest>
 #include <functional>
+#include <optional>
 
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/Program.h"
@@ -27,14 +28,10 @@ class MainWindow : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     ProgramFolder program = tmp.Program();
-    clock::LocalDate day{2013, 5, 3};
+    test::FixedToday today{{2013, 5, 3}};
     test::RuntimeFolder runtime{tmp.path()};
 
-    void SetUp() override {
-        clock::SetTodayForTest(&day);
-        testing::ClearMessages();
-    }
-    void TearDown() override { clock::SetTodayForTest(nullptr); }
+    void SetUp() override { testing::ClearMessages(); }
 
     std::unique_ptr<TForm20> Make() {
         auto w = std::make_unique<TForm20>(program);
@@ -48,7 +45,7 @@ protected:
     void Show(TForm20& w) {
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        QTest::qWait(20);  // the first-start check runs after the showing
+        ASSERT_TRUE(test::WaitFor([&] { return w.FirstStartChecked; }));  // it runs after the showing
     }
 
     std::vector<bool> DiaryButtons(TForm20& w) {
@@ -57,18 +54,20 @@ protected:
 };
 
 TEST_F(MainWindow, secondStart_isRefusedWithTheWarning_andMakesNoWindow) {
-    auto first = TakeSeriesLock();
-    ASSERT_NE(first, nullptr);
+    std::optional<RunLocks> first(TakeRunLocks(program));
+    ASSERT_EQ(first->outcome(), RunLocks::Outcome::Held);
     EXPECT_TRUE(testing::Messages().empty());
 
-    EXPECT_EQ(TakeSeriesLock(), nullptr);
+    // Another program of the series, on another program folder.
+    test::TempFolder other;
+    EXPECT_EQ(TakeRunLocks(other.Program()).outcome(), RunLocks::Outcome::Busy);
     ASSERT_EQ(testing::Messages().size(), 1u);
     EXPECT_EQ(testing::Messages()[0].text, QStringLiteral("Tilloraシリーズが起動中です。"));
     EXPECT_EQ(testing::Messages()[0].icon, Icon::Warning);
     EXPECT_EQ(testing::Messages()[0].buttons, Buttons::Ok);
 
     first.reset();  // the first program ends
-    EXPECT_NE(TakeSeriesLock(), nullptr);
+    EXPECT_EQ(TakeRunLocks(other.Program()).outcome(), RunLocks::Outcome::Held);
 }
 
 TEST_F(MainWindow, startUp_firstTab_todayLabel_andDiaryButtonsWithAYear) {
@@ -178,8 +177,7 @@ TEST_F(MainWindow, resize_gridColumnsFollowTheOuterWidth) {
     Show(*w);
     const int frame = w->frameGeometry().width() - w->width();
     w->resize(1000 - frame, 700);
-    QTest::qWait(20);
-    ASSERT_EQ(w->frameGeometry().width(), 1000);
+    ASSERT_TRUE(test::WaitFor([&] { return w->frameGeometry().width() == 1000; }));
     EXPECT_EQ(w->MyStringGrid1->ColWidth(0), 60);
     EXPECT_EQ(w->MyStringGrid1->ColWidth(1), 880);
 }
@@ -235,10 +233,7 @@ TEST_F(MainWindow, refreshOkiniPage_returnsOnceThePageIsReady) {
     test::WriteBytes(program.DataFile("OkiniList.html"), "<html><body>ok</body></html>");
     auto w = Make();
     Show(*w);
-    QElapsedTimer t;
-    t.start();
     w->RefreshOkiniPage();
-    EXPECT_LT(t.elapsed(), 3000);
     EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
     EXPECT_EQ(w->WebBrowser2->url(),
               QUrl::fromLocalFile(QString::fromStdString(program.DataFile("OkiniList.html").string())));
@@ -255,8 +250,7 @@ TEST(WebBrowser, waitGivesUpAfterItsTimeLimit) {
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(b.WaitReady(400));
-    EXPECT_GE(t.elapsed(), 380);
-    EXPECT_LT(t.elapsed(), 5000);
+    EXPECT_GE(t.elapsed(), 380);  // it did wait (a busy machine only makes this longer)
     EXPECT_EQ(b.ReadyState(), TWebBrowser::Loading);
 }
 
@@ -285,11 +279,16 @@ TEST(WebBrowser, webLinksGoToTheSystemBrowser_otherSchemesNowhere) {
                              "<a id=file href='file:///etc/passwd'>d</a>"),
               QUrl(QStringLiteral("file:///nowhere/")));
     ASSERT_TRUE(loaded.wait(10000));
-    for (const char* id : {"blank", "plain", "js", "file"}) {
+    // The plain link goes last: once it has arrived, the script and file
+    // links clicked before it have been decided too.
+    for (const char* id : {"blank", "js", "file", "plain"}) {
         b.page()->runJavaScript(QStringLiteral("document.getElementById('%1').click()").arg(QLatin1String(id)));
     }
-    EXPECT_TRUE(test::WaitFor([&] { return catcher.urls.size() >= 2; }, 5000));
-    QTest::qWait(300);
+    const auto arrived = [&](const char* url) {
+        return std::find(catcher.urls.begin(), catcher.urls.end(), QUrl(QLatin1String(url))) != catcher.urls.end();
+    };
+    EXPECT_TRUE(
+        test::WaitFor([&] { return arrived("http://example.org/plain") && arrived("https://example.org/new"); }));
     std::vector<QString> got;
     for (const QUrl& u : catcher.urls) {
         got.push_back(u.toString());

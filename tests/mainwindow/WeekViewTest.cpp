@@ -33,19 +33,15 @@ class WeekView : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     ProgramFolder program = tmp.Program();
-    clock::LocalDate today{2013, 5, 3};
+    test::FixedToday today{{2013, 5, 3}};
     test::RuntimeFolder runtime{tmp.path()};
     std::unique_ptr<TForm20> w;
 
     void SetUp() override {
-        clock::SetTodayForTest(&today);
         testing::ClearMessages();
         Settings("0", "100", "中");
     }
-    void TearDown() override {
-        w.reset();
-        clock::SetTodayForTest(nullptr);
-    }
+    void TearDown() override { w.reset(); }
 
     void Settings(const std::string& first, const std::string& height, const std::string& font) {
         test::WriteBytes(program.SettingsFile(), *cp932::FromUtf8("[APP]\r\nFIRST_STARTING=" + first +
@@ -63,8 +59,8 @@ protected:
         w->HelpShown = [this](const QUrl&) { ++helps; };
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        ASSERT_TRUE(test::WaitFor([&] { return w->FirstStartChecked; }));
         w->PageControl1->setCurrentIndex(1);
-        QTest::qWait(20);
     }
 
     QString Cell(int col, int row) { return w->MyStringGrid1->Cell(col, row); }

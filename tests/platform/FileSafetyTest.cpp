@@ -1,4 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
 
 #include <cerrno>
 #include <functional>
@@ -87,6 +92,184 @@ TEST(CopyAside, neverReplacesAnEarlierCopy) {
     EXPECT_EQ(test::ReadBytes(a), "first");
     EXPECT_EQ(test::ReadBytes(b), "second");
     EXPECT_THROW(CopyAside(tmp.path() / "missing", "1"), FileError);
+}
+
+// Every way another program can change a file is seen; reading it is not.
+TEST(IdentityOf, tellsEachKindOfChange_andNotAReading) {
+    struct Change {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> apply;
+        bool seen;
+    };
+    const Change changes[] = {
+        {"read only", [](const auto& f) { (void)test::ReadBytes(f); }, false},
+        {"rewritten in place, other size", [](const auto& f) { test::WriteBytes(f, "longer text"); }, true},
+        {"rewritten in place, same size, new time",
+         [](const auto& f) {
+             test::WriteBytes(f, "TEXT");
+             const timespec times[2] = {{0, UTIME_OMIT}, {1700000000, 123456789}};
+             ::utimensat(AT_FDCWD, f.c_str(), times, 0);
+         },
+         true},
+        {"same time to the second, other nanoseconds",
+         [](const auto& f) {
+             const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 2}};
+             ::utimensat(AT_FDCWD, f.c_str(), times, 0);
+         },
+         true},
+        {"replaced by a new file of the same bytes and time",
+         [](const auto& f) {
+             struct stat st {};
+             ::stat(f.c_str(), &st);
+             const auto other = f.parent_path() / "other";
+             test::WriteBytes(other, test::ReadBytes(f));
+             const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+             ::utimensat(AT_FDCWD, other.c_str(), times, 0);
+             std::filesystem::rename(other, f);
+         },
+         true},
+        {"removed", [](const auto& f) { std::filesystem::remove(f); }, true},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder tmp;
+        const auto file = tmp.path() / "f.xml";
+        test::WriteBytes(file, "text");
+        const timespec times[2] = {{0, UTIME_OMIT}, {1600000000, 1}};
+        ::utimensat(AT_FDCWD, file.c_str(), times, 0);
+        const FileIdentity before = IdentityOf(file);
+        EXPECT_TRUE(before.exists);
+        EXPECT_EQ(before.size, 4u);
+        c.apply(file);
+        EXPECT_EQ(IdentityOf(file) != before, c.seen);
+    }
+    test::TempFolder tmp;
+    EXPECT_FALSE(IdentityOf(tmp.path() / "missing").exists);
+}
+
+// A data file that is a link to a file elsewhere (a synced folder) stays a
+// link: the file it links to is replaced, next to itself.
+TEST(ReplaceAtomically, throughALink_replacesTheLinkedFile_andKeepsTheLink) {
+    struct Case {
+        const char* what;
+        std::function<std::filesystem::path(const std::filesystem::path& data, const std::filesystem::path& sync)>
+            makeLink;  // answers the file finally linked to
+    };
+    const Case cases[] = {
+        {"absolute link",
+         [](const auto& data, const auto& sync) {
+             test::WriteBytes(sync / "nikki.xml", "old");
+             std::filesystem::create_symlink(sync / "nikki.xml", data / "nikki.xml");
+             return sync / "nikki.xml";
+         }},
+        {"relative link",
+         [](const auto& data, const auto& sync) {
+             test::WriteBytes(sync / "n2.xml", "old");
+             std::filesystem::create_symlink(std::filesystem::relative(sync / "n2.xml", data), data / "nikki.xml");
+             return sync / "n2.xml";
+         }},
+        {"link to a link",
+         [](const auto& data, const auto& sync) {
+             test::WriteBytes(sync / "real.xml", "old");
+             std::filesystem::create_symlink("real.xml", sync / "middle.xml");
+             std::filesystem::create_symlink(sync / "middle.xml", data / "nikki.xml");
+             return sync / "real.xml";
+         }},
+        {"link to a file not made yet",
+         [](const auto& data, const auto& sync) {
+             std::filesystem::create_symlink(sync / "new.xml", data / "nikki.xml");
+             return sync / "new.xml";
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder tmp;
+        const auto data = tmp.path() / "data";
+        const auto sync = tmp.path() / "sync";
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(sync);
+        const auto target = c.makeLink(data, sync);
+        const auto before = std::distance(std::filesystem::directory_iterator(sync), {});
+        const bool existed = std::filesystem::exists(target);
+        const auto link = data / "nikki.xml";
+
+        const FileIdentity written = ReplaceAtomically(link, "new content");
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(test::ReadBytes(target), "new content");
+        EXPECT_EQ(test::ReadBytes(link), "new content");
+        EXPECT_EQ(written, IdentityOf(link));
+        EXPECT_EQ(written, IdentityOf(target));
+        // No temporary file left on either side.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), {}), 1);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(sync), {}), before + (existed ? 0 : 1));
+    }
+}
+
+TEST(ReplaceAtomically, aLoopOfLinks_isRefused) {
+    test::TempFolder tmp;
+    std::filesystem::create_symlink(tmp.path() / "b", tmp.path() / "a");
+    std::filesystem::create_symlink(tmp.path() / "a", tmp.path() / "b");
+    EXPECT_THROW(ReplaceAtomically(tmp.path() / "a", "x"), FileError);
+    EXPECT_TRUE(std::filesystem::is_symlink(tmp.path() / "a"));
+}
+
+TEST(CopyAsideAs, namesTheCopyWithTheWord) {
+    test::TempFolder tmp;
+    const auto file = tmp.path() / "OkiniList.xml";
+    test::WriteBytes(file, "theirs");
+    const auto a = CopyAsideAs(file, "changed-elsewhere", "20240501093000");
+    const auto b = CopyAsideAs(file, "changed-elsewhere", "20240501093000");
+    EXPECT_EQ(a.filename(), "OkiniList.xml.changed-elsewhere-20240501093000");
+    EXPECT_EQ(b.filename(), "OkiniList.xml.changed-elsewhere-20240501093000-2");
+    EXPECT_EQ(test::ReadBytes(a), "theirs");
+    EXPECT_EQ(test::ReadBytes(b), "theirs");
+}
+
+TEST(SavingLeftovers, onlyTheTemporaryFilesOfAReplaceAreTaken) {
+    struct Name {
+        const char* name;
+        bool leftover;         // of any file
+        bool leftoverOfNikki;  // of nikki.xml
+    };
+    const Name names[] = {
+        {".nikki.xml.saving-a1B2c3", true, true},
+        {".nikki.xml.saving-x", true, true},
+        {".nikki.xml.saving-", false, false},       // nothing after the marker
+        {"nikki.xml.saving-a1B2c3", false, false},  // not hidden
+        {".OkiniList.html.saving-ZZZZZZ", true, false},
+        {".1.jpg.saving-000000", true, false},
+        {".nikki.xml.bak", false, false},
+        {"nikki.xml", false, false},
+        {".saving-abcdef", false, false},
+        {"..saving-abcdef", false, false},  // no file has an empty name
+        {".old.nikki.xml.saving-abcdef", true, false},
+    };
+    for (const Name& n : names) {
+        SCOPED_TRACE(n.name);
+        EXPECT_EQ(IsSavingLeftover(n.name), n.leftover);
+        EXPECT_EQ(IsSavingLeftover(n.name, "nikki.xml"), n.leftoverOfNikki);
+    }
+
+    test::TempFolder tmp;
+    for (const Name& n : names) {
+        test::WriteBytes(tmp.path() / n.name, "x");
+    }
+    // A folder of such a name is not a leftover of ours.
+    std::filesystem::create_directory(tmp.path() / ".d.saving-abcdef");
+    auto removed = RemoveSavingLeftovers(tmp.path(), "nikki.xml");
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::filesystem::path>{tmp.path() / ".nikki.xml.saving-a1B2c3",
+                                                           tmp.path() / ".nikki.xml.saving-x"}));
+    removed = RemoveSavingLeftovers(tmp.path());
+    std::sort(removed.begin(), removed.end());
+    EXPECT_EQ(removed, (std::vector<std::filesystem::path>{tmp.path() / ".1.jpg.saving-000000",
+                                                           tmp.path() / ".OkiniList.html.saving-ZZZZZZ",
+                                                           tmp.path() / ".old.nikki.xml.saving-abcdef"}));
+    for (const Name& n : names) {
+        EXPECT_EQ(std::filesystem::exists(tmp.path() / n.name), !n.leftover) << n.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / ".d.saving-abcdef"));
+    EXPECT_TRUE(RemoveSavingLeftovers(tmp.path() / "missing").empty());
 }
 
 }  // namespace

@@ -185,8 +185,7 @@ TEST_F(Search, emptyWord_enterInTheField_andAJumpWithoutSelection) {
 
 TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
     nikki.SaveToFile();
-    clock::LocalDate today{2013, 1, 10};
-    clock::SetTodayForTest(&today);
+    test::FixedToday today({2013, 1, 10});
     test::RuntimeFolder runtime(tmp.path());
     TForm20 w(program);
     w.FirstStartDialog = [](TNikki&) { return false; };
@@ -200,7 +199,6 @@ TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
     w.BitBtn2->click();
     EXPECT_EQ(w.ComboBox1->currentIndex(), 5);
     EXPECT_EQ(w.ComboBox2->currentIndex(), 1);
-    clock::SetTodayForTest(nullptr);
 }
 
 }  // namespace

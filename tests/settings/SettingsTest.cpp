@@ -131,8 +131,7 @@ TEST_F(SettingsDialog, deleteYear_askedWithItsText_noKeepsIt_yesRemovesAndSaves)
 }
 
 TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharacters) {
-    clock::LocalDate today{2026, 12, 15};
-    clock::SetTodayForTest(&today);
+    test::FixedToday today({2026, 12, 15});
     TNikki empty(program, notifier);
     {
         TForm29 first;
@@ -154,14 +153,12 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
     }
     EXPECT_EQ(test::ReadBytes(empty.FilePath()),
               "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n<data><nikki_year target=\"2026\"/></data>\n");
-    clock::SetTodayForTest(nullptr);
 }
 
 // After a refusal the field's whole text is selected again, so that what the
 // person types next replaces the refused text instead of joining it.
 TEST_F(SettingsDialog, refusedNumber_isSelectedWhole_soTypingReplacesIt) {
-    clock::LocalDate today{2026, 12, 15};
-    clock::SetTodayForTest(&today);
+    test::FixedToday today({2026, 12, 15});
     TNikki empty(program, notifier);
     TForm24 add;
     add.Nikki = &nikki;
@@ -206,7 +203,6 @@ TEST_F(SettingsDialog, refusedNumber_isSelectedWhole_soTypingReplacesIt) {
         EXPECT_EQ(c.field->text(), c.retyped) << c.window;
         c.dialog->hide();
     }
-    clock::SetTodayForTest(nullptr);
 }
 
 // ---- through the main window -------------------------------------------------
@@ -220,8 +216,7 @@ TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNev
     e->Text = "gone";
     nikki.AddDay("2013", "5", std::move(e));
     nikki.SaveToFile();
-    clock::LocalDate today{2013, 5, 3};
-    clock::SetTodayForTest(&today);
+    test::FixedToday today({2013, 5, 3});
     test::RuntimeFolder runtime(tmp.path());
     TForm20 w(program);
     w.show();
@@ -244,15 +239,13 @@ TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNev
     EXPECT_FALSE(w.BitBtn2->isEnabled());
     EXPECT_EQ(w.MyStringGrid1->rowCount(), 1);
     EXPECT_EQ(w.MyStringGrid1->Cell(1, 0), QString());
-    clock::SetTodayForTest(nullptr);
 }
 
 // The grid keeps the selected year's row across the settings dialog, also
 // when a year added there moves the rows; 日記を表示 then shows that year.
 TEST_F(SettingsDialog, selectedGridRow_survivesTheDialog_followingItsYear) {
     nikki.SaveToFile();
-    clock::LocalDate today{2013, 5, 3};
-    clock::SetTodayForTest(&today);
+    test::FixedToday today({2013, 5, 3});
     test::RuntimeFolder runtime(tmp.path());
     struct Case {
         const char* what;
@@ -290,7 +283,6 @@ TEST_F(SettingsDialog, selectedGridRow_survivesTheDialog_followingItsYear) {
         nikki.AddYear("2012");
         nikki.SaveToFile();
     }
-    clock::SetTodayForTest(nullptr);
 }
 
 }  // namespace

@@ -241,8 +241,10 @@ class NikkiSaveFailure : public NikkiFile {
 protected:
     const std::string old = "<?xml version=\"1.0\"?><data><nikki_year target=\"1999\"/></data>";
 
+    // Read first, as the program does: a store that never read the file
+    // would keep it aside as unknown before replacing it.
     std::unique_ptr<TNikki> Changed() {
-        auto n = Fresh();
+        auto n = Loaded();
         n->AddYear("2013");
         Put(*n, "2013", "5", {.Day = "3", .Text = std::string(200000, 'x')});
         return n;

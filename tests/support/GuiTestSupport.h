@@ -1,6 +1,8 @@
 #pragma once
 // Helpers of the window tests.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -13,6 +15,7 @@
 #include <functional>
 #include <ostream>
 
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 
 // Readable values in failure messages.
@@ -45,6 +48,16 @@ inline std::vector<QString> MessageTexts() {
     return out;
 }
 
+// Fixes the date clock::Today() answers for the guard's lifetime; the date is
+// copied, so nothing dangles when a test ends early on a failed assertion.
+class FixedToday final {
+public:
+    explicit FixedToday(clock::LocalDate date) { clock::SetTodayForTest(date); }
+    ~FixedToday() { clock::SetTodayForTest(std::nullopt); }
+    FixedToday(const FixedToday&) = delete;
+    FixedToday& operator=(const FixedToday&) = delete;
+};
+
 // Sets the user's runtime folder for the test's lifetime, so that the
 // series lock of one test never meets another's.
 class RuntimeFolder final {
@@ -64,7 +77,8 @@ namespace harvelle::test {
 
 // Runs the action on the next modal dialog that opens (other than one already
 // open), polling from the event loop; set it up before the click that opens
-// the dialog.
+// the dialog. When no such dialog opens in time the test fails, and every
+// modal dialog still open is closed, so that the exec() waiting on it returns.
 inline void WhenModal(std::function<void(QWidget*)> action, int timeoutMs = 10000) {
     // A guarded pointer: a dialog that closes and goes may be followed by a
     // new one at the very same address.
@@ -84,6 +98,13 @@ inline void WhenModal(std::function<void(QWidget*)> action, int timeoutMs = 1000
             timer->stop();
             timer->deleteLater();
             delete started;
+            ADD_FAILURE() << "the expected dialog did not open";
+            while (QWidget* open = QApplication::activeModalWidget()) {
+                open->close();
+                if (QApplication::activeModalWidget() == open) {
+                    open->hide();
+                }
+            }
         }
     });
     timer->start();

@@ -4,11 +4,14 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Clock.h"
 #include "platform/Notifier.h"
 #include "platform/ProgramFolder.h"
 
@@ -73,5 +76,40 @@ inline std::vector<std::filesystem::path> FilesStartingWith(const std::filesyste
     }
     return found;
 }
+
+// Sets an environment variable for the scope, and puts back what was there.
+class ScopedEnv final {
+public:
+    ScopedEnv(const char* name, const std::filesystem::path& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            old_ = old;
+        }
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A clock that shows the time it is set to ("yyyymmddhhnnss").
+class StampClock final : public clock::Clock {
+public:
+    explicit StampClock(std::string stamp) : stamp(std::move(stamp)) {}
+    std::string stamp;
+    std::string NowStamp() const override { return stamp; }
+    clock::LocalDate Today() const override {
+        return {std::stoi(stamp.substr(0, 4)), std::stoi(stamp.substr(4, 2)), std::stoi(stamp.substr(6, 2))};
+    }
+};
 
 }  // namespace harvelle::test

@@ -1,0 +1,306 @@
+#include "store/Backups.h"
+
+#include <zip.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <exception>
+#include <set>
+#include <system_error>
+
+#include "platform/FileSafety.h"
+#include "store/DataFile.h"
+
+namespace harvelle {
+namespace {
+
+const char* const kPrefix = "harvelle-";
+const char* const kSuffix = ".zip";
+
+// The date of an archive, read from its name.
+struct ArchiveDate {
+    std::string stamp;  // "yyyymmddhhnnss", sorts as time does
+    int year = 0, month = 0, day = 0;
+};
+
+bool AllDigits(const std::string& s, std::size_t from, std::size_t count) {
+    return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from),
+                       s.begin() + static_cast<std::ptrdiff_t>(from + count),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+int DaysInMonth(int year, int month) {
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+// "harvelle-yyyymmdd-hhnnss.zip" with a real date and time, or nullopt.
+std::optional<ArchiveDate> ParseArchiveName(const std::string& name) {
+    const std::string prefix = kPrefix;
+    const std::string suffix = kSuffix;
+    if (name.size() != prefix.size() + 15 + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+        return std::nullopt;
+    }
+    const std::size_t at = prefix.size();
+    if (!AllDigits(name, at, 8) || name[at + 8] != '-' || !AllDigits(name, at + 9, 6)) {
+        return std::nullopt;
+    }
+    ArchiveDate d;
+    d.stamp = name.substr(at, 8) + name.substr(at + 9, 6);
+    d.year = std::stoi(d.stamp.substr(0, 4));
+    d.month = std::stoi(d.stamp.substr(4, 2));
+    d.day = std::stoi(d.stamp.substr(6, 2));
+    const int hour = std::stoi(d.stamp.substr(8, 2));
+    const int minute = std::stoi(d.stamp.substr(10, 2));
+    const int second = std::stoi(d.stamp.substr(12, 2));
+    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month) || hour > 23 || minute > 59 ||
+        second > 59) {
+        return std::nullopt;
+    }
+    return d;
+}
+
+// Days since 1970-01-01 of a proleptic Gregorian date.
+long DaysFromCivil(int y, int m, int d) {
+    y -= m <= 2 ? 1 : 0;
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+// Weeks run Monday to Sunday; 1970-01-01 was a Thursday.
+long WeekOf(const ArchiveDate& d) {
+    const long shifted = DaysFromCivil(d.year, d.month, d.day) + 3;
+    return shifted >= 0 ? shifted / 7 : (shifted - 6) / 7;
+}
+
+// A zip archive built in memory, so that it reaches the disk through the same
+// atomic replace as every other file.
+class ZipInMemory final {
+public:
+    ZipInMemory() {
+        zip_error_init(&error_);
+        source_ = zip_source_buffer_create(nullptr, 0, 0, &error_);
+        if (!source_) {
+            throw files::FileError(std::string("cannot start an archive: ") + zip_error_strerror(&error_));
+        }
+        zip_ = zip_open_from_source(source_, ZIP_TRUNCATE, &error_);
+        if (!zip_) {
+            zip_source_free(source_);
+            throw files::FileError(std::string("cannot start an archive: ") + zip_error_strerror(&error_));
+        }
+        zip_source_keep(source_);  // outlives zip_close, which writes into it
+    }
+    ~ZipInMemory() {
+        if (zip_) {
+            zip_discard(zip_);
+        }
+        zip_source_free(source_);
+        zip_error_fini(&error_);
+    }
+    ZipInMemory(const ZipInMemory&) = delete;
+    ZipInMemory& operator=(const ZipInMemory&) = delete;
+
+    // The bytes must stay until Finish.
+    void Add(const std::string& name, const std::string& bytes, std::time_t mtime) {
+        zip_source_t* s = zip_source_buffer(zip_, bytes.data(), bytes.size(), 0);
+        if (!s) {
+            Fail("cannot add " + name);
+        }
+        const zip_int64_t index = zip_file_add(zip_, name.c_str(), s, ZIP_FL_ENC_UTF_8);
+        if (index < 0) {
+            zip_source_free(s);
+            Fail("cannot add " + name);
+        }
+        // The fastest deflate level: for a diary about a fifth of the time
+        // of the default level, for an archive about 40 % larger.
+        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
+        zip_file_set_mtime(zip_, static_cast<zip_uint64_t>(index), mtime, 0);
+    }
+
+    std::string Finish() {
+        if (zip_close(zip_) != 0) {
+            Fail("cannot write the archive");
+        }
+        zip_ = nullptr;
+        std::string out;
+        if (zip_source_open(source_) != 0 || zip_source_seek(source_, 0, SEEK_END) != 0) {
+            throw files::FileError("cannot read the archive back");
+        }
+        const zip_int64_t size = zip_source_tell(source_);
+        zip_source_seek(source_, 0, SEEK_SET);
+        out.resize(static_cast<std::size_t>(std::max<zip_int64_t>(size, 0)));
+        const zip_int64_t got = zip_source_read(source_, out.data(), out.size());
+        zip_source_close(source_);
+        if (size < 0 || got != size) {
+            throw files::FileError("cannot read the archive back");
+        }
+        return out;
+    }
+
+private:
+    [[noreturn]] void Fail(const std::string& what) {
+        throw files::FileError(what + ": " + zip_error_strerror(zip_get_error(zip_)));
+    }
+
+    zip_error_t error_;
+    zip_source_t* source_ = nullptr;
+    zip_t* zip_ = nullptr;
+};
+
+}  // namespace
+
+std::string BackupArchiveName(const std::string& stamp) {
+    return kPrefix + stamp.substr(0, 8) + "-" + stamp.substr(8, 6) + kSuffix;
+}
+
+std::vector<std::string> ArchivesToRemove(const std::vector<std::string>& names) {
+    std::vector<ArchiveDate> archives;
+    for (const std::string& name : names) {
+        if (auto d = ParseArchiveName(name)) {
+            archives.push_back(std::move(*d));
+        }
+    }
+    std::sort(archives.begin(), archives.end(),
+              [](const ArchiveDate& a, const ArchiveDate& b) { return a.stamp > b.stamp; });
+
+    std::set<std::string> kept;  // stamps
+    // Newest first: the first archive of each period is that period's newest.
+    auto keepNewestOf = [&](int periods, auto periodOf) {
+        std::set<long> seen;
+        for (const ArchiveDate& a : archives) {
+            const long period = periodOf(a);
+            if (seen.count(period)) {
+                continue;
+            }
+            if (static_cast<int>(seen.size()) == periods) {
+                break;
+            }
+            seen.insert(period);
+            kept.insert(a.stamp);
+        }
+    };
+    keepNewestOf(TBackups::kDaily, [](const ArchiveDate& a) { return DaysFromCivil(a.year, a.month, a.day); });
+    keepNewestOf(TBackups::kWeekly, [](const ArchiveDate& a) { return WeekOf(a); });
+    keepNewestOf(TBackups::kMonthly, [](const ArchiveDate& a) { return static_cast<long>(a.year) * 12 + a.month; });
+
+    std::vector<std::string> remove;
+    for (const std::string& name : names) {
+        const auto d = ParseArchiveName(name);
+        if (d && !kept.count(d->stamp)) {
+            remove.push_back(name);
+        }
+    }
+    return remove;
+}
+
+std::string BackupFailedMessage(const std::filesystem::path& backupFolder) {
+    return "自動バックアップを作成できませんでした（" + backupFolder.string() +
+           "）。日記の読み書きはこのまま続けられます。";
+}
+
+TBackups::TBackups(const ProgramFolder& folder, Notifier& notifier, const clock::Clock& clock)
+    : backupFolder_(folder.BackupFolder()), notifier_(notifier), clock_(clock) {
+    for (const char* name : {"nikki.xml", "nikki_template.xml", "OkiniList.xml", "NikkiPhoto.xml"}) {
+        members_.push_back({folder.DataFile(name), std::string("data/") + name});
+    }
+    members_.push_back({folder.SettingsFile(), folder.SettingsFile().filename().string()});
+}
+
+void TBackups::AtStartUp() {
+    const clock::LocalDate today = clock_.Today();
+    char day[16];
+    std::snprintf(day, sizeof day, "%04d%02d%02d", today.year, today.month, today.day);
+    const std::string todays = std::string(kPrefix) + day + "-";
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(backupFolder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.rfind(todays, 0) == 0 && ParseArchiveName(name)) {
+            return;  // one a day is enough at start-up
+        }
+    }
+    TryArchive();
+}
+
+void TBackups::BeforeSave() {
+    if (!madeThisRun_) {
+        TryArchive();
+    }
+}
+
+void TBackups::TryArchive() {
+    try {
+        if (MakeArchive()) {
+            madeThisRun_ = true;
+        }
+    } catch (const std::exception& e) {
+        LogFileProblem("cannot back up into", backupFolder_, e.what());
+        if (!failureTold_) {
+            failureTold_ = true;
+            notifier_.Notify(BackupFailedMessage(backupFolder_));
+        }
+    }
+}
+
+std::optional<std::filesystem::path> TBackups::MakeArchive() {
+    struct Read {
+        const Member* member;
+        std::string bytes;
+        std::time_t mtime;
+    };
+    std::vector<Read> read;
+    for (const Member& m : members_) {
+        const files::FileIdentity id = files::IdentityOf(m.file);
+        if (!id.exists) {
+            continue;
+        }
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(m.file, ec)) {
+            // A device or a pipe in the place of a data file is not read.
+            LogFileProblem("not backed up", m.file, "not a regular file");
+            continue;
+        }
+        read.push_back({&m, files::ReadWholeFile(m.file), static_cast<std::time_t>(id.mtimeNs / 1000000000)});
+    }
+    if (read.empty()) {
+        return std::nullopt;
+    }
+
+    std::error_code made;
+    std::filesystem::create_directory(backupFolder_, made);
+    std::error_code ec;
+    if (!std::filesystem::is_directory(backupFolder_, ec)) {
+        throw files::FileError("cannot make the folder '" + backupFolder_.string() +
+                               "': " + (made ? made.message() : std::string("something else is in its place")));
+    }
+    const std::filesystem::path archive = backupFolder_ / BackupArchiveName(clock_.NowStamp());
+    if (!std::filesystem::exists(archive, ec)) {
+        ZipInMemory zip;
+        for (const Read& r : read) {
+            zip.Add(r.member->name, r.bytes, r.mtime);
+        }
+        files::ReplaceAtomically(archive, zip.Finish());
+    }
+
+    std::vector<std::string> names;
+    for (std::filesystem::directory_iterator it(backupFolder_, ec), end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    for (const std::string& name : ArchivesToRemove(names)) {
+        if (name == archive.filename().string()) {
+            continue;  // with a clock set back, older-looking than some; kept all the same
+        }
+        std::error_code removeError;
+        if (!std::filesystem::remove(backupFolder_ / name, removeError) && removeError) {
+            LogFileProblem("cannot remove the old backup", backupFolder_ / name, removeError.message());
+        }
+    }
+    return archive;
+}
+
+}  // namespace harvelle

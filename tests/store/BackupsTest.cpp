@@ -1,0 +1,296 @@
+// The automatic backups: what an archive holds, when one is made, which ones
+// are kept, and that a backup that fails never stops a save.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "store/Backups.h"
+#include "store/Nikki.h"
+#include "store/NikkiSetting.h"
+#include "support/TestSupport.h"
+#include "support/ZipReader.h"
+
+namespace harvelle {
+namespace {
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+std::string Name(const std::string& stamp) { return "harvelle-" + stamp.substr(0, 8) + "-" + stamp.substr(8) + ".zip"; }
+
+// Forty archives over five years, newest first, each with whether the keep
+// rule lets it stay and why. 2024-06-15 is a Saturday; weeks run Monday to
+// Sunday.
+struct Dated {
+    const char* stamp;
+    bool stays;
+    const char* why;
+};
+const Dated kForty[] = {
+    {"20240615210000", true, "day 1, week 1, month 1"},
+    {"20240615080000", false, "older on the same day"},
+    {"20240614190000", true, "day 2"},
+    {"20240612070000", true, "day 3"},
+    {"20240610070000", true, "day 4 (a Monday)"},
+    {"20240609220000", true, "day 5, week 2 (a Sunday)"},
+    {"20240609070000", false, "older on the same day"},
+    {"20240605120000", true, "day 6"},
+    {"20240601120000", true, "day 7, week 3"},
+    {"20240531120000", true, "month 2 (day 8 is one too many)"},
+    {"20240530120000", false, "week 3 and May have newer ones"},
+    {"20240526120000", true, "week 4"},
+    {"20240521120000", false, "week 4 has a newer one"},
+    {"20240519120000", true, "week 5"},
+    {"20240513120000", false, "week 5 has a newer one"},
+    {"20240512120000", false, "week 6 is one too many"},
+    {"20240501120000", false, "May has a newer one"},
+    {"20240430120000", true, "month 3"},
+    {"20240402120000", false, "April has a newer one"},
+    {"20240331120000", true, "month 4"},
+    {"20240301120000", false, "March has a newer one"},
+    {"20240229120000", true, "month 5 (a leap day)"},
+    {"20240115120000", true, "month 6"},
+    {"20240101000000", false, "January has a newer one"},
+    {"20231231235959", true, "month 7"},
+    {"20231120120000", true, "month 8"},
+    {"20231102120000", false, "November has a newer one"},
+    {"20231010120000", true, "month 9"},
+    {"20230909120000", true, "month 10"},
+    {"20230808120000", true, "month 11"},
+    {"20230707120000", true, "month 12"},
+    {"20230701120000", false, "July has a newer one"},
+    {"20230630120000", false, "month 13 is one too many"},
+    {"20230505120000", false, "too old"},
+    {"20230101120000", false, "too old"},
+    {"20221225120000", false, "too old"},
+    {"20220615120000", false, "too old"},
+    {"20210303120000", false, "too old"},
+    {"20200229120000", false, "too old"},
+    {"20191231120000", false, "too old"},
+};
+
+TEST(BackupRetention, fortyArchives_sevenDaily_fiveWeekly_twelveMonthly) {
+    ASSERT_EQ(std::size(kForty), 40u);
+    std::vector<std::string> names, expectedGone;
+    for (const Dated& d : kForty) {
+        names.push_back(Name(d.stamp));
+        if (!d.stays) {
+            expectedGone.push_back(Name(d.stamp));
+        }
+    }
+    EXPECT_EQ(expectedGone.size(), 20u);
+    EXPECT_EQ(ArchivesToRemove(names), expectedGone);
+    // The order in which the folder lists them does not matter.
+    std::vector<std::string> shuffled = names;
+    std::reverse(shuffled.begin(), shuffled.end());
+    std::rotate(shuffled.begin(), shuffled.begin() + 13, shuffled.end());
+    EXPECT_EQ(Sorted(ArchivesToRemove(shuffled)), Sorted(expectedGone));
+    for (const Dated& d : kForty) {
+        const auto gone = ArchivesToRemove(names);
+        EXPECT_EQ(std::find(gone.begin(), gone.end(), Name(d.stamp)) == gone.end(), d.stays)
+            << d.stamp << ": " << d.why;
+    }
+}
+
+TEST(BackupRetention, onlyArchiveNamesAreEverRemoved) {
+    std::vector<std::string> names;
+    for (int day = 1; day <= 28; ++day) {
+        names.push_back(Name("202401" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "120000"));
+    }
+    const std::vector<std::string> strangers = {
+        "harvelle-20240230-120000.zip",  // no such day
+        "harvelle-20240101-250000.zip",  // no such hour
+        "harvelle-20240101-120000.zip.bak",
+        "harvelle-2024010-1120000.zip",
+        ".harvelle-20240101-120000.zip.saving-abcdef",
+        "notes.txt",
+        "Harvelle-20240101-120000.zip",
+    };
+    names.insert(names.end(), strangers.begin(), strangers.end());
+    const auto gone = ArchivesToRemove(names);
+    for (const std::string& s : strangers) {
+        EXPECT_EQ(std::find(gone.begin(), gone.end(), s), gone.end()) << s;
+    }
+    // 28 days of one month: the 7 newest days stay (22 to 28), and the
+    // newest of each week: 1-7 January 2024 is Monday to Sunday, so the
+    // weeks' newest are the 7th, 14th, 21st and 28th.
+    std::vector<std::string> expected;
+    for (int day = 1; day <= 20; ++day) {
+        if (day != 7 && day != 14) {
+            expected.push_back(Name("202401" + std::string(day < 10 ? "0" : "") + std::to_string(day) + "120000"));
+        }
+    }
+    EXPECT_EQ(gone, expected);
+    EXPECT_TRUE(ArchivesToRemove({}).empty());
+}
+
+class Backups : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    test::StampClock clock{"20240615093000"};
+
+    // Bytes as the files hold them: CP932, CR LF, a byte that is not text.
+    const std::map<std::string, std::string> files = {
+        {"data/nikki.xml",
+         "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\r\n<data><nikki_year target=\"2024\"/>"
+         "<!-- \x93\xfa\x8b\x4c --></data>\r\n"},
+        {"data/nikki_template.xml", "<data>\x8e\xed\x82\xdc\x82\xab</data>"},
+        {"data/OkiniList.xml", std::string("<data>\0\xff</data>", 15)},
+        {"data/NikkiPhoto.xml", "<data/>"},
+        {"harvelle.ini", "[APP]\r\nFIRST_STARTING=0\r\n[LAYOUT]\r\nGRID_FONT=\x91\xe5\r\n"},
+    };
+
+    void WriteAll() {
+        for (const auto& [name, bytes] : files) {
+            test::WriteBytes(tmp.path() / name, bytes);
+        }
+        // Photos are never archived.
+        std::filesystem::create_directories(program.DataFile("NikkiPhoto/202406/reduce"));
+        test::WriteBytes(program.DataFile("NikkiPhoto/202406/0.jpg"), "jpeg");
+    }
+    std::vector<std::string> Archives() const {
+        std::vector<std::string> names;
+        std::error_code ec;
+        for (auto& e : std::filesystem::directory_iterator(program.BackupFolder(), ec)) {
+            names.push_back(e.path().filename().string());
+        }
+        return Sorted(names);
+    }
+};
+
+TEST_F(Backups, atStartUp_anArchiveOfTheFilesByteForByte_onceADay) {
+    WriteAll();
+    TBackups run(program, notifier, clock);
+    run.AtStartUp();
+    ASSERT_EQ(Archives(), std::vector<std::string>{"harvelle-20240615-093000.zip"});
+    EXPECT_EQ(test::ReadZip(program.BackupFolder() / "harvelle-20240615-093000.zip"), files);
+
+    // Later the same day, in this run or the next: no second one at start-up.
+    clock.stamp = "20240615180000";
+    run.AtStartUp();
+    TBackups(program, notifier, clock).AtStartUp();
+    EXPECT_EQ(Archives().size(), 1u);
+
+    // The next day.
+    clock.stamp = "20240616070000";
+    TBackups(program, notifier, clock).AtStartUp();
+    EXPECT_EQ(Archives(), (std::vector<std::string>{"harvelle-20240615-093000.zip", "harvelle-20240616-070000.zip"}));
+    EXPECT_TRUE(notifier.texts.empty());
+}
+
+TEST_F(Backups, beforeTheFirstSaveOfARun_andNotAgain) {
+    WriteAll();
+    TBackups first(program, notifier, clock);
+    first.AtStartUp();  // makes one
+    clock.stamp = "20240615100000";
+    first.BeforeSave();  // this run has one
+    EXPECT_EQ(Archives().size(), 1u);
+
+    // The next run of the day: none at start-up, one before its first save.
+    clock.stamp = "20240615120000";
+    TBackups second(program, notifier, clock);
+    second.AtStartUp();
+    EXPECT_EQ(Archives().size(), 1u);
+    test::WriteBytes(program.DataFile("nikki.xml"), "changed by the first save");
+    second.BeforeSave();
+    clock.stamp = "20240615120500";
+    second.BeforeSave();
+    // One a day is kept: the morning's archive made way for the newer one.
+    EXPECT_EQ(Archives(), std::vector<std::string>{"harvelle-20240615-120000.zip"});
+    EXPECT_EQ(test::ReadZip(program.BackupFolder() / "harvelle-20240615-120000.zip").at("data/nikki.xml"),
+              "changed by the first save");
+}
+
+TEST_F(Backups, onlyTheFilesThereAre_andNoArchiveWithoutAny) {
+    TBackups run(program, notifier, clock);
+    run.AtStartUp();
+    run.BeforeSave();
+    EXPECT_FALSE(std::filesystem::exists(program.BackupFolder()));
+
+    test::WriteBytes(program.DataFile("nikki.xml"), "diary");
+    run.BeforeSave();
+    const auto archives = Archives();
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(test::ReadZip(program.BackupFolder() / archives[0]),
+              (std::map<std::string, std::string>{{"data/nikki.xml", "diary"}}));
+}
+
+TEST_F(Backups, theKeepRuleIsAppliedToTheFolder_andLeavesOtherFilesAlone) {
+    WriteAll();
+    std::filesystem::create_directories(program.BackupFolder());
+    std::set<std::string> expected = {"readme.txt", "harvelle-20240230-120000.zip"};
+    for (const auto& name : expected) {
+        test::WriteBytes(program.BackupFolder() / name, "mine");
+    }
+    for (const Dated& d : kForty) {
+        test::WriteBytes(program.BackupFolder() / Name(d.stamp), "old archive");
+        if (d.stays) {
+            expected.insert(Name(d.stamp));
+        }
+    }
+    // A Sunday in the week of the newest: the new archive takes over that
+    // week and June, and the ones kept before stay (one a day for the 7
+    // newest days still reaches back to 5 June).
+    clock.stamp = "20240616100000";
+    TBackups run(program, notifier, clock);
+    run.AtStartUp();
+    expected.insert("harvelle-20240616-100000.zip");
+    const auto names = Archives();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+}
+
+TEST_F(Backups, anArchiveOfTheSameSecond_isKept) {
+    WriteAll();
+    std::filesystem::create_directories(program.BackupFolder());
+    test::WriteBytes(program.BackupFolder() / "harvelle-20240615-093000.zip", "earlier");
+    TBackups run(program, notifier, clock);
+    run.BeforeSave();
+    EXPECT_EQ(test::ReadBytes(program.BackupFolder() / "harvelle-20240615-093000.zip"), "earlier");
+    EXPECT_TRUE(notifier.texts.empty());
+}
+
+// The backup folder's name taken by a file: every backup fails. The person
+// is told once in the run, the cause goes to standard error, and each save
+// happens all the same.
+TEST_F(Backups, failingBackup_isToldOnce_andTheSavesStillHappen) {
+    WriteAll();
+    test::WriteBytes(program.BackupFolder(), "a file where the folder should be");
+    auto backups = std::make_shared<TBackups>(program, notifier, clock);
+    ProgramFolder run = program;
+    run.beforeSave = backups;
+
+    testing::internal::CaptureStderr();
+    backups->AtStartUp();
+    TNikki nikki(run, notifier);
+    nikki.LoadFromFile();
+    nikki.AddYear("2025");
+    EXPECT_TRUE(nikki.SaveToFile());
+    nikki.AddYear("2026");
+    EXPECT_TRUE(nikki.SaveToFile());
+    TNikkiSetting setting(run, notifier);
+    setting.LoadFromFile();
+    setting.GridFont = "大";
+    setting.SaveToFile();
+    const std::string log = testing::internal::GetCapturedStderr();
+
+    EXPECT_EQ(notifier.texts, std::vector<std::string>{BackupFailedMessage(program.BackupFolder())});
+    EXPECT_NE(notifier.texts[0].find("自動バックアップを作成できませんでした"), std::string::npos);
+    EXPECT_NE(notifier.texts[0].find(program.BackupFolder().string()), std::string::npos);
+    EXPECT_NE(log.find("cannot back up into " + program.BackupFolder().string()), std::string::npos) << log;
+
+    TNikki reread(program, notifier);
+    reread.LoadFromFile();
+    EXPECT_EQ(reread.Years.Count(), 3u);
+    TNikkiSetting settingAgain(program.SettingsFile());
+    settingAgain.LoadFromFile();
+    EXPECT_EQ(settingAgain.GridFont, "大");
+    EXPECT_EQ(test::ReadBytes(program.BackupFolder()), "a file where the folder should be");
+}
+
+}  // namespace
+}  // namespace harvelle
