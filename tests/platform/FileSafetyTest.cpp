@@ -3,8 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <functional>
-
 #include <cerrno>
 #include <functional>
 
