@@ -6,8 +6,6 @@
 #include <cerrno>
 #include <functional>
 
-#include <functional>
-
 #include "platform/FileSafety.h"
 #include "support/TestSupport.h"
 
