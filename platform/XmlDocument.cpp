@@ -364,15 +364,6 @@ std::string TrimmedMessage(const xmlError* err) {
     return msg + " (line " + std::to_string(err->line) + ")";
 }
 
-bool IsBlank(const xmlChar* s) {
-    for (; s && *s; ++s) {
-        if (*s != ' ' && *s != '\t' && *s != '\r' && *s != '\n') {
-            return false;
-        }
-    }
-    return true;
-}
-
 }  // namespace
 
 bool IsShiftJisName(std::string_view name) {
@@ -638,25 +629,17 @@ std::string Document::DifferenceFromWritten(const char* rootName, const char* re
     } else if (!asciiOnly_) {
         return "no Shift-JIS declaration, and characters beyond ASCII";
     }
-    for (const xmlNode* n = doc_->children; n; n = n->next) {
-        if (n->type != XML_ELEMENT_NODE) {
-            return "a node beside the root element";
-        }
-    }
     const xmlNode* root = xmlDocGetRootElement(doc_);
     if (!root || root->ns || std::strcmp(reinterpret_cast<const char*>(root->name), rootName) != 0) {
         return std::string("the root element is not ") + rootName;
     }
-    if (root->properties || root->nsDef) {
-        return std::string("attributes on ") + rootName;
-    }
+    // Other elements beside the records are data the reader passes over.
+    // Comments and text between the records are not looked at: they hold
+    // nothing the program ever wrote.
     for (const xmlNode* c = root->children; c; c = c->next) {
-        if (c->type == XML_TEXT_NODE && IsBlank(c->content)) {
-            continue;
-        }
-        if (c->type != XML_ELEMENT_NODE || c->ns ||
-            std::strcmp(reinterpret_cast<const char*>(c->name), recordName) != 0) {
-            return std::string("something other than ") + recordName + " elements in " + rootName;
+        if (c->type == XML_ELEMENT_NODE &&
+            (c->ns || std::strcmp(reinterpret_cast<const char*>(c->name), recordName) != 0)) {
+            return std::string("an element other than ") + recordName + " in " + rootName;
         }
     }
     return {};

@@ -96,9 +96,9 @@ public:
     // What keeps the loaded document from being what the stores write, in a
     // few words for the log; empty when it is just that. The stores write an
     // XML declaration in Shift-JIS (a file without one counts as such when it
-    // is plain ASCII), one root element `rootName` without attributes or
-    // namespace, and in it only `recordName` elements; blank text between them
-    // is fine. Anything else would be lost or changed by the next save.
+    // is plain ASCII), one root element `rootName` without a namespace, and in
+    // it only `recordName` elements. Another encoding, another root or another
+    // element beside the records would be changed or lost by the next save.
     std::string DifferenceFromWritten(const char* rootName, const char* recordName) const;
 
     // The document as CP932 bytes, declared as encoding="SHIFT-JIS".

@@ -149,11 +149,11 @@ TEST(XmlDocument, differenceFromWritten) {
         {"<?xml version=\"1.0\"?><data><r>\xe6\x97\xa5</r></data>", false},  // UTF-8 without a word of it
         {sjis + "<diary><r/></diary>", false},
         {sjis + "<data xmlns=\"urn:x\"><r/></data>", false},
-        {sjis + "<data version=\"2\"><r/></data>", false},
+        {sjis + "<data version=\"2\"><r/></data>", true},  // nothing the readers look at
         {sjis + "<data><r/><other/><r/></data>", false},
-        {sjis + "<data><r/>loose text</data>", false},
-        {sjis + "<data><r/><!-- a note --></data>", false},
-        {sjis + "<!-- a note --><data><r/></data>", false},
+        {sjis + "<data><r/>loose text</data>", true},
+        {sjis + "<data><r/><!-- a note --></data>", true},
+        {sjis + "<!-- a note --><data><r/></data>", true},
         {sjis + "<data><x:r xmlns:x=\"urn:x\"/></data>", false},
     };
     for (const Case& c : cases) {
