@@ -70,36 +70,6 @@ void SyncFolder(const std::filesystem::path& folder) {
     }
 }
 
-// Opens a regular file for reading without ever waiting. The path is looked at
-// first, so that a device is never opened at all; the open itself does not
-// wait for a writer (a FIFO put there meanwhile), and what was opened is
-// checked once more.
-int OpenRegularForReading(const std::filesystem::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) {
-        throw FileError(Describe("cannot open", file, errno));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        throw FileError("cannot read '" + file.string() + "': not a regular file");
-    }
-    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        throw FileError(Describe("cannot open", file, errno));
-    }
-    if (::fstat(fd.get(), &st) != 0) {
-        throw FileError(Describe("cannot read", file, errno));
-    }
-    if (!S_ISREG(st.st_mode)) {
-        throw FileError("cannot read '" + file.string() + "': not a regular file");
-    }
-    // Regular files ignore O_NONBLOCK; cleared all the same, so reads behave plainly.
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) {
-        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
-    }
-    return fd.release();
-}
-
 }  // namespace
 
 namespace {
@@ -272,7 +242,8 @@ std::filesystem::path CopyAsideAs(const std::filesystem::path& file, const std::
 
 FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable) {
     if (IsNonRegular(target)) {
-        throw FileError("cannot replace '" + target.string() + "': not a regular file");
+        throw FileError("cannot replace '" + target.string() + "': not a regular file", FileError::Action::Save, target,
+                        std::filesystem::is_directory(target) ? EISDIR : EINVAL);
     }
     std::error_code ec;
     if (keepUnreadable && std::filesystem::exists(target, ec)) {
@@ -309,7 +280,8 @@ std::size_t PieceReader::Read(char* buffer, std::size_t n) {
 std::string ReadWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
     PieceReader in(file);
     auto tooLarge = [&] {
-        return FileError("cannot read '" + file.string() + "': larger than " + std::to_string(maxBytes) + " bytes");
+        return FileError("cannot read '" + file.string() + "': larger than " + std::to_string(maxBytes) + " bytes",
+                         FileError::Action::Read, file, EFBIG);
     };
     if (in.Size() > maxBytes) {
         throw tooLarge();
@@ -471,6 +443,40 @@ bool CopyExclusively(const std::filesystem::path& source, const std::filesystem:
         throw FileError(Describe("cannot open", source, errno));
     }
     return CreateWith(target, [&](int out) { CopyFd(in.get(), out, source, target); });
+}
+
+// Opens a regular file for reading without ever waiting. The path is looked at
+// first, so that a device is never opened at all; the open itself does not
+// wait for a writer (a FIFO put there meanwhile), and what was opened is
+// checked once more.
+int OpenRegularForReading(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        throw FileError(Describe("cannot open", file, errno));
+    }
+    auto notRegular = [&] {
+        return FileError("cannot read '" + file.string() + "': not a regular file", FileError::Action::Read, file,
+                         S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    };
+    if (!S_ISREG(st.st_mode)) {
+        throw notRegular();
+    }
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw FileError(Describe("cannot open", file, errno));
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        throw FileError(Describe("cannot read", file, errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw notRegular();
+    }
+    // Regular files ignore O_NONBLOCK; cleared all the same, so reads behave plainly.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd.release();
 }
 
 bool IsNonRegular(const std::filesystem::path& file) {

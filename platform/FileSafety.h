@@ -141,6 +141,12 @@ private:
     std::uintmax_t size_ = 0;
 };
 
+// Opens a regular file for reading and answers the descriptor, which the
+// caller closes. Never waits: the path is looked at first, so a device is
+// never opened, the open does not wait for a writer (a FIFO put there
+// meanwhile), and what was opened is checked again. Throws FileError.
+int OpenRegularForReading(const std::filesystem::path& file);
+
 // Whether something other than a regular file is in the way at that path (a
 // FIFO, a device, a socket, a folder; a link counts as what it points to).
 // False for a missing path and for a regular file.

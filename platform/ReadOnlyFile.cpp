@@ -12,18 +12,14 @@
 namespace harvelle::files {
 
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& file) : path_(file) {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // A FIFO or a device picked in the file's place is refused without
+    // waiting on it.
+    fd_ = OpenRegularForReading(file);
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    if (::fstat(fd_, &st) != 0) {
         const int err = errno;
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-        throw FileError("cannot open '" + file.string() + "': " + std::strerror(err));
-    }
-    if (!S_ISREG(st.st_mode)) {
         ::close(fd_);
-        throw FileError("cannot open '" + file.string() + "': not a regular file");
+        throw FileError("cannot open '" + file.string() + "': " + std::strerror(err));
     }
     size_ = static_cast<std::uint64_t>(st.st_size);
 }

@@ -28,10 +28,11 @@ public:
     // Missing file or keys give the defaults. Values are not validated.
     void LoadFromFile();
     // Writes all three keys, keeping every other line of the file. Throws
-    // files::FileError with the store's save-failure message when the file
-    // cannot be read again or written: the caller's error report shows it. A
-    // file that another program changed since it was last read or written is
-    // first copied aside, and the person is told.
+    // files::FileError when the file cannot be read again (something that is
+    // not a regular file is refused without waiting on it, and never
+    // replaced) or written: the caller's error report shows it. A file that
+    // another program changed since it was last read or written is first
+    // copied aside, and the person is told.
     void SaveToFile();
     int GridFontSize() const;
 

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "platform/FileSafety.h"
+#include "platform/ReadOnlyFile.h"
 #include "support/TestSupport.h"
 
 namespace harvelle::files {
@@ -314,6 +315,8 @@ TEST(NonRegularFiles, areRefusedAtOnce_andNeverReplaced) {
 
     EXPECT_THROW(ReadWholeFile(fifo), FileError);
     EXPECT_THROW(ReadWholeFile(tmp.path()), FileError);
+    EXPECT_THROW(PieceReader{fifo}, FileError);
+    EXPECT_THROW(ReadOnlyFile{fifo}, FileError);
     EXPECT_THROW(CopyAside(fifo, "20261215103000"), FileError);
     for (bool keepUnreadable : {false, true}) {
         bool flag = keepUnreadable;

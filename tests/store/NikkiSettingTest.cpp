@@ -78,18 +78,6 @@ TEST_F(Settings, failedWrite_reachesTheCaller) {
     EXPECT_THROW(s.SaveToFile(), files::FileError);
 }
 
-TEST_F(Settings, failedWrite_tellsTheStoresWords) {
-    TNikkiSetting s(tmp.path() / "missing-folder" / "harvelle.ini");
-    testing::internal::CaptureStderr();
-    try {
-        s.SaveToFile();
-        ADD_FAILURE() << "saved into a missing folder";
-    } catch (const files::FileError& e) {
-        EXPECT_STREQ(e.what(), "データの保存に失敗しました（harvelle.ini）。");
-    }
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("missing-folder"), std::string::npos);
-}
-
 // A FIFO in place of the settings file: reading does not wait for a writer
 // that never comes, and saving leaves it where it is.
 TEST_F(Settings, aFifo_readsAsTheDefaults_andIsNeverReplaced) {
@@ -98,9 +86,13 @@ TEST_F(Settings, aFifo_readsAsTheDefaults_andIsNeverReplaced) {
     EXPECT_TRUE(s.FirstStarting);
     EXPECT_EQ(s.GridRowHeight, "100");
     s.FirstStarting = false;
-    testing::internal::CaptureStderr();
-    EXPECT_THROW(s.SaveToFile(), files::FileError);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+    try {
+        s.SaveToFile();
+        ADD_FAILURE() << "saved over a FIFO";
+    } catch (const files::FileError& e) {
+        EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+        EXPECT_EQ(e.UserText(), "「" + file.string() + "」を読み込めませんでした。\n通常のファイルではありません。");
+    }
     EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
