@@ -94,22 +94,14 @@ TForm20::TForm20(ProgramFolder folder, QWidget* parent)
     PageControl1->addTab(TabSheet7, QStringLiteral("オススメ"));
     PageControl1->addTab(TabSheet6, QStringLiteral("お気に入り"));
 
-    const QUrl site = siteBase_;
-    auto* a1 = new Anchors(TabSheet1, kSheetDesign);
-    WebBrowser1 = new TWebBrowser(TabSheet1);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->SetLocalBase(site);
-    a1->Place(WebBrowser1, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
-
-    auto* a7 = new Anchors(TabSheet7, kSheetDesign);
-    WebBrowser3 = new TWebBrowser(TabSheet7);
-    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
-    WebBrowser3->SetLocalBase(site);
-    a7->Place(WebBrowser3, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+    infoAnchors_ = new Anchors(TabSheet1, kSheetDesign);
+    osusumeAnchors_ = new Anchors(TabSheet7, kSheetDesign);
 
     BuildDiaryTab();
     BuildFavouritesTab();
     FormCreate();
+    // The first paint of the page control is the window's first paint.
+    PageControl1->installEventFilter(this);
 
     // Centred on the screen.
     if (const QScreen* screen = QApplication::primaryScreen()) {
@@ -230,10 +222,7 @@ void TForm20::BuildFavouritesTab() {
     Label11->adjustSize();
     a->Place(Label11, QRect(QPoint(14, 8), Label11->sizeHint()));
 
-    WebBrowser2 = new TWebBrowser(TabSheet6);
-    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
-    WebBrowser2->SetLocalBase(siteBase_);
-    a->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
+    okiniAnchors_ = a;
 
     Button26 = MakeButton(TabSheet6, "Button26", QStringLiteral("追加"));
     Button27 = MakeButton(TabSheet6, "Button27", QStringLiteral("変更"));
@@ -244,6 +233,34 @@ void TForm20::BuildFavouritesTab() {
     On(Button26, &QPushButton::clicked, this, &TForm20::Button26Click);
     On(Button27, &QPushButton::clicked, this, &TForm20::Button27Click);
     On(Button28, &QPushButton::clicked, this, &TForm20::Button28Click);
+}
+
+void TForm20::MakeBrowsers() {
+    if (WebBrowser1) {
+        return;
+    }
+    WebBrowser1 = new TWebBrowser(TabSheet1);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->SetLocalBase(siteBase_);
+    infoAnchors_->Place(WebBrowser1, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+
+    WebBrowser3 = new TWebBrowser(TabSheet7);
+    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
+    WebBrowser3->SetLocalBase(siteBase_);
+    osusumeAnchors_->Place(WebBrowser3, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+
+    WebBrowser2 = new TWebBrowser(TabSheet6);
+    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
+    WebBrowser2->SetLocalBase(siteBase_);
+    okiniAnchors_->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
+    // Tabbing on the favourites tab goes from the page to the buttons, as
+    // when the page was made before them.
+    QWidget::setTabOrder(WebBrowser2, Button26);
+    QWidget::setTabOrder(Button26, Button27);
+    QWidget::setTabOrder(Button27, Button28);
+    for (TWebBrowser* b : {WebBrowser1, WebBrowser3, WebBrowser2}) {
+        b->show();  // made after the window was shown: shown with its tab
+    }
 }
 
 void TForm20::FormCreate() {
@@ -289,9 +306,7 @@ void TForm20::FormShow() {
 }
 
 void TForm20::FormShowSteps() {
-    // 1. The two web tabs start loading; nothing waits for them.
-    WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
-    WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+    // 1. (The two web tabs start loading after the first paint: StartPages.)
     // 2.
     PageControl1->setCurrentIndex(0);
     // 3, 4. Today's date, once for the whole run.
@@ -321,10 +336,35 @@ void TForm20::FormShowSteps() {
     Button3Click();
     // 13.
     OkiniList->LoadFromFile();
-    // 14.
-    RefreshOkiniPage();
+    // 14. (The favourites page is made and shown after the first paint: StartPages.)
     // 15.
     PhotoList->LoadFromFile();
+}
+
+bool TForm20::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PageControl1 && event->type() == QEvent::Paint && !painted_) {
+        painted_ = true;
+        // Queued: runs once this paint of the whole window has been done.
+        QTimer::singleShot(0, this, [this] { StartPages(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm20::StartPages() {
+    if (pagesStarted_) {
+        return;
+    }
+    pagesStarted_ = true;
+    // A failure goes to the error report, as one in the showing does.
+    try {
+        MakeBrowsers();
+        // The two web tabs start loading; nothing waits for them.
+        WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
+        WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+        RefreshOkiniPage();
+    } catch (const std::exception& e) {
+        ReportError(this, e);
+    }
 }
 
 void TForm20::CheckFirstStart() {
@@ -336,6 +376,9 @@ void TForm20::CheckFirstStart() {
         return;
     }
     repaint();
+    if (painted_) {
+        StartPages();
+    }
     std::error_code ec;
     if (std::filesystem::exists(folder_.DataFile("nikki.xml"), ec)) {
         return;
@@ -357,6 +400,7 @@ void TForm20::CheckFirstStart() {
 }
 
 void TForm20::RefreshOkiniPage() {
+    MakeBrowsers();
     WebBrowser2->Navigate(QUrl(QStringLiteral("about:blank")));
     WebBrowser2->WaitReady(BrowserWaitMs);
     OkiniList->WriteHtmlPage(SiteUrl(QStringLiteral("okini.css")).toString().toStdString());

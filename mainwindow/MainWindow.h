@@ -25,6 +25,7 @@ class QTabWidget;
 
 namespace harvelle::ui {
 
+class Anchors;
 class MessageBoxNotifier;
 class TFrame26;
 class TMyStringGrid;
@@ -50,34 +51,37 @@ public:
     bool NoDiary = true;
 
     // ---- controls, named as the layout names them
-    QTabWidget* PageControl1;      // the four tabs
-    QWidget* TabSheet1;            // 菜園情報 (garden information)
-    QWidget* TabSheet2;            // 日記 (the diary)
-    QWidget* TabSheet7;            // オススメ (recommendations)
-    QWidget* TabSheet6;            // お気に入り (favourites)
-    TWebBrowser* WebBrowser1;      // the information page
-    TWebBrowser* WebBrowser3;      // the recommendations page
-    TWebBrowser* WebBrowser2;      // the favourites page
-    QPushButton* BitBtn1;          // 日記を書く
-    QPushButton* BitBtn3;          // 日記を変更
-    QPushButton* BitBtn6;          // 日記を表示
-    QPushButton* BitBtn2;          // 日記を検索
-    QPushButton* BitBtn5;          // 設定（年の追加）
-    QPushButton* BitBtn4;          // ？ (help)
-    QFrame* Shape1;                // the grey rule under the diary buttons
-    QComboBox* ComboBox1;          // month
-    QComboBox* ComboBox2;          // week of the month
-    QPushButton* Button5;          // ＜ (week back)
-    QPushButton* Button6;          // ＞ (week forward)
-    QPushButton* Button3;          // 今週
-    QLabel* Image1;                // the photo mark, never shown itself
-    TFrame26* Frame261;            // the month day strip
-    QLabel* Label1;                // today's date
-    TMyStringGrid* MyStringGrid1;  // the week grid, one row per year
-    QLabel* Label11;               // the favourites tab's hint
-    QPushButton* Button26;         // 追加 (favourite)
-    QPushButton* Button27;         // 変更 (favourite)
-    QPushButton* Button28;         // 削除 (favourite)
+    QTabWidget* PageControl1;  // the four tabs
+    QWidget* TabSheet1;        // 菜園情報 (garden information)
+    QWidget* TabSheet2;        // 日記 (the diary)
+    QWidget* TabSheet7;        // オススメ (recommendations)
+    QWidget* TabSheet6;        // お気に入り (favourites)
+    // The three browser views are made right after the window's first paint
+    // (the embedded browser's start would hold the window back); until then
+    // they are null.
+    TWebBrowser* WebBrowser1 = nullptr;  // the information page
+    TWebBrowser* WebBrowser3 = nullptr;  // the recommendations page
+    TWebBrowser* WebBrowser2 = nullptr;  // the favourites page
+    QPushButton* BitBtn1;                // 日記を書く
+    QPushButton* BitBtn3;                // 日記を変更
+    QPushButton* BitBtn6;                // 日記を表示
+    QPushButton* BitBtn2;                // 日記を検索
+    QPushButton* BitBtn5;                // 設定（年の追加）
+    QPushButton* BitBtn4;                // ？ (help)
+    QFrame* Shape1;                      // the grey rule under the diary buttons
+    QComboBox* ComboBox1;                // month
+    QComboBox* ComboBox2;                // week of the month
+    QPushButton* Button5;                // ＜ (week back)
+    QPushButton* Button6;                // ＞ (week forward)
+    QPushButton* Button3;                // 今週
+    QLabel* Image1;                      // the photo mark, never shown itself
+    TFrame26* Frame261;                  // the month day strip
+    QLabel* Label1;                      // today's date
+    TMyStringGrid* MyStringGrid1;        // the week grid, one row per year
+    QLabel* Label11;                     // the favourites tab's hint
+    QPushButton* Button26;               // 追加 (favourite)
+    QPushButton* Button27;               // 変更 (favourite)
+    QPushButton* Button28;               // 削除 (favourite)
 
     void CheckFirstStart();
     void RefreshOkiniPage();
@@ -136,11 +140,18 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
     void FormShow();
     void FormShowSteps();
+    // The browser views, once.
+    void MakeBrowsers();
+    // The steps of the showing that wait for the browser: the two site pages
+    // start loading and the favourites page is made and shown. Once, right
+    // after the first paint.
+    void StartPages();
     void RefreshOkiniPageReporting();
     // The favourite checked in the list dialog, or nullptr when it was cancelled.
     TOkini* ChooseFavourite();
@@ -156,7 +167,12 @@ private:
     ProgramFolder folder_;
     QUrl siteBase_;
     std::unique_ptr<MessageBoxNotifier> notifier_;
+    Anchors* infoAnchors_;
+    Anchors* osusumeAnchors_;
+    Anchors* okiniAnchors_;
     bool shown_ = false;
+    bool painted_ = false;
+    bool pagesStarted_ = false;
 };
 
 }  // namespace harvelle::ui
