@@ -1,5 +1,6 @@
 #include "entry/DiaryEditor.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -201,13 +202,12 @@ void TForm21::FormShow() {
         ComboBox3->setEnabled(false);
         ComboBox1->setEnabled(false);
         Memo1->setPlainText(ToQ(EditDay->Text));
+        // Every number the catalogue lists stays, also when its thumbnail
+        // cannot be read (the strip shows a placeholder): OK writes the strip's
+        // numbers back, and only a number the catalogue lacks may be dropped.
         for (const std::string& no : EditDay->Images) {
             if (const TNikkiPhoto* p = PhotoList->FindPhoto(no)) {
-                try {
-                    PhotoStrip->AddThumbnail(no, ThumbnailPath(*PhotoList, *p), true);
-                } catch (const std::exception&) {
-                    // A thumbnail that cannot be read is left out of the strip.
-                }
+                PhotoStrip->AddThumbnail(no, ThumbnailPath(*PhotoList, *p), true);
             }
         }
     }
@@ -334,8 +334,18 @@ void TForm21::BitBtn2Click() {
     }
     try {
         BusyCursor busy;
-        const TNikkiPhoto* record = ImportPhoto(*PhotoList, picked.toStdString(), ImportMonth(*Clock));
-        PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true);
+        const auto askDamaged = [this] {
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+            const Answer a =
+                ShowMessage(this, QStringLiteral("写真の一部が壊れている可能性があります。取り込みますか？"),
+                            Icon::Warning, Buttons::YesNo);
+            QApplication::restoreOverrideCursor();
+            return a == Answer::Yes;
+        };
+        const TNikkiPhoto* record = ImportPhoto(*PhotoList, picked.toStdString(), ImportMonth(*Clock), askDamaged);
+        if (record) {
+            PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true);
+        }
     } catch (const std::exception& e) {
         ReportError(this, e);
     }

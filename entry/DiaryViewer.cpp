@@ -166,11 +166,7 @@ void TForm30::FormShow() {
     RowYear->CollectImages(numbers);
     for (const std::string& no : numbers) {
         if (const TNikkiPhoto* r = PhotoList->FindPhoto(no)) {
-            try {
-                PhotoStrip->AddThumbnail(no, ThumbnailPath(*PhotoList, *r), false);
-            } catch (const std::exception&) {
-                // A thumbnail that cannot be read is left out.
-            }
+            PhotoStrip->AddThumbnail(no, ThumbnailPath(*PhotoList, *r), false);
         }
     }
     stripShown_ = PhotoStrip->Count() > 0;

@@ -1,81 +1,322 @@
 #include "entry/ImagePipeline.h"
 
 #include <libexif/exif-data.h>
-
-#include <cstddef>
-#include <cstdio>
-
-// jpeglib.h needs size_t and FILE declared before it.
-// clang-format off
-#include <jpeglib.h>
-#include <jerror.h>
-// clang-format on
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csetjmp>
 #include <cstring>
 #include <memory>
 
 #include "platform/FileSafety.h"
+#include "platform/ReadOnlyFile.h"
+#include "platform/SystemMemory.h"
 
 namespace harvelle {
 namespace {
 
 const char* const kNotJpeg = "写真を読み込めませんでした。JPEG ファイルではないか、ファイルが壊れています。";
 
-// libjpeg's default error handler calls exit(); this one jumps back instead.
-struct ErrorManager {
-    jpeg_error_mgr pub;
-    std::jmp_buf jump;
-    char message[JMSG_LENGTH_MAX];
-    bool endedEarly;
+[[noreturn]] void NotJpeg(const std::string& cause) { throw PhotoError(PhotoError::Kind::NotJpeg, kNotJpeg, cause); }
+
+// ---- the header, read by hand ------------------------------------------------
+//
+// Only the segments before the first scan are looked at, and of those only
+// the frame, the first scan header, the EXIF block and the Adobe block are
+// read; everything else is stepped over by its length. A file is refused
+// when it does not start as a JPEG, or when no scan begins within the first
+// kMaxHeaderBytes: no legal header comes near that, and a large file that is
+// not a JPEG is never read further.
+
+constexpr std::uint64_t kMaxHeaderBytes = 16u << 20;
+constexpr std::size_t kChunk = 64u << 10;
+
+// Where the header's bytes come from: a file read piece by piece, or bytes
+// already in memory.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Up to n bytes from the offset; fewer at the end.
+    virtual std::string Read(std::uint64_t offset, std::size_t n) const = 0;
 };
 
-void OnError(j_common_ptr cinfo) {
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    (*cinfo->err->format_message)(cinfo, err->message);
-    std::longjmp(err->jump, 1);
-}
-
-// Warnings are not shown; a file that ended early is remembered and refused.
-void OnMessage(j_common_ptr cinfo, int level) {
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) {
-        reinterpret_cast<ErrorManager*>(cinfo->err)->endedEarly = true;
+class MemorySource final : public ByteSource {
+public:
+    explicit MemorySource(std::string_view bytes) : bytes_(bytes) {}
+    std::string Read(std::uint64_t offset, std::size_t n) const override {
+        return offset >= bytes_.size() ? std::string() : std::string(bytes_.substr(offset, n));
     }
-}
 
-std::string ReadPicture(const std::filesystem::path& file) {
-    try {
-        return files::ReadWholeFile(file);
-    } catch (const files::FileError&) {
-        throw PhotoError("写真のファイルを開けませんでした: " + file.string());
-    }
-}
+private:
+    std::string_view bytes_;
+};
 
-// EXIF orientation 1..8 from the APP1 marker libjpeg kept; 1 when there is none.
-int OrientationOf(j_decompress_ptr cinfo) {
-    for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < 6 || std::memcmp(m->data, "Exif\0\0", 6) != 0) {
-            continue;
+class FileSource final : public ByteSource {
+public:
+    explicit FileSource(const files::ReadOnlyFile& file) : file_(file) {}
+    std::string Read(std::uint64_t offset, std::size_t n) const override { return file_.ReadAt(offset, n); }
+
+private:
+    const files::ReadOnlyFile& file_;
+};
+
+class Cursor final {
+public:
+    explicit Cursor(const ByteSource& source) : source_(source) {}
+
+    // The next byte, -1 at the end of the file or past the header's room.
+    int Byte() {
+        if (pos_ >= kMaxHeaderBytes) {
+            return -1;
         }
-        ExifData* exif = exif_data_new_from_data(m->data, m->data_length);
-        if (!exif) {
-            continue;
-        }
-        int orientation = 1;
-        if (ExifEntry* e = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
-            if (e->format == EXIF_FORMAT_SHORT && e->components >= 1) {
-                orientation = exif_get_short(e->data, exif_data_get_byte_order(exif));
+        if (pos_ < start_ || pos_ >= start_ + buffer_.size()) {
+            buffer_ = source_.Read(pos_, kChunk);
+            start_ = pos_;
+            if (buffer_.empty()) {
+                return -1;
             }
         }
-        exif_data_unref(exif);
-        return orientation >= 1 && orientation <= 8 ? orientation : 1;
+        return static_cast<unsigned char>(buffer_[pos_++ - start_]);
     }
-    return 1;
+    // Exactly n bytes, or a refusal.
+    std::string Take(std::size_t n) {
+        std::string out;
+        if (pos_ >= start_ && pos_ + n <= start_ + buffer_.size()) {
+            out = buffer_.substr(pos_ - start_, n);
+        } else {
+            out = source_.Read(pos_, n);
+        }
+        if (out.size() != n) {
+            NotJpeg("the file ends inside a header segment");
+        }
+        pos_ += n;
+        return out;
+    }
+    void Skip(std::size_t n) { pos_ += n; }
+
+private:
+    const ByteSource& source_;
+    std::uint64_t pos_ = 0;
+    std::uint64_t start_ = 0;
+    std::string buffer_;
+};
+
+struct Header {
+    int width = 0, height = 0;  // as stored
+    int components = 0;
+    int maxH = 1, maxV = 1;
+    int h[4] = {1, 1, 1, 1}, v[4] = {1, 1, 1, 1};
+    // Progressive, or sequential in several scans: the decoder then keeps
+    // every DCT coefficient of the picture until the last scan.
+    bool wholeImageBuffer = false;
+    bool adobe = false;   // an Adobe APP14 block: four-colour data is stored inverted
+    int orientation = 1;  // EXIF, 1..8
+};
+
+// EXIF orientation 1..8 of an APP1 block; 0 when the block is no EXIF libexif reads.
+int ExifOrientation(const std::string& block) {
+    ExifData* exif = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(block.data()),
+                                             static_cast<unsigned int>(block.size()));
+    if (!exif) {
+        return 0;
+    }
+    int orientation = 1;
+    if (ExifEntry* e = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
+        if (e->format == EXIF_FORMAT_SHORT && e->components >= 1) {
+            orientation = exif_get_short(e->data, exif_data_get_byte_order(exif));
+        }
+    }
+    exif_data_unref(exif);
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+bool IsFrameMarker(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
+
+void ReadFrame(const std::string& p, int marker, Header& h) {
+    // Hierarchical and lossless frames are not decoded by the codec.
+    if (marker == 0xC3 || marker == 0xC5 || marker == 0xC6 || marker == 0xC7 || marker == 0xCB || marker == 0xCD ||
+        marker == 0xCE || marker == 0xCF) {
+        NotJpeg("a lossless or hierarchical frame");
+    }
+    if (p.size() < 6) {
+        NotJpeg("a short frame header");
+    }
+    auto u8 = [&](std::size_t i) { return static_cast<unsigned char>(p[i]); };
+    h.height = u8(1) << 8 | u8(2);
+    h.width = u8(3) << 8 | u8(4);
+    h.components = u8(5);
+    if (h.width == 0 || h.height == 0) {
+        NotJpeg("a frame without a size");
+    }
+    if (h.components != 1 && h.components != 3 && h.components != 4) {
+        NotJpeg("a frame of " + std::to_string(h.components) + " components");
+    }
+    if (p.size() < 6 + 3 * static_cast<std::size_t>(h.components)) {
+        NotJpeg("a short frame header");
+    }
+    for (int c = 0; c < h.components; ++c) {
+        const int hv = u8(7 + 3 * c);
+        h.h[c] = hv >> 4;
+        h.v[c] = hv & 15;
+        if (h.h[c] < 1 || h.h[c] > 4 || h.v[c] < 1 || h.v[c] > 4) {
+            NotJpeg("a bad sampling factor");
+        }
+        h.maxH = std::max(h.maxH, h.h[c]);
+        h.maxV = std::max(h.maxV, h.v[c]);
+    }
+    h.wholeImageBuffer = marker == 0xC2 || marker == 0xCA;
+}
+
+Header ParseHeader(const ByteSource& source) {
+    Cursor c(source);
+    if (c.Byte() != 0xFF || c.Byte() != 0xD8) {
+        NotJpeg("no start-of-image marker");
+    }
+    Header h;
+    bool haveFrame = false;
+    bool haveExif = false;
+    while (true) {
+        // libjpeg steps over stray bytes between segments (and warns); so do we.
+        int b = c.Byte();
+        while (b != 0xFF) {
+            if (b < 0) {
+                NotJpeg("no scan in the first " + std::to_string(kMaxHeaderBytes >> 20) + " MB");
+            }
+            b = c.Byte();
+        }
+        do {
+            b = c.Byte();
+        } while (b == 0xFF);
+        if (b < 0) {
+            NotJpeg("the file ends before the first scan");
+        }
+        const int marker = b;
+        if (marker == 0x00 || (marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            continue;  // no segment follows
+        }
+        if (marker == 0xD8 || marker == 0xD9) {
+            NotJpeg("a start or end of image before the first scan");
+        }
+        const int hi = c.Byte();
+        const int lo = c.Byte();
+        if (lo < 0 || (hi << 8 | lo) < 2) {
+            NotJpeg("a bad segment length");
+        }
+        const std::size_t length = static_cast<std::size_t>(hi << 8 | lo) - 2;
+        if (IsFrameMarker(marker)) {
+            if (haveFrame) {
+                NotJpeg("two frames");
+            }
+            haveFrame = true;
+            ReadFrame(c.Take(length), marker, h);
+        } else if (marker == 0xDA) {
+            if (!haveFrame) {
+                NotJpeg("a scan before the frame");
+            }
+            const std::string scan = c.Take(length);
+            if (scan.empty()) {
+                NotJpeg("an empty scan header");
+            }
+            if (static_cast<unsigned char>(scan[0]) < h.components) {
+                h.wholeImageBuffer = true;
+            }
+            return h;
+        } else if (marker == 0xE1 && !haveExif && length >= 6) {
+            const std::string block = c.Take(length);
+            if (std::memcmp(block.data(), "Exif\0\0", 6) == 0) {
+                if (const int o = ExifOrientation(block)) {
+                    h.orientation = o;
+                    haveExif = true;
+                }
+            }
+        } else if (marker == 0xEE && length >= 12) {
+            const std::string block = c.Take(length);
+            h.adobe = h.adobe || block.compare(0, 5, "Adobe") == 0;
+        } else {
+            c.Skip(length);
+        }
+    }
 }
 
 bool SwapsSides(int orientation) { return orientation >= 5; }
+
+Size UprightSize(const Header& h) {
+    return SwapsSides(h.orientation) ? Size{h.height, h.width} : Size{h.width, h.height};
+}
+
+void CheckPixels(const Header& h) {
+    const std::int64_t pixels = static_cast<std::int64_t>(h.width) * h.height;
+    if (pixels > kMaxPixels) {
+        throw PhotoError(PhotoError::Kind::TooLarge,
+                         "写真が大きすぎます（" + std::to_string(h.width) + " × " + std::to_string(h.height) +
+                             " 画素）。2 億 5000 万画素までの写真を取り込めます。",
+                         std::to_string(pixels) + " pixels");
+    }
+}
+
+Header FileHeader(const files::ReadOnlyFile& file) {
+    FileSource source(file);
+    return ParseHeader(source);
+}
+
+// ---- decoding ----------------------------------------------------------------
+
+std::uint64_t DivUp(std::uint64_t a, std::uint64_t b) { return (a + b - 1) / b; }
+
+// What a decode to `out` takes at its peak, from the header: the codec's
+// coefficient planes when it must keep them, its row buffers, the output,
+// the RGB and upright copies, and the area-averaging work of the copies.
+std::uint64_t DecodeMemory(const Header& h, Size out) {
+    std::uint64_t total = 16u << 20;
+    for (int c = 0; c < h.components; ++c) {
+        const std::uint64_t wb = DivUp(DivUp(static_cast<std::uint64_t>(h.width) * h.h[c], h.maxH), 8);
+        const std::uint64_t hb = DivUp(DivUp(static_cast<std::uint64_t>(h.height) * h.v[c], h.maxV), 8);
+        if (h.wholeImageBuffer) {
+            total += wb * (DivUp(hb, h.v[c]) * h.v[c]) * 64 * 2;
+        }
+        total += wb * 8 * 2 * 8 * static_cast<std::uint64_t>(h.maxV);  // a few rows of blocks
+    }
+    const std::uint64_t pixels = static_cast<std::uint64_t>(out.width) * out.height;
+    total += pixels * (h.components == 4 ? 4 : 3);      // what the codec writes
+    total += pixels * 3 * (h.components == 4 ? 2 : 1);  // RGB from CMYK, the upright turn
+    total += static_cast<std::uint64_t>(std::max(out.width, out.height)) * 600 * 3 * 4;  // the shrink's floats
+    return total;
+}
+
+class TjHandle final {
+public:
+    explicit TjHandle(tjhandle h) : h_(h) {
+        if (!h_) {
+            throw PhotoError(PhotoError::Kind::NotWritten, "写真の処理を始められませんでした。",
+                             tjGetErrorStr2(nullptr));
+        }
+    }
+    ~TjHandle() { tjDestroy(h_); }
+    TjHandle(const TjHandle&) = delete;
+    TjHandle& operator=(const TjHandle&) = delete;
+    operator tjhandle() const { return h_; }
+
+private:
+    tjhandle h_;
+};
+
+// Four-colour samples to RGB. Adobe's programs store the samples inverted
+// (255 = no ink) and mark the file with their APP14 block; libjpeg passes the
+// samples through as stored, so the marker decides the sense.
+std::vector<std::uint8_t> CmykToRgb(const std::vector<std::uint8_t>& cmyk, bool inverted) {
+    const std::size_t n = cmyk.size() / 4;
+    std::vector<std::uint8_t> rgb(n * 3);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t* p = &cmyk[i * 4];
+        // Paper left after each ink, 255 = none of it.
+        const unsigned k = inverted ? p[3] : 255u - p[3];
+        for (int ch = 0; ch < 3; ++ch) {
+            const unsigned paper = inverted ? p[ch] : 255u - p[ch];
+            rgb[i * 3 + ch] = static_cast<std::uint8_t>((paper * k + 127) / 255);
+        }
+    }
+    return rgb;
+}
 
 // Turns the stored pixels upright for an EXIF orientation.
 RgbImage Upright(RgbImage in, int orientation) {
@@ -127,85 +368,88 @@ RgbImage Upright(RgbImage in, int orientation) {
     return out;
 }
 
-enum class Want { Header, Pixels };
+struct Decoded {
+    RgbImage image;  // upright
+    bool damaged = false;
+    std::string damage;
+};
 
-// The one place that runs the decoder, on a file's bytes. cover = {0,0}
-// decodes at full size.
-RgbImage Decode(std::string_view bytes, Size cover, Want want, Size* uprightSize) {
-    if (bytes.empty()) {
-        throw PhotoError(kNotJpeg);
-    }
-    jpeg_decompress_struct cinfo{};
-    ErrorManager err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    err.pub.emit_message = OnMessage;
-    RgbImage image;
-    // Nothing with a destructor may be created between setjmp and the end of
-    // the decode: longjmp would skip it.
-    if (setjmp(err.jump)) {
-        jpeg_destroy_decompress(&cinfo);
-        throw PhotoError(kNotJpeg);
-    }
-    jpeg_create_decompress(&cinfo);
-    // A bound on the decoder's own memory; a crafted header cannot make it take more.
-    cinfo.mem->max_memory_to_use = 256L * 1024 * 1024;
-    jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(bytes.data()),
-                 static_cast<unsigned long>(bytes.size()));
-    jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
-    jpeg_read_header(&cinfo, TRUE);
-
-    const std::int64_t pixels = static_cast<std::int64_t>(cinfo.image_width) * cinfo.image_height;
-    if (pixels > kMaxPixels || cinfo.image_width == 0 || cinfo.image_height == 0) {
-        const unsigned w = cinfo.image_width, h = cinfo.image_height;
-        jpeg_destroy_decompress(&cinfo);
-        throw PhotoError("写真が大きすぎます（" + std::to_string(w) + " × " + std::to_string(h) +
-                         " 画素）。2 億 5000 万画素までの写真を取り込めます。");
-    }
-    const int orientation = OrientationOf(&cinfo);
-    if (uprightSize) {
-        *uprightSize = SwapsSides(orientation)
-                           ? Size{static_cast<int>(cinfo.image_height), static_cast<int>(cinfo.image_width)}
-                           : Size{static_cast<int>(cinfo.image_width), static_cast<int>(cinfo.image_height)};
-    }
-    if (want == Want::Header) {
-        jpeg_destroy_decompress(&cinfo);
-        return image;
-    }
-
-    // The smallest scale n/8 whose output still covers the box (sides swapped
-    // for a picture stored on its side).
-    const Size stored = SwapsSides(orientation) ? Size{cover.height, cover.width} : cover;
-    cinfo.scale_denom = 8;
-    cinfo.scale_num = 8;
+// Decodes the bytes whose header was read, at the smallest DCT scale whose
+// upright size still covers `cover` in both directions (full size for {0, 0}).
+Decoded Decode(std::string_view bytes, const Header& h, Size cover) {
+    const Size stored = SwapsSides(h.orientation) ? Size{cover.height, cover.width} : cover;
+    tjscalingfactor scale{1, 1};
     if (stored.width > 0 && stored.height > 0) {
-        for (unsigned n = 1; n <= 8; ++n) {
-            const auto sw = (static_cast<std::uint64_t>(cinfo.image_width) * n + 7) / 8;
-            const auto sh = (static_cast<std::uint64_t>(cinfo.image_height) * n + 7) / 8;
-            if (sw >= static_cast<std::uint64_t>(stored.width) && sh >= static_cast<std::uint64_t>(stored.height)) {
-                cinfo.scale_num = n;
-                break;
+        int count = 0;
+        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        std::int64_t best = static_cast<std::int64_t>(h.width) * h.height;
+        for (int i = 0; i < count; ++i) {
+            const tjscalingfactor f = factors[i];
+            if (f.num > f.denom) {
+                continue;  // no enlarging
+            }
+            const int sw = TJSCALED(h.width, f), sh = TJSCALED(h.height, f);
+            if (sw >= stored.width && sh >= stored.height && static_cast<std::int64_t>(sw) * sh < best) {
+                best = static_cast<std::int64_t>(sw) * sh;
+                scale = f;
             }
         }
     }
-    cinfo.out_color_space = JCS_RGB;
-    cinfo.dct_method = JDCT_ISLOW;
-    jpeg_start_decompress(&cinfo);
-    image.width = static_cast<int>(cinfo.output_width);
-    image.height = static_cast<int>(cinfo.output_height);
-    image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-    while (cinfo.output_scanline < cinfo.output_height) {
-        JSAMPROW row = &image.rgb[static_cast<std::size_t>(cinfo.output_scanline) * image.width * 3];
-        jpeg_read_scanlines(&cinfo, &row, 1);
+    const Size out{TJSCALED(h.width, scale), TJSCALED(h.height, scale)};
+    const std::uint64_t need = DecodeMemory(h, out);
+    const std::uint64_t available = memory::Available();
+    if (need > available) {
+        throw PhotoError(PhotoError::Kind::TooLargeForMemory,
+                         "写真が大きすぎて、このコンピューターのメモリーでは読み込めません（" +
+                             std::to_string(h.width) + " × " + std::to_string(h.height) + " 画素、約 " +
+                             std::to_string(DivUp(need, 1u << 20)) + " MB 必要）。",
+                         "needs " + std::to_string(need) + " bytes, " + std::to_string(available) + " available");
     }
-    // A file that ended early: libjpeg fills the rest with grey and warns; refuse it.
-    const bool truncated = err.endedEarly;
-    jpeg_finish_decompress(&cinfo);
-    jpeg_destroy_decompress(&cinfo);
-    if (truncated) {
-        throw PhotoError(kNotJpeg);
+
+    const bool fourColour = h.components == 4;
+    const int format = fourColour ? TJPF_CMYK : TJPF_RGB;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(out.width) * out.height *
+                                     static_cast<std::size_t>(tjPixelSize[format]));
+    Decoded d;
+    TjHandle tj(tjInitDecompress());
+    // The codec asks for no more than out's size: it picks the largest scale
+    // that fits, which is the one chosen above for the header read here.
+    if (tjDecompress2(tj, reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<unsigned long>(bytes.size()), pixels.data(), out.width, 0, out.height, format,
+                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0) {
+        const std::string cause = tjGetErrorStr2(tj);
+        if (tjGetErrorCode(tj) != TJERR_WARNING) {
+            NotJpeg(cause);
+        }
+        // A warning: the picture decoded to the end, with what could not be
+        // read filled in.
+        d.damaged = true;
+        d.damage = cause;
     }
-    return Upright(std::move(image), orientation);
+    RgbImage image{out.width, out.height, fourColour ? CmykToRgb(pixels, h.adobe) : std::move(pixels)};
+    d.image = Upright(std::move(image), h.orientation);
+    return d;
+}
+
+// A file's header and then its bytes: nothing past the header is read before
+// the header has been checked.
+template <typename Use>
+auto WithFile(const std::filesystem::path& file, Use use) {
+    try {
+        Header h;
+        {
+            const files::ReadOnlyFile f(file);
+            h = FileHeader(f);
+        }
+        CheckPixels(h);
+        const files::MappedFile mapped(file);
+        const std::string_view bytes = mapped.Bytes();
+        // The bytes now in hand decide; their header is in memory already.
+        MemorySource source(bytes);
+        return use(bytes, ParseHeader(source));
+    } catch (const files::FileError& e) {
+        throw PhotoError(PhotoError::Kind::Unreadable, "写真のファイルを開けませんでした: " + file.string(), e.what());
+    }
 }
 
 }  // namespace
@@ -222,15 +466,19 @@ Size FitToBox(Size picture, Size box) {
 }
 
 Size JpegSize(const std::filesystem::path& file) {
-    Size s;
-    Decode(ReadPicture(file), {}, Want::Header, &s);
-    return s;
+    try {
+        const files::ReadOnlyFile f(file);
+        return UprightSize(FileHeader(f));
+    } catch (const files::FileError& e) {
+        throw PhotoError(PhotoError::Kind::Unreadable, "写真のファイルを開けませんでした: " + file.string(), e.what());
+    }
 }
 
-RgbImage DecodeJpeg(const std::filesystem::path& file) { return Decode(ReadPicture(file), {}, Want::Pixels, nullptr); }
-
-RgbImage DecodeJpegCovering(const std::filesystem::path& file, Size cover) {
-    return Decode(ReadPicture(file), cover, Want::Pixels, nullptr);
+RgbImage DecodeJpeg(const std::filesystem::path& file) {
+    return WithFile(file, [](std::string_view bytes, const Header& h) {
+        CheckPixels(h);
+        return Decode(bytes, h, {}).image;
+    });
 }
 
 RgbImage Shrink(const RgbImage& in, Size target) {
@@ -312,54 +560,44 @@ RgbImage Shrink(const RgbImage& in, Size target) {
 }
 
 std::string EncodeJpeg(const RgbImage& image) {
-    jpeg_compress_struct cinfo{};
-    ErrorManager err{};
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = OnError;
-    struct Output {
-        unsigned char* mem = nullptr;
-        unsigned long size = 0;
-    } out;
-    if (setjmp(err.jump)) {
-        jpeg_destroy_compress(&cinfo);
-        std::free(out.mem);
-        throw PhotoError(std::string("写真を書き出せませんでした: ") + err.message);
+    TjHandle tj(tjInitCompress());
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    // 4:2:0 and the accurate DCT are what libjpeg's defaults give.
+    if (tjCompress2(tj, image.rgb.data(), image.width, 0, image.height, TJPF_RGB, &buffer, &size, TJSAMP_420, 90,
+                    TJFLAG_ACCURATEDCT) != 0) {
+        const std::string cause = tjGetErrorStr2(tj);
+        tjFree(buffer);
+        throw PhotoError(PhotoError::Kind::NotWritten, "写真を書き出せませんでした。", cause);
     }
-    jpeg_create_compress(&cinfo);
-    jpeg_mem_dest(&cinfo, &out.mem, &out.size);
-    cinfo.image_width = static_cast<JDIMENSION>(image.width);
-    cinfo.image_height = static_cast<JDIMENSION>(image.height);
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row =
-            const_cast<JSAMPROW>(&image.rgb[static_cast<std::size_t>(cinfo.next_scanline) * image.width * 3]);
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::string bytes(reinterpret_cast<const char*>(out.mem), out.size);
-    std::free(out.mem);
+    std::string bytes(reinterpret_cast<const char*>(buffer), size);
+    tjFree(buffer);
     return bytes;
 }
 
-ScaledCopies MakeScaledCopies(const std::filesystem::path& file) {
-    return MakeScaledCopiesFromBytes(ReadPicture(file));
-}
+namespace {
 
-ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg) {
-    Size upright;
-    Decode(jpeg, {}, Want::Header, &upright);
+ScaledCopies Copies(std::string_view bytes, const Header& h) {
+    CheckPixels(h);
     ScaledCopies c;
+    const Size upright = UprightSize(h);
     c.reducedSize = FitToBox(upright, {600, 600});
     c.thumbnailSize = FitToBox(upright, {130, 130});
-    const RgbImage decoded = Decode(jpeg, c.reducedSize, Want::Pixels, nullptr);
-    c.reduced = EncodeJpeg(Shrink(decoded, c.reducedSize));
-    c.thumbnail = EncodeJpeg(Shrink(decoded, c.thumbnailSize));
+    Decoded d = Decode(bytes, h, c.reducedSize);
+    c.damaged = d.damaged;
+    c.damage = std::move(d.damage);
+    c.reduced = EncodeJpeg(Shrink(d.image, c.reducedSize));
+    c.thumbnail = EncodeJpeg(Shrink(d.image, c.thumbnailSize));
     return c;
+}
+
+}  // namespace
+
+ScaledCopies MakeScaledCopies(const std::filesystem::path& file) { return WithFile(file, Copies); }
+
+ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg) {
+    MemorySource source(jpeg);
+    return Copies(jpeg, ParseHeader(source));
 }
 
 }  // namespace harvelle

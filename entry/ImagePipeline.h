@@ -1,8 +1,11 @@
 #pragma once
-// Decoding, shrinking and encoding photos with libjpeg. One decode, shrunk by
-// the codec's DCT scaling to the smallest size that still covers the target
-// box, feeds both the reduced copy and the thumbnail; area averaging does the
-// rest. EXIF orientation is applied so that both copies are upright.
+// Decoding, shrinking and encoding photos with libjpeg-turbo's TurboJPEG API.
+// One decode, shrunk by the codec's DCT scaling to the smallest size that
+// still covers the target box, feeds both the reduced copy and the thumbnail;
+// area averaging does the rest. EXIF orientation is applied so that both
+// copies are upright. A file's own header is read first, straight from the
+// file: what is not a JPEG, or too large to decode, is refused before the
+// rest of the file is touched.
 
 #include <cstdint>
 #include <filesystem>
@@ -13,10 +16,27 @@
 
 namespace harvelle {
 
-// A picture the codec could not read or write, with a text for the person.
+// A picture that could not be read or written: a text for the person, and
+// the cause in the codec's or the system's words for the log.
 class PhotoError final : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        Unreadable,         // the file could not be opened or read
+        NotJpeg,            // not a JPEG, or broken beyond decoding
+        TooLarge,           // more pixels than the limit
+        TooLargeForMemory,  // within the limit, but more memory than the machine has
+        Damaged,            // decodable, but the decoder found corrupt data, and it was not taken
+        NotWritten,         // the encoder failed
+        NotStored,          // the copies or the catalogue could not be written; nothing of it stays
+    };
+    PhotoError(Kind kind, const std::string& text, std::string cause = {})
+        : std::runtime_error(text), kind_(kind), cause_(std::move(cause)) {}
+    Kind kind() const { return kind_; }
+    const std::string& cause() const { return cause_; }
+
+private:
+    Kind kind_;
+    std::string cause_;
 };
 
 struct RgbImage {
@@ -38,13 +58,10 @@ Size FitToBox(Size picture, Size box);
 // Pictures above this many pixels are refused right after the header is read.
 inline constexpr std::int64_t kMaxPixels = 250'000'000;
 
-// Decodes a JPEG file, upright (EXIF orientation applied), at the smallest DCT
-// scale whose upright size is at least `cover` in both directions (or full
-// size when the picture is smaller). Throws PhotoError.
-RgbImage DecodeJpegCovering(const std::filesystem::path& file, Size cover);
-// Full size, upright.
+// Full size, upright. Corrupt data the decoder could get past is shown as it
+// decodes. Throws PhotoError.
 RgbImage DecodeJpeg(const std::filesystem::path& file);
-// The upright size of a JPEG file without decoding it. Throws PhotoError.
+// The upright size of a JPEG file, from its header alone. Throws PhotoError.
 Size JpegSize(const std::filesystem::path& file);
 
 // Area-averaging reduction to exactly the given size (no enlargement: a
@@ -60,7 +77,12 @@ struct ScaledCopies {
     std::string thumbnail;  // JPEG bytes, fitted into 130 x 130
     Size reducedSize;
     Size thumbnailSize;
+    // The decoder reported corrupt data (a cut file, damaged scans) and
+    // filled in what it could not read; `damage` holds its words.
+    bool damaged = false;
+    std::string damage;
 };
+// From a file: its header is checked before the rest is read.
 ScaledCopies MakeScaledCopies(const std::filesystem::path& file);
 // The same from the file's bytes already in memory.
 ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg);

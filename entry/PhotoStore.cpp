@@ -1,6 +1,7 @@
 #include "entry/PhotoStore.h"
 
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 #include "entry/ImagePipeline.h"
@@ -34,7 +35,7 @@ std::string TNikkiPhotoList::FilePath() const { return file_.Path().string(); }
 
 void TNikkiPhotoList::LoadFromFile() {
     std::vector<std::unique_ptr<TNikkiPhoto>> fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) {
+    const auto result = file_.Load("NikkiPhoto", [&](const xml::Document& doc) {
         std::error_code ec;
         for (const xml::Node& node : doc.Select("/data/NikkiPhoto")) {
             auto no = node.Attribute("no");
@@ -83,6 +84,10 @@ std::string TNikkiPhotoList::MaxNo() const {
     return std::to_string(max);
 }
 
+void TNikkiPhotoList::UndoAddPhoto(const TNikkiPhoto* record) {
+    std::erase_if(items_, [&](const auto& p) { return p.get() == record; });
+}
+
 TNikkiPhoto* TNikkiPhotoList::AddPhoto(const std::string& no, const std::string& folderName,
                                        const std::string& fileName) {
     items_.push_back(std::make_unique<TNikkiPhoto>(TNikkiPhoto{no, folderName, fileName}));
@@ -97,39 +102,169 @@ std::filesystem::path ReducedPath(const TNikkiPhotoList& c, const TNikkiPhoto& p
     return c.PhotoDir() / p.FolderName / "reduce" / p.FileName;
 }
 
-TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm) {
-    // Read once; decode and shrink before anything is written: a bad file
-    // changes nothing.
-    std::unique_ptr<files::MappedFile> mapped;
-    try {
-        mapped = std::make_unique<files::MappedFile>(picked);
-    } catch (const files::FileError&) {
-        throw PhotoError("写真のファイルを開けませんでした: " + picked.string());
-    }
-    const ScaledCopies copies = MakeScaledCopiesFromBytes(mapped->Bytes());
-    mapped.reset();
+namespace {
 
-    const std::string number = std::to_string(ToInt64Def(catalogue.MaxNo(), -1) + 1);
-    const std::string fileName = number + picked.extension().string();
-    const std::filesystem::path month = catalogue.PhotoDir() / yyyymm;
-    std::error_code ec;
-    if (!std::filesystem::exists(month, ec)) {
-        // The subfolders are made only together with a new month folder.
-        std::filesystem::create_directories(month);
-        std::filesystem::create_directory(month / "reduce");
-        std::filesystem::create_directory(month / "thumbnail");
-    }
-    files::CopyAtomically(picked, month / fileName);
-    for (const char* sub : {"reduce", "thumbnail"}) {
-        if (!std::filesystem::is_directory(month / sub, ec)) {
-            throw files::FileError("写真のフォルダーがありません: " + (month / sub).string());
+const char* const kNotStored = "写真を保存できませんでした。";
+
+// Every number in the way of a new photo: the catalogue's, and the name
+// (before its extension) of every file in the month folders and their
+// reduce and thumbnail subfolders that is a photo number.
+std::set<std::int64_t> NumbersInUse(const TNikkiPhotoList& catalogue) {
+    std::set<std::int64_t> used;
+    for (std::size_t i = 0; i < catalogue.Count(); ++i) {
+        const std::int64_t n = ToInt64Def(catalogue[i]->No, -1);
+        if (n >= 0) {
+            used.insert(n);
         }
     }
-    files::ReplaceAtomically(month / "reduce" / fileName, copies.reduced);
-    files::ReplaceAtomically(month / "thumbnail" / fileName, copies.thumbnail);
-    TNikkiPhoto* record = catalogue.AddPhoto(number, yyyymm, fileName);
-    catalogue.SaveToFile();
+    namespace fs = std::filesystem;
+    auto collect = [&](const fs::path& folder) {
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            const std::string stem = it->path().stem().string();
+            const std::int64_t n = ToInt64Def(stem, -1);
+            if (n >= 0 && std::to_string(n) == stem) {
+                used.insert(n);
+            }
+        }
+    };
+    std::error_code ec;
+    for (fs::directory_iterator it(catalogue.PhotoDir(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code dirEc;
+        if (it->is_directory(dirEc)) {
+            collect(it->path());
+            collect(it->path() / "reduce");
+            collect(it->path() / "thumbnail");
+        }
+    }
+    return used;
+}
+
+// The files of one import attempt; removed again unless kept.
+class WrittenFiles final {
+public:
+    WrittenFiles() = default;
+    WrittenFiles(const WrittenFiles&) = delete;
+    WrittenFiles& operator=(const WrittenFiles&) = delete;
+    ~WrittenFiles() { RemoveAll(); }
+
+    void Add(std::filesystem::path p) { files_.push_back(std::move(p)); }
+    void Keep() { files_.clear(); }
+    void RemoveAll() {
+        for (const auto& p : files_) {
+            std::error_code ec;
+            if (!std::filesystem::remove(p, ec) && ec) {
+                LogFileProblem("cannot remove", p, ec.message());
+            }
+        }
+        files_.clear();
+    }
+
+private:
+    std::vector<std::filesystem::path> files_;
+};
+
+void MakeMonthFolder(const std::filesystem::path& month) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (!fs::exists(month, ec)) {
+        // The subfolders are made only together with a new month folder.
+        fs::create_directories(month, ec);
+        if (!ec) {
+            fs::create_directory(month / "reduce", ec);
+        }
+        if (!ec) {
+            fs::create_directory(month / "thumbnail", ec);
+        }
+        if (ec) {
+            throw PhotoError(PhotoError::Kind::NotStored, kNotStored,
+                             "cannot make " + month.string() + ": " + ec.message());
+        }
+    }
+    for (const char* sub : {"reduce", "thumbnail"}) {
+        if (!fs::is_directory(month / sub, ec)) {
+            throw PhotoError(PhotoError::Kind::NotStored, "写真のフォルダーがありません: " + (month / sub).string(),
+                             "missing folder " + (month / sub).string());
+        }
+    }
+}
+
+TNikkiPhoto* Import(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
+                    const DamagedQuestion& askDamaged) {
+    // Decode and shrink before anything is written: a bad file changes nothing.
+    const ScaledCopies copies = MakeScaledCopies(picked);
+    if (copies.damaged) {
+        LogFileProblem("corrupt data in", picked, copies.damage);
+        if (!askDamaged) {
+            throw PhotoError(PhotoError::Kind::Damaged, "写真の一部が壊れているため、取り込みませんでした。",
+                             copies.damage);
+        }
+        if (!askDamaged()) {
+            return nullptr;
+        }
+    }
+
+    const std::filesystem::path month = catalogue.PhotoDir() / yyyymm;
+    MakeMonthFolder(month);
+    std::set<std::int64_t> used = NumbersInUse(catalogue);
+    std::int64_t n = ToInt64Def(catalogue.MaxNo(), -1) + 1;
+    WrittenFiles written;
+    std::string fileName;
+    try {
+        for (int attempt = 0;; ++attempt) {
+            if (attempt == 1000) {
+                throw files::FileError("no free photo number after 1000 tries in " + month.string());
+            }
+            while (used.count(n)) {
+                ++n;
+            }
+            // A file that appeared since the look above belongs to someone
+            // else: step past its number.
+            used.insert(n);
+            fileName = std::to_string(n) + picked.extension().string();
+            if (!files::CopyExclusively(picked, month / fileName)) {
+                continue;
+            }
+            written.Add(month / fileName);
+            if (!files::CreateExclusively(month / "reduce" / fileName, copies.reduced)) {
+                written.RemoveAll();
+                continue;
+            }
+            written.Add(month / "reduce" / fileName);
+            if (!files::CreateExclusively(month / "thumbnail" / fileName, copies.thumbnail)) {
+                written.RemoveAll();
+                continue;
+            }
+            written.Add(month / "thumbnail" / fileName);
+            break;
+        }
+    } catch (const files::FileError& e) {
+        throw PhotoError(PhotoError::Kind::NotStored, kNotStored, e.what());
+    }
+    TNikkiPhoto* record = catalogue.AddPhoto(std::to_string(n), yyyymm, fileName);
+    if (!catalogue.SaveToFile()) {
+        // The store has said that its file was not saved. Photo files without
+        // a saved record would belong to no photo after the next start: the
+        // import is taken back as a whole (the files go with `written`).
+        catalogue.UndoAddPhoto(record);
+        throw PhotoError(PhotoError::Kind::NotStored, "写真の一覧を保存できなかったため、写真を取り込みませんでした。");
+    }
+    written.Keep();
     return record;
+}
+
+}  // namespace
+
+TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
+                         const DamagedQuestion& askDamaged) {
+    try {
+        return Import(catalogue, picked, yyyymm, askDamaged);
+    } catch (const PhotoError& e) {
+        if (!e.cause().empty()) {
+            LogFileProblem("cannot import", picked, e.cause());
+        }
+        throw;
+    }
 }
 
 }  // namespace harvelle

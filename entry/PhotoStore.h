@@ -3,6 +3,7 @@
 // the photo folders data/NikkiPhoto/<yyyymm>/{,reduce/,thumbnail/}.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,8 @@ public:
     // not a decimal integer counts as -1.
     std::string MaxNo() const;
     TNikkiPhoto* AddPhoto(const std::string& no, const std::string& folderName, const std::string& fileName);
+    // Takes back a record just added whose import could not be completed.
+    void UndoAddPhoto(const TNikkiPhoto* record);
 
     std::size_t Count() const { return items_.size(); }
     TNikkiPhoto* operator[](std::size_t i) const { return items_[i].get(); }
@@ -48,13 +51,29 @@ private:
     DataFile file_;
 };
 
+// Asked when the decoder found corrupt data in a picked picture (a cut file,
+// damaged scans): true imports it as it decodes.
+using DamagedQuestion = std::function<bool()>;
+
 // Imports a picked JPEG: checks and shrinks it first (a file that is not a
 // readable JPEG changes nothing), then copies it byte for byte into the month
 // folder of `yyyymm` as the next photo number, writes the 600 x 600 reduced
 // copy and the 130 x 130 thumbnail, records it in the catalogue and saves the
-// catalogue. Returns the new record. Throws PhotoError or files::FileError
-// (the catalogue is then unchanged).
-TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm);
+// catalogue.
+//
+// The number is the catalogue's highest plus one, stepping past every number
+// that is in the way: one that any record uses, or whose original (of any
+// extension), reduced copy or thumbnail exists in any month folder. Each file
+// is created exclusively, so an existing file is never replaced, not even by
+// another import racing this one. When a file cannot be written or the
+// catalogue cannot be saved, the import fails as a whole: the files it wrote
+// are removed and the catalogue is as before.
+//
+// Returns the new record, or nullptr when the picture is damaged and
+// `askDamaged` declined it (nothing is then written); without a question a
+// damaged picture is refused. Throws PhotoError; causes go to standard error.
+TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
+                         const DamagedQuestion& askDamaged = {});
 
 // Paths of a record's copies.
 std::filesystem::path ThumbnailPath(const TNikkiPhotoList& c, const TNikkiPhoto& p);

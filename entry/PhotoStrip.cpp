@@ -1,9 +1,30 @@
 #include "entry/PhotoStrip.h"
 
+#include <QPainter>
+
 #include "platform/Handlers.h"
+#include "store/DataFile.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
+namespace {
+
+// What a thumbnail that cannot be read shows instead.
+QImage Placeholder() {
+    QImage image(130, 98, QImage::Format_RGB32);
+    image.fill(QColor(232, 232, 232));
+    QPainter p(&image);
+    p.setPen(QColor(160, 160, 160));
+    p.drawRect(0, 0, image.width() - 1, image.height() - 1);
+    QFont font = p.font();
+    font.setPixelSize(12);
+    p.setFont(font);
+    p.setPen(QColor(96, 96, 96));
+    p.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("写真を表示\nできません"));
+    return image;
+}
+
+}  // namespace
 
 TNikkiPhotoComponent::~TNikkiPhotoComponent() {
     // Deferred: the delete button whose click removes this component is still
@@ -41,7 +62,13 @@ TNikkiPhotoComponent* TNikkiPhotoComponentList::AddThumbnail(const std::string& 
     c->Image->setObjectName(QStringLiteral("Thumbnail%1").arg(tag));
     c->Image->Tag = tag;
     c->Image->AutoSize = true;
-    c->Image->LoadFromFile(thumbnail);
+    try {
+        c->Image->LoadFromFile(thumbnail);
+    } catch (const std::exception& e) {
+        LogFileProblem("cannot show", thumbnail, e.what());
+        c->Placeholder = true;
+        c->Image->SetBitmap(Placeholder());
+    }
     stripPanel_->resize(left + c->Image->width() + 10, stripPanel_->height());
     c->Image->move(left, 5);
     if (onImage_) {

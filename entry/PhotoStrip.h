@@ -22,6 +22,8 @@ public:
     TNikkiPhotoComponent& operator=(const TNikkiPhotoComponent&) = delete;
 
     std::string PhotoNo;
+    // The thumbnail file could not be read: Image shows a placeholder.
+    bool Placeholder = false;
     TTurboImage* Image = nullptr;
     QPushButton* DeleteButton = nullptr;
 };
@@ -35,6 +37,8 @@ public:
     // thumbnail and delete button gets the given click handler.
     TNikkiPhotoComponentList(QWidget* ownerForm, QWidget* stripPanel, ImageClick onImage, ButtonClick onButton);
 
+    // A thumbnail file that cannot be read shows as a placeholder of 130 x 98:
+    // the photo stays on the strip.
     TNikkiPhotoComponent* AddThumbnail(const std::string& no, const std::filesystem::path& thumbnail, bool shown);
     void RemoveThumbnail(const std::string& no);
     int NextLeft() const;

@@ -76,7 +76,7 @@ void TOkiniList::Remove(const TOkini* okini) {
 
 void TOkiniList::LoadFromFile() {
     std::vector<std::unique_ptr<TOkini>> fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) {
+    const auto result = file_.Load("okini", [&](const xml::Document& doc) {
         for (const xml::Node& node : doc.Select("/data/okini")) {
             auto o = std::make_unique<TOkini>();
             o->Name = Child(node, "name");

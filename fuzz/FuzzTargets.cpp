@@ -9,6 +9,7 @@
 #include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
 #include "platform/FileSafety.h"
+#include "platform/SystemMemory.h"
 #include "store/IniFile.h"
 #include "store/Nikki.h"
 #include "templates/TemplateStore.h"
@@ -98,6 +99,10 @@ void SettingsFile(const std::uint8_t* data, std::size_t size) {
 }
 
 void JpegImport(const std::uint8_t* data, std::size_t size) {
+    // A header may claim up to the pixel limit, and the decoder takes what the
+    // machine has for it: the run stands for a machine of 512 MB, well inside
+    // the fuzzer's memory limit.
+    memory::SetAvailableForTest(std::uint64_t{512} << 20);
     try {
         (void)MakeScaledCopiesFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const PhotoError&) {

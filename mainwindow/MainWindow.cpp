@@ -28,6 +28,7 @@
 #include "platform/Anchors.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/Cp932.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
@@ -37,6 +38,7 @@
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
 #include "settings/SettingsDialog.h"
+#include "store/DataFile.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -252,6 +254,7 @@ void TForm20::MakeBrowsers() {
     WebBrowser2 = new TWebBrowser(TabSheet6);
     WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
     WebBrowser2->SetLocalBase(siteBase_);
+    WebBrowser2->AllowPage(OkiniPageUrl());
     okiniAnchors_->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
     // Tabbing on the favourites tab goes from the page to the buttons, as
     // when the page was made before them.
@@ -399,12 +402,32 @@ void TForm20::CheckFirstStart() {
     }
 }
 
+QUrl TForm20::OkiniPageUrl() const {
+    return QUrl::fromLocalFile(QString::fromStdString(folder_.DataFile("OkiniList.html").string()));
+}
+
 void TForm20::RefreshOkiniPage() {
     MakeBrowsers();
     WebBrowser2->Navigate(QUrl(QStringLiteral("about:blank")));
     WebBrowser2->WaitReady(BrowserWaitMs);
-    OkiniList->WriteHtmlPage(SiteUrl(QStringLiteral("okini.css")).toString().toStdString());
-    WebBrowser2->Navigate(QUrl::fromLocalFile(QString::fromStdString(folder_.DataFile("OkiniList.html").string())));
+    const std::string styleSheet = SiteUrl(QStringLiteral("okini.css")).toString().toStdString();
+    try {
+        OkiniList->WriteHtmlPage(styleSheet);
+        okiniPageFailing_ = false;
+    } catch (const std::exception& e) {
+        // A full disk, a missing data folder: the tab shows the same page
+        // from memory, and the person hears of it once, not at every refresh.
+        LogFileProblem("cannot save", folder_.DataFile("OkiniList.html"), e.what());
+        if (!okiniPageFailing_) {
+            okiniPageFailing_ = true;
+            notifier_->Notify("データの保存に失敗しました（OkiniList.html）。");
+        }
+        const auto page = cp932::ToUtf8(OkiniList->HtmlPage(styleSheet));
+        WebBrowser2->ShowHtml(QString::fromStdString(page.value_or(std::string())), OkiniPageUrl());
+        WebBrowser2->WaitReady(BrowserWaitMs);
+        return;
+    }
+    WebBrowser2->Navigate(OkiniPageUrl());
     WebBrowser2->WaitReady(BrowserWaitMs);
 }
 
@@ -415,6 +438,7 @@ void TForm20::ShowHelp() {
         return;
     }
     TForm41 help(this);
+    help.WebBrowser1->SetLocalBase(siteBase_);
     help.Url = url;
     help.exec();
 }

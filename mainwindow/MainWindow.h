@@ -84,7 +84,12 @@ public:
     QPushButton* Button28;               // 削除 (favourite)
 
     void CheckFirstStart();
+    // Writes the favourites page and shows it. A page that cannot be written
+    // is shown from memory; that failure is reported once until a write
+    // succeeds again.
     void RefreshOkiniPage();
+    // The favourites page's address: data/OkiniList.html.
+    QUrl OkiniPageUrl() const;
     void ShowHelp();
     void SetNoDiary(bool value);
 
@@ -173,6 +178,7 @@ private:
     bool shown_ = false;
     bool painted_ = false;
     bool pagesStarted_ = false;
+    bool okiniPageFailing_ = false;
 };
 
 }  // namespace harvelle::ui

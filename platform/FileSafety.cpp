@@ -64,6 +64,36 @@ void SyncFolder(const std::filesystem::path& folder) {
     }
 }
 
+// Opens a regular file for reading without ever waiting. The path is looked at
+// first, so that a device is never opened at all; the open itself does not
+// wait for a writer (a FIFO put there meanwhile), and what was opened is
+// checked once more.
+int OpenRegularForReading(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        throw FileError(Describe("cannot open", file, errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw FileError("cannot read '" + file.string() + "': not a regular file");
+    }
+    Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        throw FileError(Describe("cannot open", file, errno));
+    }
+    if (::fstat(fd.get(), &st) != 0) {
+        throw FileError(Describe("cannot read", file, errno));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw FileError("cannot read '" + file.string() + "': not a regular file");
+    }
+    // Regular files ignore O_NONBLOCK; cleared all the same, so reads behave plainly.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) {
+        ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    }
+    return fd.release();
+}
+
 }  // namespace
 
 namespace {
@@ -133,6 +163,74 @@ FileIdentity ReplaceWith(const std::filesystem::path& linkOrTarget, Fill fill) {
     return written;
 }
 
+// Copies what is left to read of `in` to `out`, in the kernel where it can.
+void CopyFd(int in, int out, const std::filesystem::path& source, const std::filesystem::path& target) {
+    while (true) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0) {
+            continue;
+        }
+        if (n == 0) {
+            return;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+            // No kernel copy here: read and write.
+            char buf[1 << 16];
+            ssize_t r;
+            while ((r = ::read(in, buf, sizeof buf)) != 0) {
+                if (r < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    throw FileError(Describe("cannot read", source, errno));
+                }
+                WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), target);
+            }
+            return;
+        }
+        throw FileError(Describe("cannot copy to", target, errno));
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Copies everything from `in` to `out`: the kernel copies where it can.
+void CopyFd(int in, int out, const std::filesystem::path& source, const std::filesystem::path& target) {
+    while (true) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+        if (n > 0) {
+            continue;
+        }
+        if (n == 0) {
+            return;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
+            // No kernel copy here: read and write.
+            char buf[1 << 16];
+            ssize_t r;
+            while ((r = ::read(in, buf, sizeof buf)) != 0) {
+                if (r < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    throw FileError(Describe("cannot read", source, errno));
+                }
+                WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), target);
+            }
+            return;
+        }
+        throw FileError(Describe("cannot copy to", target, errno));
+    }
+}
+
 }  // namespace
 
 void CopyAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
@@ -140,36 +238,7 @@ void CopyAtomically(const std::filesystem::path& source, const std::filesystem::
     if (in.get() < 0) {
         throw FileError(Describe("cannot open", source, errno));
     }
-    ReplaceWith(target, [&](int out) {
-        while (true) {
-            const ssize_t n = ::copy_file_range(in.get(), nullptr, out, nullptr, 1 << 30, 0);
-            if (n > 0) {
-                continue;
-            }
-            if (n == 0) {
-                return;
-            }
-            if (errno == EINTR) {
-                continue;
-            }
-            if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
-                // No kernel copy here: read and write.
-                char buf[1 << 16];
-                ssize_t r;
-                while ((r = ::read(in.get(), buf, sizeof buf)) != 0) {
-                    if (r < 0) {
-                        if (errno == EINTR) {
-                            continue;
-                        }
-                        throw FileError(Describe("cannot read", source, errno));
-                    }
-                    WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), target);
-                }
-                return;
-            }
-            throw FileError(Describe("cannot copy to", target, errno));
-        }
-    });
+    ReplaceWith(target, [&](int out) { CopyFd(in.get(), out, source, target); });
 }
 
 MappedFile::MappedFile(const std::filesystem::path& file) {
@@ -211,14 +280,15 @@ std::filesystem::path CopyAsideAs(const std::filesystem::path& file, const std::
     for (int n = 2; std::filesystem::exists(copy); ++n) {
         copy = file.parent_path() / (base + "-" + std::to_string(n));
     }
-    const std::string bytes = ReadWholeFile(file);
+    // Streamed: the file may be one too large to read into memory.
+    Fd in(OpenRegularForReading(file));
     // O_EXCL: never overwrite an earlier copy, even one made a moment ago.
-    Fd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644));
+    Fd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (fd.get() < 0) {
         throw FileError(Describe("cannot create", copy, errno));
     }
     try {
-        WriteAll(fd.get(), bytes, copy);
+        CopyFd(in.get(), fd.get(), file, copy);
         if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
             throw FileError(Describe("cannot write", copy, errno));
         }
@@ -230,6 +300,9 @@ std::filesystem::path CopyAsideAs(const std::filesystem::path& file, const std::
 }
 
 FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable) {
+    if (IsNonRegular(target)) {
+        throw FileError("cannot replace '" + target.string() + "': not a regular file");
+    }
     std::error_code ec;
     if (keepUnreadable && std::filesystem::exists(target, ec)) {
         CopyAside(target, clock::NowStamp());
@@ -238,33 +311,57 @@ FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_vi
     return ReplaceAtomically(target, bytes);
 }
 
-std::string ReadWholeFile(const std::filesystem::path& file) {
-    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
-        throw FileError(Describe("cannot open", file, errno));
-    }
+ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& file) : path_(file), fd_(OpenRegularForReading(file)) {
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        throw FileError(Describe("cannot read", file, errno));
+    if (::fstat(fd_, &st) != 0) {
+        const int err = errno;
+        ::close(fd_);
+        throw FileError(Describe("cannot read", file, err));
+    }
+    size_ = static_cast<std::uintmax_t>(st.st_size);
+}
+
+ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
+
+std::size_t ReadOnlyFile::Read(char* buffer, std::size_t n) {
+    while (true) {
+        const ssize_t got = ::read(fd_, buffer, n);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw FileError(Describe("cannot read", path_, errno));
+        }
+    }
+}
+
+std::string ReadWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
+    ReadOnlyFile in(file);
+    auto tooLarge = [&] {
+        return FileError("cannot read '" + file.string() + "': larger than " + std::to_string(maxBytes) + " bytes");
+    };
+    if (in.Size() > maxBytes) {
+        throw tooLarge();
     }
     std::string bytes;
-    bytes.resize(static_cast<std::size_t>(st.st_size));
+    bytes.resize(static_cast<std::size_t>(in.Size()));
     std::size_t got = 0;
     while (true) {
         if (got == bytes.size()) {
-            bytes.resize(bytes.size() + 4096);  // the file may have grown
-        }
-        const ssize_t n = ::read(fd.get(), bytes.data() + got, bytes.size() - got);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
+            // The file may have grown since; never past the limit.
+            if (got > maxBytes) {
+                throw tooLarge();
             }
-            throw FileError(Describe("cannot read", file, errno));
+            bytes.resize(bytes.size() + 4096);
         }
+        const std::size_t n = in.Read(bytes.data() + got, bytes.size() - got);
         if (n == 0) {
             break;
         }
-        got += static_cast<std::size_t>(n);
+        got += n;
+    }
+    if (got > maxBytes) {
+        throw tooLarge();
     }
     bytes.resize(got);
     return bytes;
@@ -324,6 +421,90 @@ std::vector<std::filesystem::path> RemoveSavingLeftovers(const std::filesystem::
         }
     }
     return removed;
+}
+
+namespace {
+
+// The frame of an exclusive create: the content goes to a temporary file in
+// the target's folder, is flushed, and is then linked under the target's name,
+// which the kernel refuses when a file of that name exists. So a file that is
+// there is never replaced, not even by a race, and the target appears whole
+// or not at all. A file system without hard links gets the content written
+// straight into the target, created with O_EXCL.
+template <typename Fill>
+bool CreateWith(const std::filesystem::path& target, Fill fill) {
+    const std::filesystem::path folder = target.parent_path();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".creating-XXXXXX";
+    std::string tmpl = (folder / name).string();
+    Fd fd(::mkstemp(tmpl.data()));
+    if (fd.get() < 0) {
+        throw FileError(Describe("cannot create a file in", folder, errno));
+    }
+    const std::filesystem::path tmp(tmpl);
+    try {
+        ::fchmod(fd.get(), 0644);
+        fill(fd.get());
+        if (::fsync(fd.get()) != 0) {
+            throw FileError(Describe("cannot flush", target, errno));
+        }
+        if (::link(tmp.c_str(), target.c_str()) != 0) {
+            const int err = errno;
+            if (err == EEXIST) {
+                ::unlink(tmp.c_str());
+                return false;
+            }
+            if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != ENOSYS && err != EMLINK) {
+                throw FileError(Describe("cannot create", target, err));
+            }
+            Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+            if (out.get() < 0) {
+                if (errno == EEXIST) {
+                    ::unlink(tmp.c_str());
+                    return false;
+                }
+                throw FileError(Describe("cannot create", target, errno));
+            }
+            try {
+                if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
+                    throw FileError(Describe("cannot read", tmp, errno));
+                }
+                CopyFd(fd.get(), out.get(), tmp, target);
+                if (::fsync(out.get()) != 0 || ::close(out.release()) != 0) {
+                    throw FileError(Describe("cannot write", target, errno));
+                }
+            } catch (...) {
+                ::unlink(target.c_str());
+                throw;
+            }
+        }
+    } catch (...) {
+        ::unlink(tmp.c_str());
+        throw;
+    }
+    ::unlink(tmp.c_str());
+    SyncFolder(folder);
+    return true;
+}
+
+}  // namespace
+
+bool CreateExclusively(const std::filesystem::path& target, std::string_view bytes) {
+    return CreateWith(target, [&](int fd) { WriteAll(fd, bytes, target); });
+}
+
+bool CopyExclusively(const std::filesystem::path& source, const std::filesystem::path& target) {
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0) {
+        throw FileError(Describe("cannot open", source, errno));
+    }
+    return CreateWith(target, [&](int out) { CopyFd(in.get(), out, source, target); });
+}
+
+bool IsNonRegular(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
 }
 
 }  // namespace harvelle::files

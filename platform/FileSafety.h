@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -56,14 +57,23 @@ std::filesystem::path CopyAsideAs(const std::filesystem::path& file, const std::
                                   const std::string& stamp);
 
 // Replaces a data file atomically. When keepUnreadable is set (the file on
-// disk failed to load), the file is first copied aside, so that the save
-// never destroys what could not be read; the flag is then cleared. Throws
-// FileError; the file is then unchanged.
+// disk failed to load, or held more than the program reads), the file is
+// first copied aside, so that the save never destroys what could not be read;
+// the flag is then cleared. Something that is not a regular file is never
+// replaced. Throws FileError; the file is then unchanged.
 FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable);
 
 // Copies a file byte for byte over the target with the same guarantees as
 // ReplaceAtomically (the kernel copies; no buffer in between).
 void CopyAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Creates the target with the bytes, never replacing a file: returns false,
+// writing nothing, when a file of that name exists, even one made a moment
+// ago by another process. The target appears complete or not at all. Throws
+// FileError on any other failure; no temporary file is then left behind.
+bool CreateExclusively(const std::filesystem::path& target, std::string_view bytes);
+// The same with a byte-for-byte copy of the source.
+bool CopyExclusively(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // A file's bytes mapped read-only into memory for as long as the object lives.
 class MappedFile final {
@@ -79,8 +89,40 @@ private:
     std::size_t size_ = 0;
 };
 
-// Reads a whole file. Throws FileError when it cannot be read.
-std::string ReadWholeFile(const std::filesystem::path& file);
+// The most that one load of a data or settings file reads. Far above any real
+// diary (thirty years are about 9 MB); a larger file counts as unreadable.
+inline constexpr std::uintmax_t kMaxLoadBytes = std::uintmax_t{256} << 20;
+
+// Reads a whole file. Throws FileError when it cannot be read, when it holds
+// more than maxBytes, or when it is not a regular file: a FIFO, a device or a
+// folder is refused without a blocking open (it is looked at first and opened
+// without waiting for a writer), so a read never hangs.
+std::string ReadWholeFile(const std::filesystem::path& file,
+                          std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
+
+// A regular file open for reading, read in pieces. Refuses what is not a
+// regular file as ReadWholeFile does, without waiting on it.
+class ReadOnlyFile final {
+public:
+    explicit ReadOnlyFile(const std::filesystem::path& file);  // throws FileError
+    ~ReadOnlyFile();
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    // The size when it was opened.
+    std::uintmax_t Size() const { return size_; }
+    // Reads up to n bytes; 0 at the end. Throws FileError.
+    std::size_t Read(char* buffer, std::size_t n);
+
+private:
+    std::filesystem::path path_;
+    int fd_;
+    std::uintmax_t size_ = 0;
+};
+
+// Whether something other than a regular file is in the way at that path (a
+// FIFO, a device, a socket, a folder; a link counts as what it points to).
+// False for a missing path and for a regular file.
+bool IsNonRegular(const std::filesystem::path& file);
 
 // Whether the name is that of a temporary file of an atomic replace:
 // ".<name>.saving-<anything>". With `of` set, only those made for that file

@@ -1,7 +1,9 @@
 #include "platform/WebBrowser.h"
 
 #include <QDesktopServices>
+#include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QTimer>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -18,44 +20,61 @@ bool SameAddress(const QUrl& a, const QUrl& b) {
     return a.adjusted(opts) == b.adjusted(opts);
 }
 
-// A page that keeps link clicks to web addresses out of the embedded view.
+// The page of a view: every navigation asks the view. New windows get a
+// throw-away page that only learns where the window was to go and asks the
+// view the same question.
 class GuardedPage final : public QWebEnginePage {
 public:
-    GuardedPage(QWebEngineProfile* profile, QObject* parent, const QUrl* localBase)
-        : QWebEnginePage(profile, parent), localBase_(localBase) {}
+    GuardedPage(QWebEngineProfile* profile, TWebBrowser* view) : QWebEnginePage(profile, view), view_(view) {}
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (type != NavigationTypeLinkClicked || !isMainFrame) {
-            return true;
-        }
-        // Site pages may link to one another inside the view.
-        if (url.isLocalFile() && !localBase_->isEmpty() && localBase_->isLocalFile() &&
-            url.toLocalFile().startsWith(localBase_->toLocalFile())) {
-            return true;
-        }
-        OpenExternally(url);
-        return false;
+        return view_->Decide(url, type, isMainFrame);
     }
 
-    // target="_blank" and window.open: the address goes to the system browser
-    // once the throw-away page learns it.
-    QWebEnginePage* createWindow(WebWindowType) override { return new Catcher(profile(), this); }
+    // target="_blank" and window.open. One such window at a time is waited
+    // for; a script that opens many only replaces the one waited for.
+    QWebEnginePage* createWindow(WebWindowType) override {
+        if (catcher_) {
+            catcher_->deleteLater();
+        }
+        catcher_ = new Catcher(profile(), this, view_);
+        return catcher_;
+    }
 
 private:
     class Catcher final : public QWebEnginePage {
     public:
-        Catcher(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent) {}
+        Catcher(QWebEngineProfile* profile, QObject* parent, TWebBrowser* view)
+            : QWebEnginePage(profile, parent), view_(view) {}
 
     protected:
-        bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
-            OpenExternally(url);
+        bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+            if (!isMainFrame) {
+                return false;
+            }
+            // window.open() without an address starts on an empty page; the
+            // address may still follow.
+            if (url.isEmpty() || url == QUrl(QStringLiteral("about:blank"))) {
+                return false;
+            }
+            // The window itself is never shown: what would open inside goes
+            // to the view instead, the rest as the view's check says.
+            if (view_->RouteOf(url) == TWebBrowser::Route::Inside) {
+                view_->load(url);
+            } else {
+                view_->Decide(url, NavigationTypeLinkClicked, true);
+            }
             deleteLater();
             return false;
         }
+
+    private:
+        TWebBrowser* view_;
     };
 
-    const QUrl* localBase_;
+    TWebBrowser* view_;
+    QPointer<Catcher> catcher_;
 };
 
 }  // namespace
@@ -69,8 +88,36 @@ bool OpenExternally(const QUrl& url) {
     return true;
 }
 
+bool IsUnder(const QUrl& url, const QUrl& base) {
+    if (base.isEmpty() || !url.isValid() || !url.userInfo().isEmpty()) {
+        return false;
+    }
+    if (url.scheme().compare(base.scheme(), Qt::CaseInsensitive) != 0 ||
+        url.host().compare(base.host(), Qt::CaseInsensitive) != 0) {
+        return false;
+    }
+    auto port = [](const QUrl& u) {
+        const QString scheme = u.scheme().toLower();
+        return u.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+    };
+    if (port(url) != port(base)) {
+        return false;
+    }
+    // Decoded first, so that an escaped ".." is resolved like a plain one.
+    QString path = url.path(QUrl::FullyDecoded);
+    if (path.isEmpty()) {
+        path = QStringLiteral("/");
+    }
+    path = QDir::cleanPath(path);
+    QString folder = base.path(QUrl::FullyDecoded);
+    if (!folder.endsWith(QLatin1Char('/'))) {
+        folder = folder.left(folder.lastIndexOf(QLatin1Char('/')) + 1);
+    }
+    return path.startsWith(folder);
+}
+
 TWebBrowser::TWebBrowser(QWidget* parent) : QWebEngineView(parent) {
-    setPage(new GuardedPage(QWebEngineProfile::defaultProfile(), this, &localBase_));
+    setPage(new GuardedPage(QWebEngineProfile::defaultProfile(), this));
     page()->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     On(page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
         if (pending_.isEmpty() || !SameAddress(info.url(), pending_)) {
@@ -91,10 +138,63 @@ TWebBrowser::TWebBrowser(QWidget* parent) : QWebEngineView(parent) {
     });
 }
 
+TWebBrowser::Route TWebBrowser::RouteOf(const QUrl& url) const {
+    if (url == QUrl(QStringLiteral("about:blank")) || url == QUrl(QStringLiteral("about:srcdoc"))) {
+        return Route::Inside;
+    }
+    for (const QUrl& page : pages_) {
+        if (SameAddress(url, page)) {
+            return Route::Inside;
+        }
+    }
+    if (IsUnder(url, localBase_)) {
+        return Route::Inside;
+    }
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https")) {
+        return Route::SystemBrowser;
+    }
+    return Route::Dropped;
+}
+
+bool TWebBrowser::Decide(const QUrl& url, int navigationType, bool isMainFrame) {
+    // The program's own page made in memory (ShowHtml, setHtml) arrives as a
+    // data address that the program itself typed; a page cannot make such a
+    // navigation.
+    if (isMainFrame && navigationType == QWebEnginePage::NavigationTypeTyped &&
+        url.scheme().compare(QLatin1String("data"), Qt::CaseInsensitive) == 0) {
+        return true;
+    }
+    switch (RouteOf(url)) {
+        case Route::Inside:
+            return true;
+        case Route::SystemBrowser:
+            // Only what the page asked for; the program's own navigations
+            // stay inside, and a frame is part of its page.
+            if (isMainFrame && navigationType != QWebEnginePage::NavigationTypeTyped) {
+                OpenExternally(url);
+                emit NavigationRefused(url, true);
+                return false;
+            }
+            break;
+        case Route::Dropped:
+            break;
+    }
+    emit NavigationRefused(url, false);
+    return false;
+}
+
 void TWebBrowser::Navigate(const QUrl& url) {
     pending_ = url;
     SetState(Loading);
     load(url);
+}
+
+void TWebBrowser::ShowHtml(const QString& html, const QUrl& address) {
+    // The load reports the address once the page is there.
+    pending_ = address;
+    SetState(Loading);
+    setHtml(html, address);
 }
 
 void TWebBrowser::SetState(int s) {

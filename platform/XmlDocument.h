@@ -8,6 +8,12 @@
 //   turns every lone LF back into CR LF; the writer emits CR as "&#13;".
 // - A character CP932 lacks is written as a numeric character reference and
 //   reads back as itself.
+//
+// Loading is bounded, since a data file may be anything that was put in its
+// place: a document type declaration is refused (the program never writes one,
+// and it is where entity expansion comes from), a file larger than
+// the Limits below are refused, and something that is not a regular file is refused
+// without waiting on it.
 
 #include <filesystem>
 #include <memory>
@@ -17,15 +23,31 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/FileSafety.h"
+
 struct _xmlNode;
 struct _xmlDoc;
 
 namespace harvelle::xml {
 
+struct Source;
+
 class XmlError final : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// What one load may take. The defaults are far above any real diary: thirty
+// years are about 9 MB in about 200,000 nodes (an attribute counts as two,
+// itself and its text), the longest entry a few KB.
+struct Limits {
+    std::size_t maxBytes = files::kMaxLoadBytes;  // the file
+    std::size_t maxText = std::size_t{64} << 20;  // one element's text
+    std::size_t maxNodes = 4'000'000;             // elements, attributes, texts, comments
+};
+
+// Whether an encoding name is one the program reads as CP932.
+bool IsShiftJisName(std::string_view name);
 
 // Registers "SHIFT-JIS" and "SHIFT_JIS" as names of CP932 with libxml2. Runs
 // once; every Document operation calls it, so callers need not.
@@ -55,9 +77,11 @@ private:
 
 class Document final {
 public:
-    // Parses a file. Throws XmlError when the file cannot be read or is not
-    // well-formed XML.
-    static Document Load(const std::filesystem::path& file);
+    // Parses a file. Throws XmlError when the file cannot be read, is not
+    // well-formed XML, or goes past the bounds above.
+    static Document Load(const std::filesystem::path& file, const Limits& limits = {});
+    // The same for bytes in memory.
+    static Document Parse(std::string_view bytes, const Limits& limits = {});
     // A new document holding only an empty root element.
     static Document Create(const char* rootName);
 
@@ -69,6 +93,14 @@ public:
     bool HasRoot() const;
     std::vector<Node> Select(const char* xpath) const;
 
+    // What keeps the loaded document from being what the stores write, in a
+    // few words for the log; empty when it is just that. The stores write an
+    // XML declaration in Shift-JIS (a file without one counts as such when it
+    // is plain ASCII), one root element `rootName` without attributes or
+    // namespace, and in it only `recordName` elements; blank text between them
+    // is fine. Anything else would be lost or changed by the next save.
+    std::string DifferenceFromWritten(const char* rootName, const char* recordName) const;
+
     // The document as CP932 bytes, declared as encoding="SHIFT-JIS".
     std::string Serialize() const;
     // Serialize and replace the file atomically. Throws XmlError or
@@ -77,7 +109,10 @@ public:
 
 private:
     explicit Document(_xmlDoc* doc);
+    static Document FromSource(Source& source, const Limits& limits);
     _xmlDoc* doc_;
+    // Set by a load: the bytes held nothing above 0x7F.
+    bool asciiOnly_ = false;
 };
 
 // Turns every LF that does not follow a CR into CR LF.

@@ -265,7 +265,13 @@ std::optional<std::filesystem::path> TBackups::MakeArchive() {
             LogFileProblem("not backed up", m.file, "not a regular file");
             continue;
         }
-        read.push_back({&m, files::ReadWholeFile(m.file), static_cast<std::time_t>(id.mtimeNs / 1000000000)});
+        if (id.size > files::kMaxLoadBytes) {
+            // Larger than any load reads: not a diary, and not worth the memory.
+            LogFileProblem("not backed up", m.file, "larger than " + std::to_string(files::kMaxLoadBytes) + " bytes");
+            continue;
+        }
+        read.push_back({&m, files::ReadWholeFile(m.file, files::kMaxLoadBytes),
+                        static_cast<std::time_t>(id.mtimeNs / 1000000000)});
     }
     if (read.empty()) {
         return std::nullopt;

@@ -49,7 +49,7 @@ void LogFileProblem(const std::string& what, const std::filesystem::path& file, 
     std::fprintf(stderr, "harvelle: %s %s: %s\n", what.c_str(), file.c_str(), cause.c_str());
 }
 
-DataFile::LoadResult DataFile::Load(const std::function<void(const xml::Document&)>& read) {
+DataFile::LoadResult DataFile::Load(const char* recordName, const std::function<void(const xml::Document&)>& read) {
     // Taken before reading: a change made while the file is read is then
     // noticed at the next save, at worst as a copy too many.
     known_ = files::IdentityOf(path_);
@@ -66,17 +66,28 @@ DataFile::LoadResult DataFile::Load(const std::function<void(const xml::Document
     }
     try {
         read(*doc);
-        return LoadResult::Loaded;
     } catch (const std::exception& e) {
         ReportReadFailure(e.what());
         return LoadResult::Partial;
     }
+    if (const std::string difference = doc->DifferenceFromWritten("data", recordName); !difference.empty()) {
+        ReportReadInPart(difference);
+    }
+    return LoadResult::Loaded;
 }
 
 void DataFile::ReportReadFailure(const std::string& cause) {
     LogFileProblem("cannot read", path_, cause);
     keepUnreadable_ = true;
     notifier_.Notify(readFailed_);
+}
+
+void DataFile::ReportReadInPart(const std::string& cause) {
+    LogFileProblem("read only in part", path_, cause);
+    keepUnreadable_ = true;
+    // The store's short name, as in its other messages.
+    notifier_.Notify("データの一部しか読み込めませんでした（" + path_.stem().string() +
+                     "）。元のファイルは次の保存の前に別の名前で残します。");
 }
 
 bool DataFile::Save(const std::function<void(xml::Node& root)>& build) {

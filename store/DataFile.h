@@ -8,7 +8,12 @@
 //   not parse leaves the store as it was; otherwise the store holds exactly
 //   what could be read (everything read before a problem stays).
 // - A file that failed to load is copied aside before the first save replaces
-//   it, and that copy is never deleted.
+//   it, and that copy is never deleted. So is a file that loaded but is not
+//   what the program writes (another encoding, another root element, other
+//   elements beside the records): the next save would drop what the reader
+//   passed over. The person is told that it was read only in part.
+// - Something that is not a regular file (a FIFO, a device) is unreadable at
+//   once and is never replaced: a save fails with the store's message.
 // - The person is told once, in the store's own words; the cause (a full
 //   disk, a permission, a parser complaint) goes to standard error, where the
 //   desktop session's journal keeps it.
@@ -48,8 +53,10 @@ public:
     enum class LoadResult { Missing, Unparsed, Partial, Loaded };
     // Parses the file and hands the document to `read`. Any exception from
     // the parser or from `read` is a read failure: reported once, and the
-    // file is kept aside before the next save.
-    LoadResult Load(const std::function<void(const xml::Document&)>& read);
+    // file is kept aside before the next save. A file that reads but holds
+    // more than the store's records under "data" (`recordName` elements) is
+    // reported once as read in part and kept aside the same way.
+    LoadResult Load(const char* recordName, const std::function<void(const xml::Document&)>& read);
     // Whether a store swaps in what Load gave it.
     static bool TakesFresh(LoadResult r) { return r == LoadResult::Partial || r == LoadResult::Loaded; }
 
@@ -60,6 +67,9 @@ public:
 
     // Reports a failure of this file that happened outside Load and Save.
     void ReportReadFailure(const std::string& cause);
+    // Reports a file that was read only in part, and keeps it aside before
+    // the next save.
+    void ReportReadInPart(const std::string& cause);
 
 private:
     std::filesystem::path path_;

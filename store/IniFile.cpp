@@ -40,7 +40,7 @@ IniFile IniFile::Load(const std::filesystem::path& file) {
     if (!std::filesystem::exists(file, ec)) {
         return IniFile();
     }
-    return FromBytes(files::ReadWholeFile(file));
+    return FromBytes(files::ReadWholeFile(file, files::kMaxLoadBytes));
 }
 
 IniFile IniFile::FromBytes(const std::string& bytes) {

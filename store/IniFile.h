@@ -14,7 +14,8 @@ namespace harvelle {
 class IniFile final {
 public:
     // A missing file gives an empty one. Throws files::FileError when the file
-    // exists but cannot be read.
+    // exists but cannot be read: also when it is not a regular file (refused
+    // without waiting on it) or larger than files::kMaxLoadBytes.
     static IniFile Load(const std::filesystem::path& file);
     static IniFile FromBytes(const std::string& bytes);
 

@@ -62,7 +62,7 @@ std::string TNikki::FilePath() const { return file_.Path().string(); }
 
 void TNikki::LoadFromFile() {
     TNikkiYearList fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) {
+    const auto result = file_.Load("nikki_year", [&](const xml::Document& doc) {
         for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
             // A year is added only when it was read completely.
             fresh.Add(ReadYear(yearNode));

@@ -23,22 +23,29 @@ void TNikkiSetting::LoadFromFile() {
 }
 
 void TNikkiSetting::SaveToFile() {
-    if (beforeSave_) {
-        beforeSave_->BeforeSave();
-    }
-    if (const auto kept = KeepChangedElsewhere(file_, known_, clock::NowStamp())) {
-        LogFileProblem("changed elsewhere", file_, "kept as " + kept->string());
-        if (notifier_) {
-            notifier_->Notify(ChangedElsewhereMessage(file_, *kept));
+    try {
+        if (beforeSave_) {
+            beforeSave_->BeforeSave();
         }
+        if (const auto kept = KeepChangedElsewhere(file_, known_, clock::NowStamp())) {
+            LogFileProblem("changed elsewhere", file_, "kept as " + kept->string());
+            if (notifier_) {
+                notifier_->Notify(ChangedElsewhereMessage(file_, *kept));
+            }
+        }
+        // Read the file again as it is now, so that nothing in it is lost; a
+        // file that exists but cannot be read (a FIFO in its place, for one)
+        // is not overwritten.
+        IniFile ini = IniFile::Load(file_);
+        ini.Write("APP", "FIRST_STARTING", FirstStarting ? "1" : "0");
+        ini.Write("LAYOUT", "GRID_ROW_HEIGHT", GridRowHeight);
+        ini.Write("LAYOUT", "GRID_FONT", GridFont);
+        known_ = files::ReplaceAtomically(file_, ini.Bytes());
+    } catch (const files::FileError& e) {
+        // The cause goes to standard error; the person reads the store's words.
+        LogFileProblem("cannot save", file_, e.what());
+        throw files::FileError("データの保存に失敗しました（" + file_.filename().string() + "）。");
     }
-    // Read the file again as it is now, so that nothing in it is lost; a file
-    // that exists but cannot be read is not overwritten.
-    IniFile ini = IniFile::Load(file_);
-    ini.Write("APP", "FIRST_STARTING", FirstStarting ? "1" : "0");
-    ini.Write("LAYOUT", "GRID_ROW_HEIGHT", GridRowHeight);
-    ini.Write("LAYOUT", "GRID_FONT", GridFont);
-    known_ = files::ReplaceAtomically(file_, ini.Bytes());
 }
 
 int TNikkiSetting::GridFontSize() const {

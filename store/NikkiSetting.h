@@ -28,9 +28,10 @@ public:
     // Missing file or keys give the defaults. Values are not validated.
     void LoadFromFile();
     // Writes all three keys, keeping every other line of the file. Throws
-    // files::FileError when the file cannot be written: the caller's error report
-    // shows it. A file that another program changed since it was last read or
-    // written is first copied aside, and the person is told.
+    // files::FileError with the store's save-failure message when the file
+    // cannot be read again or written: the caller's error report shows it. A
+    // file that another program changed since it was last read or written is
+    // first copied aside, and the person is told.
     void SaveToFile();
     int GridFontSize() const;
 

@@ -40,7 +40,7 @@ std::string TNikkiTemplateList::FilePath() const { return file_.Path().string();
 
 void TNikkiTemplateList::LoadFromFile() {
     auto fresh = EmptyTemplates();
-    const auto result = file_.Load([&](const xml::Document& doc) {
+    const auto result = file_.Load("nikki_template", [&](const xml::Document& doc) {
         std::size_t k = 0;
         for (const xml::Node& node : doc.Select("/data/nikki_template")) {
             if (k >= fresh.size()) {

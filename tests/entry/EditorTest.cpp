@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <functional>
 
 #include "entry/DiaryEditor.h"
 #include "entry/DiarySelectDialog.h"
@@ -330,6 +331,100 @@ TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
     EXPECT_EQ(testing::Messages()[0].icon, Icon::Error);
     EXPECT_EQ(f->PhotoStrip->Count(), 1u);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// A change keeps every photo the catalogue lists, also one whose thumbnail
+// cannot be read (the strip shows a placeholder for it); only a number the
+// catalogue no longer lists is dropped.
+TEST_F(Editor, change_keepsEveryListedPhoto_evenWithoutItsThumbnail) {
+    auto removeRecord = [this](const std::string& no) {
+        std::string xml = test::ReadBytes(photos.FilePath());
+        const auto at = xml.find("<NikkiPhoto no=\"" + no + "\">");
+        xml.erase(at, xml.find("</NikkiPhoto>", at) + 13 - at);
+        test::WriteBytes(photos.FilePath(), xml);
+        photos.LoadFromFile();
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const TNikkiPhoto&)> damage;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"thumbnail deleted", [&](const TNikkiPhoto& p) { std::filesystem::remove(ThumbnailPath(photos, p)); }, true},
+        {"thumbnail unreadable", [&](const TNikkiPhoto& p) { test::WriteBytes(ThumbnailPath(photos, p), "junk"); },
+         true},
+        {"reduced copy deleted, so the record is dropped at load",
+         [&](const TNikkiPhoto& p) {
+             std::filesystem::remove(ReducedPath(photos, p));
+             photos.LoadFromFile();
+         },
+         false},
+        {"record gone from the catalogue", [&](const TNikkiPhoto& p) { removeRecord(p.No); }, false},
+    };
+    int day = 1;
+    for (const Case& c : cases) {
+        const std::string a = AddPhoto(), b = AddPhoto(), last = AddPhoto();
+        TNikkiDay* e = Put("2013", "5", std::to_string(day++), "photos", {a, b, last});
+        c.damage(*photos.FindPhoto(b));
+        auto f = Change(e);
+        const std::vector<std::string> expected =
+            c.kept ? std::vector<std::string>{a, b, last} : std::vector<std::string>{a, last};
+        EXPECT_EQ(f->PhotoStrip->PhotoNos(), expected) << c.name;
+        if (c.kept) {
+            EXPECT_TRUE((*f->PhotoStrip)[1]->Placeholder) << c.name;
+            EXPECT_EQ((*f->PhotoStrip)[1]->Image->size(), QSize(130, 98)) << c.name;
+            EXPECT_EQ((*f->PhotoStrip)[2]->Image->x(), 10 + 2 * (130 + 10)) << c.name;  // the strip goes on after it
+        }
+        EXPECT_FALSE((*f->PhotoStrip)[0]->Placeholder) << c.name;
+        f->Button1->click();  // OK without touching anything
+        EXPECT_EQ(f->Mode, "変更") << c.name;
+        EXPECT_EQ(e->Images, expected) << c.name;
+    }
+}
+
+TEST_F(Editor, damagedPicture_asksFirst_noWritesNothing_yesImports) {
+    auto f = New();
+    const auto picked = tmp.path() / "cut.jpg";
+    const std::string good = test::MakeJpeg(400, 300, test::Gradient());
+    test::WriteBytes(picked, good.substr(0, good.size() / 2) + "\xFF\xD9");
+    const QString question = QStringLiteral("写真の一部が壊れている可能性があります。取り込みますか？");
+
+    testing::PushFileName(QString::fromStdString(picked.string()));
+    testing::PushAnswer(Answer::No);
+    f->BitBtn2->click();
+    ASSERT_EQ(testing::Messages().size(), 1u);
+    EXPECT_EQ(testing::Messages()[0].text, question);
+    EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(f->PhotoStrip->Count(), 0u);
+    EXPECT_EQ(photos.Count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(photos.FilePath()));
+    EXPECT_TRUE(std::filesystem::is_empty(photos.PhotoDir()));
+
+    testing::ClearMessages();
+    testing::PushFileName(QString::fromStdString(picked.string()));
+    testing::PushAnswer(Answer::Yes);
+    f->BitBtn2->click();
+    EXPECT_EQ(test::MessageTexts(), std::vector<QString>{question});
+    EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
+    EXPECT_EQ(test::ReadBytes(photos.PhotoDir() / "201305" / "0.jpg"), test::ReadBytes(picked));
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(Editor, importWhoseCatalogueCannotBeSaved_leavesTheEntryWithoutIt) {
+    const std::string first = AddPhoto();
+    std::filesystem::permissions(photos.FilePath(), std::filesystem::perms::owner_read);
+    TNikkiDay* e = Put("2013", "5", "3", "text", {first});
+    auto f = Change(e);
+    const auto picked = tmp.path() / "pick.jpg";
+    testing::PushFileName(QString::fromStdString(picked.string()));
+    f->BitBtn2->click();
+    EXPECT_EQ(test::MessageTexts(),
+              std::vector<QString>{QStringLiteral("写真の一覧を保存できなかったため、写真を取り込みませんでした。")});
+    EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの保存に失敗しました（NikkiPhoto）。"});
+    EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{first});
+    EXPECT_FALSE(std::filesystem::exists(photos.PhotoDir() / "201305" / "1.jpg"));
+    f->Button1->click();
+    EXPECT_EQ(e->Images, std::vector<std::string>{first});
 }
 
 // ---- the selection dialog ---------------------------------------------------

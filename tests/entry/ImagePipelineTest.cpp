@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
 
 #include "entry/ImagePipeline.h"
+#include "platform/SystemMemory.h"
 #include "support/JpegFixture.h"
 #include "support/TestSupport.h"
 
@@ -86,16 +87,27 @@ TEST(ImagePipeline, exifOrientation6_givesAnUprightThumbnail) {
 TEST(ImagePipeline, badInputs_areRefusedWithAClearText) {
     test::TempFolder tmp;
     const std::string good = test::MakeJpeg(300, 200, test::Gradient());
+    // The baseline frame marker turned into another kind of frame.
+    auto withFrame = [&](unsigned char marker) {
+        std::string b = good;
+        b[b.find("\xFF\xC0") + 1] = static_cast<char>(marker);
+        return b;
+    };
+    using Kind = PhotoError::Kind;
     struct Case {
         const char* name;
         std::string bytes;
+        Kind kind;
         const char* says;
     };
     const Case cases[] = {
-        {"text.jpg", "this is not a picture", "JPEG"},
-        {"empty.jpg", "", "JPEG"},
-        {"truncated.jpg", good.substr(0, good.size() / 2), "JPEG"},
-        {"huge.jpg", test::WithClaimedSize(good, 65000, 65000), "大きすぎます"},
+        {"text.jpg", "this is not a picture", Kind::NotJpeg, "JPEG"},
+        {"empty.jpg", "", Kind::NotJpeg, "JPEG"},
+        {"start-only.jpg", good.substr(0, 2), Kind::NotJpeg, "JPEG"},
+        {"header-only.jpg", good.substr(0, good.find("\xFF\xDA")), Kind::NotJpeg, "JPEG"},
+        {"progressive-marker.jpg", withFrame(0xC2), Kind::NotJpeg, "JPEG"},
+        {"lossless-marker.jpg", withFrame(0xC3), Kind::NotJpeg, "JPEG"},
+        {"huge.jpg", test::WithClaimedSize(good, 65000, 65000), Kind::TooLarge, "大きすぎます"},
     };
     for (const Case& c : cases) {
         const auto file = tmp.path() / c.name;
@@ -104,10 +116,103 @@ TEST(ImagePipeline, badInputs_areRefusedWithAClearText) {
             MakeScaledCopies(file);
             ADD_FAILURE() << c.name << " was accepted";
         } catch (const PhotoError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << c.name;
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << c.name << ": " << e.what();
         }
     }
-    EXPECT_THROW(MakeScaledCopies(tmp.path() / "missing.jpg"), PhotoError);
+    try {
+        MakeScaledCopies(tmp.path() / "missing.jpg");
+        ADD_FAILURE() << "a missing file was accepted";
+    } catch (const PhotoError& e) {
+        EXPECT_EQ(e.kind(), Kind::Unreadable);
+    }
+}
+
+// Corrupt data the decoder gets past: the copies are made, marked damaged,
+// so that the import can ask before it takes them.
+TEST(ImagePipeline, damagedData_givesCopiesMarkedDamaged) {
+    const std::string good = test::MakeJpeg(640, 480, [](int x, int y) {
+        return test::Rgb{static_cast<unsigned char>(x * 7), static_cast<unsigned char>(y * 3),
+                         static_cast<unsigned char>(x ^ y)};
+    });
+    std::string zeroed = good;
+    std::fill(zeroed.begin() + static_cast<std::ptrdiff_t>(good.size() / 2), zeroed.end(), '\0');
+    std::string arithmetic = good;
+    arithmetic[good.find("\xFF\xC0") + 1] = static_cast<char>(0xC9);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"intact", good, false},
+        {"second half zeroed", zeroed, true},
+        {"cut, end marker appended", good.substr(0, good.size() / 2) + "\xFF\xD9", true},
+        {"cut", good.substr(0, good.size() / 2), true},
+        {"frame marker says arithmetic coding", arithmetic, true},
+        {"frame claims more rows", test::WithClaimedSize(good, 640, 960), true},
+    };
+    for (const Case& c : cases) {
+        const ScaledCopies copies = MakeScaledCopiesFromBytes(c.bytes);
+        EXPECT_EQ(copies.damaged, c.damaged) << c.name;
+        EXPECT_EQ(copies.damage.empty(), !c.damaged) << c.name << ": " << copies.damage;
+        EXPECT_EQ(std::max(copies.thumbnailSize.width, copies.thumbnailSize.height), 130) << c.name;
+        EXPECT_FALSE(copies.thumbnail.empty()) << c.name;
+    }
+}
+
+// Four quadrants of known colour, as a four-colour file of each kind: the
+// copies show the same colours.
+TEST(ImagePipeline, fourColourJpegs_giveCopiesInTheRightColours) {
+    test::TempFolder tmp;
+    const test::Rgb colours[4] = {{220, 30, 30}, {40, 170, 60}, {30, 60, 200}, {250, 250, 250}};
+    const test::Pattern quadrants = [&](int x, int y) { return colours[(y >= 120 ? 2 : 0) + (x >= 160 ? 1 : 0)]; };
+    struct Case {
+        const char* name;
+        test::FourColour kind;
+    };
+    const Case cases[] = {
+        {"Adobe CMYK", test::FourColour::AdobeCmyk},
+        {"Adobe YCCK", test::FourColour::AdobeYcck},
+        {"CMYK without the Adobe block", test::FourColour::PlainCmyk},
+    };
+    for (const Case& c : cases) {
+        const auto file = tmp.path() / "four.jpg";
+        test::WriteBytes(file, test::MakeFourColourJpeg(320, 240, quadrants, c.kind));
+        const ScaledCopies copies = MakeScaledCopies(file);
+        EXPECT_FALSE(copies.damaged) << c.name;
+        EXPECT_EQ(copies.reducedSize, (Size{320, 240})) << c.name;
+        test::WriteBytes(tmp.path() / "r.jpg", copies.reduced);
+        const RgbImage r = DecodeJpeg(tmp.path() / "r.jpg");
+        for (int q = 0; q < 4; ++q) {
+            const int x = q % 2 ? 240 : 80, y = q / 2 ? 180 : 60;
+            const std::uint8_t* p = &r.rgb[(static_cast<std::size_t>(y) * r.width + x) * 3];
+            EXPECT_NEAR(p[0], colours[q].r, 12) << c.name << " quadrant " << q;
+            EXPECT_NEAR(p[1], colours[q].g, 12) << c.name << " quadrant " << q;
+            EXPECT_NEAR(p[2], colours[q].b, 12) << c.name << " quadrant " << q;
+        }
+    }
+}
+
+// The memory a decode needs is known from the header: a picture that needs
+// more than the machine has is refused as too large, before any decoding.
+TEST(ImagePipeline, morePixelsThanMemory_isRefusedAsTooLarge) {
+    test::TempFolder tmp;
+    const auto file = tmp.path() / "p.jpg";
+    // Progressive at full colour resolution: about 18 MB of coefficients.
+    test::WriteBytes(file, test::MakeJpeg(2000, 1500, test::Gradient(), 0, /*progressive=*/true,
+                                          /*subsampled=*/false));
+    memory::SetAvailableForTest(std::uint64_t{8} << 20);
+    try {
+        MakeScaledCopies(file);
+        ADD_FAILURE() << "decoded with too little memory";
+    } catch (const PhotoError& e) {
+        EXPECT_EQ(e.kind(), PhotoError::Kind::TooLargeForMemory);
+        EXPECT_NE(std::string(e.what()).find("メモリー"), std::string::npos) << e.what();
+    }
+    memory::SetAvailableForTest(std::uint64_t{64} << 20);
+    EXPECT_EQ(MakeScaledCopies(file).reducedSize, (Size{600, 450}));
+    memory::SetAvailableForTest(std::nullopt);
 }
 
 }  // namespace

@@ -46,6 +46,14 @@ TEST(PhotoStrip, layoutAndRemoval) {
     strip.RemoveThumbnail("99");  // not there: nothing happens
     EXPECT_EQ(strip.Count(), 1u);
 
+    // A thumbnail that cannot be read stays on the strip as a placeholder.
+    strip.AddThumbnail("16", tmp.path() / "gone.jpg", true);
+    ASSERT_EQ(strip.Count(), 2u);
+    EXPECT_TRUE(strip[1]->Placeholder);
+    EXPECT_FALSE(strip[0]->Placeholder);
+    EXPECT_EQ(strip[1]->Image->geometry(), QRect(118, 5, 130, 98));
+    EXPECT_EQ(strip.PhotoNos(), (std::vector<std::string>{"15", "16"}));
+
     TNikkiPhotoComponentList hidden(&form, &panel, nullptr, nullptr);
     EXPECT_FALSE(hidden.AddThumbnail("1", tmp.path() / "a.jpg", false)->DeleteButton->isVisibleTo(&panel));
 }

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -14,6 +15,7 @@
 #include "mainwindow/Program.h"
 #include "mainwindow/WeekGrid.h"
 #include "platform/Clock.h"
+#include "platform/Cp932.h"
 #include "platform/WebBrowser.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
@@ -131,12 +133,13 @@ TEST_F(MainWindow, startUpLoadsTheStoresInOrder_eachReportingItsOwnFailureOnce) 
     EXPECT_EQ(w->TemplateList->Count(), 10u);
 }
 
-TEST_F(MainWindow, missingDataFolder_pageFailureGoesToTheErrorReport_andTheWindowShows) {
+TEST_F(MainWindow, missingDataFolder_thePageShowsFromMemory_andTheRestOfStartUpRuns) {
     std::filesystem::remove_all(program.DataFolder());
     auto w = Make();
     Show(*w);
-    ASSERT_EQ(testing::Messages().size(), 1u);
-    EXPECT_EQ(testing::Messages()[0].icon, Icon::Error);
+    EXPECT_EQ(test::MessageTexts(),
+              std::vector<QString>{QStringLiteral("データの保存に失敗しました（OkiniList.html）。")});
+    EXPECT_EQ(w->WebBrowser2->url(), w->OkiniPageUrl());
     EXPECT_TRUE(w->isVisible());
 }
 
@@ -207,14 +210,88 @@ TEST_F(MainWindow, refreshOkiniPage_returnsOnceThePageIsReady) {
               QUrl::fromLocalFile(QString::fromStdString(program.DataFile("OkiniList.html").string())));
 }
 
+// Runs a script in the view's page and waits for its answer.
+QString Eval(TWebBrowser& b, const QString& script) {
+    QString out;
+    bool done = false;
+    b.page()->runJavaScript(script, [&](const QVariant& v) {
+        out = v.toString();
+        done = true;
+    });
+    test::WaitFor([&] { return done; });
+    return out;
+}
+
+TEST_F(MainWindow, okiniPageThatCannotBeWritten_isShownFromMemory_andReportedOnce) {
+    const std::string name = cp932::FromUtf8("種苗店 &amp; 畑").value();
+    test::WriteBytes(program.DataFile("OkiniList.xml"),
+                     "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?><data><okini><name>" + name +
+                         "</name><url>http://example.jp/?a=1&amp;b=2</url><memo>m</memo></okini></data>");
+    const auto page = program.DataFile("OkiniList.html");
+    std::filesystem::create_directory(page);  // in the way: the page cannot be written
+    const QString failed = QStringLiteral("データの保存に失敗しました（OkiniList.html）。");
+
+    auto w = Make();
+    Show(*w);
+    EXPECT_EQ(test::MessageTexts(), std::vector<QString>{failed});
+    EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
+    EXPECT_EQ(w->WebBrowser2->url(), w->OkiniPageUrl());
+    EXPECT_EQ(Eval(*w->WebBrowser2, QStringLiteral("document.querySelector('a').textContent")),
+              QStringLiteral("種苗店 & 畑"));
+    EXPECT_EQ(Eval(*w->WebBrowser2, QStringLiteral("document.querySelector('a').getAttribute('href')")),
+              QStringLiteral("http://example.jp/?a=1&b=2"));
+    EXPECT_EQ(Eval(*w->WebBrowser2, QStringLiteral("document.querySelector('link').href")),
+              w->SiteUrl(QStringLiteral("okini.css")).toString());
+
+    // Later refreshes while it still fails show the page again without a word.
+    w->RefreshOkiniPage();
+    w->RefreshOkiniPage();
+    EXPECT_EQ(test::MessageTexts().size(), 1u);
+    EXPECT_EQ(Eval(*w->WebBrowser2, QStringLiteral("document.querySelectorAll('p').length")), QStringLiteral("1"));
+
+    // Once it can be written the tab shows the file; a new failure after that
+    // is a new failure, and reported.
+    std::filesystem::remove(page);
+    w->RefreshOkiniPage();
+    EXPECT_TRUE(std::filesystem::is_regular_file(page));
+    EXPECT_EQ(w->WebBrowser2->url(), w->OkiniPageUrl());
+    EXPECT_EQ(test::MessageTexts().size(), 1u);
+    std::filesystem::remove(page);
+    std::filesystem::create_directory(page);
+    w->RefreshOkiniPage();
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{failed, failed}));
+}
+
+TEST_F(MainWindow, helpWindow_showsTheHelpPageFromTheSite) {
+    std::filesystem::create_directories(program.dir / "site");
+    test::WriteBytes(program.dir / "site" / "help.html", "<html><head><title>help</title></head></html>");
+    auto w = Make();
+    Show(*w);
+    QUrl shown;
+    QString title;
+    test::WhenModal([&](QWidget* modal) {
+        auto* browser = modal->findChild<TWebBrowser*>(QStringLiteral("WebBrowser1"));
+        if (browser && test::WaitFor([&] { return browser->ReadyState() == TWebBrowser::Complete; })) {
+            shown = browser->url();
+            title = browser->title();
+        }
+        static_cast<QDialog*>(modal)->reject();
+    });
+    w->ShowHelp();
+    EXPECT_EQ(shown, w->SiteUrl(QStringLiteral("help.html")));
+    EXPECT_EQ(title, QStringLiteral("help"));
+}
+
 TEST(WebBrowser, waitGivesUpAfterItsTimeLimit) {
     // A server that accepts and never answers: the page never gets ready.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    const QUrl site(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
     TWebBrowser b;
+    b.SetLocalBase(site);
     b.resize(200, 200);
     b.show();
-    b.Navigate(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort())));
+    b.Navigate(site);
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(b.WaitReady(400));
@@ -241,6 +318,7 @@ TEST(WebBrowser, webLinksGoToTheSystemBrowser_otherSchemesNowhere) {
     b.resize(400, 300);
     b.show();
     QSignalSpy loaded(&b, &QWebEngineView::loadFinished);
+    QSignalSpy refused(&b, &TWebBrowser::NavigationRefused);
     b.setHtml(QStringLiteral("<a id=blank target=_blank href='https://example.org/new'>a</a>"
                              "<a id=plain href='http://example.org/plain'>b</a>"
                              "<a id=js href='javascript:void(0)'>c</a>"
@@ -257,6 +335,8 @@ TEST(WebBrowser, webLinksGoToTheSystemBrowser_otherSchemesNowhere) {
     };
     EXPECT_TRUE(
         test::WaitFor([&] { return arrived("http://example.org/plain") && arrived("https://example.org/new"); }));
+    // The file link is dropped, not handed out.
+    EXPECT_TRUE(test::WaitFor([&] { return refused.count() >= 3; }));
     std::vector<QString> got;
     for (const QUrl& u : catcher.urls) {
         got.push_back(u.toString());
@@ -269,6 +349,179 @@ TEST(WebBrowser, webLinksGoToTheSystemBrowser_otherSchemesNowhere) {
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+// Every way a page can go somewhere passes one check: site pages stay inside,
+// web addresses go to the system browser, anything else (a local file above
+// all) is dropped and the view stays on its page.
+TEST(WebBrowser, everyNavigationPassesOneCheck) {
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "Open");
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &catcher, "Open");
+
+    test::TempFolder tmp;
+    const auto site = tmp.path() / "site";
+    std::filesystem::create_directories(site);
+    const auto secretFile = tmp.path() / "secret.html";
+    test::WriteBytes(secretFile, "<html><head><title>secret</title></head><body>SECRET</body></html>");
+    const QUrl secret = QUrl::fromLocalFile(QString::fromStdString(secretFile.string()));
+    const std::string s = secret.toString().toStdString();
+    test::WriteBytes(site / "index.html",
+                     "<html><head><title>index</title></head><body>"
+                     "<form id=get action='" +
+                         s +
+                         "'><input type=submit id=getSubmit></form>"
+                         "<form id=post method=post action='" +
+                         s +
+                         "'><input type=submit id=postSubmit></form>"
+                         "<form action='http://example.org/form'><input name=q value=x>"
+                         "<input type=submit id=webSubmit></form>"
+                         "<a id=file href='" +
+                         s + "'>f</a><a id=fileBlank target=_blank href='" + s +
+                         "'>fb</a>"
+                         "<a id=other href='other.html'>o</a><a id=web href='https://example.org/page'>w</a>"
+                         "</body></html>");
+    test::WriteBytes(site / "other.html", "<html><head><title>other</title></head></html>");
+    test::WriteBytes(
+        site / "refresh.html",
+        "<html><head><title>refresh</title><meta http-equiv=refresh content='0; url=" + s + "'></head></html>");
+    // A folder beside the site whose name begins like it is not the site.
+    std::filesystem::create_directories(tmp.path() / "site-other");
+    test::WriteBytes(tmp.path() / "site-other" / "x.html", "<html><head><title>x</title></head></html>");
+    const QUrl base = QUrl::fromLocalFile(QString::fromStdString(site.string() + "/"));
+    const QUrl index = base.resolved(QUrl(QStringLiteral("index.html")));
+    const QUrl other = base.resolved(QUrl(QStringLiteral("other.html")));
+    const QUrl sibling = QUrl::fromLocalFile(QString::fromStdString((tmp.path() / "site-other" / "x.html").string()));
+
+    auto click = [](const char* id) { return QStringLiteral("document.getElementById('%1').click()").arg(id); };
+    auto frame = [](const QString& url) {
+        return QStringLiteral("var f = document.createElement('iframe'); f.src = '%1'; document.body.appendChild(f)")
+            .arg(url);
+    };
+    enum class Outcome { Dropped, SystemBrowser, Inside };
+    struct Case {
+        const char* what;
+        QUrl start;
+        QString script;  // empty: the page goes by itself
+        Outcome outcome;
+        QUrl target;
+    };
+    const Case cases[] = {
+        {"form to a file", index, click("getSubmit"), Outcome::Dropped, secret},
+        {"posted form to a file", index, click("postSubmit"), Outcome::Dropped, secret},
+        {"link to a file", index, click("file"), Outcome::Dropped, secret},
+        {"link to a file in a new window", index, click("fileBlank"), Outcome::Dropped, secret},
+        {"script to a file", index, QStringLiteral("location.href = '%1'").arg(secret.toString()), Outcome::Dropped,
+         secret},
+        {"new window on a file", index, QStringLiteral("window.open('%1')").arg(secret.toString()), Outcome::Dropped,
+         secret},
+        {"frame on a file", index, frame(secret.toString()), Outcome::Dropped, secret},
+        {"refresh to a file", base.resolved(QUrl(QStringLiteral("refresh.html"))), QString(), Outcome::Dropped, secret},
+        {"folder beside the site", index, QStringLiteral("location.href = '%1'").arg(sibling.toString()),
+         Outcome::Dropped, sibling},
+        {"way out of the site", index, QStringLiteral("location.href = 'other.html/../../secret.html'"),
+         Outcome::Dropped, secret},
+        {"frame on the web", index, frame(QStringLiteral("https://example.org/frame")), Outcome::Dropped,
+         QUrl(QStringLiteral("https://example.org/frame"))},
+        {"form to the web", index, click("webSubmit"), Outcome::SystemBrowser,
+         QUrl(QStringLiteral("http://example.org/form?q=x"))},
+        {"link to the web", index, click("web"), Outcome::SystemBrowser,
+         QUrl(QStringLiteral("https://example.org/page"))},
+        {"new window on the web", index, QStringLiteral("window.open('https://example.org/new')"),
+         Outcome::SystemBrowser, QUrl(QStringLiteral("https://example.org/new"))},
+        {"link to a site page", index, click("other"), Outcome::Inside, other},
+        {"new window on a site page", index, QStringLiteral("window.open('other.html')"), Outcome::Inside, other},
+    };
+
+    TWebBrowser b;
+    b.SetLocalBase(base);
+    b.resize(400, 300);
+    b.show();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        catcher.urls.clear();
+        b.Navigate(c.start);
+        ASSERT_TRUE(b.WaitReady());
+        const QString startTitle = b.title();
+        QSignalSpy refused(&b, &TWebBrowser::NavigationRefused);
+        if (!c.script.isEmpty()) {
+            b.page()->runJavaScript(c.script);
+        }
+        if (c.outcome == Outcome::Inside) {
+            EXPECT_TRUE(test::WaitFor([&] { return b.url() == c.target && b.title() == QStringLiteral("other"); }));
+            EXPECT_TRUE(catcher.urls.empty());
+            continue;
+        }
+        const bool handedOut = c.outcome == Outcome::SystemBrowser;
+        EXPECT_TRUE(test::WaitFor([&] {
+            for (const auto& args : refused) {
+                if (args[0].toUrl().adjusted(QUrl::RemoveQuery | QUrl::StripTrailingSlash) ==
+                        c.target.adjusted(QUrl::RemoveQuery | QUrl::StripTrailingSlash) &&
+                    args[1].toBool() == handedOut) {
+                    return true;
+                }
+            }
+            return false;
+        }));
+        // The view stayed on its page, and its document is the same.
+        EXPECT_EQ(b.url(), c.start);
+        EXPECT_EQ(Eval(b, QStringLiteral("document.title")), startTitle);
+        EXPECT_EQ(catcher.urls.empty(), !handedOut);
+        if (handedOut && !catcher.urls.empty()) {
+            EXPECT_EQ(catcher.urls.front(), c.target);
+        }
+    }
+
+    // An address outside that the program itself asks for is not followed,
+    // and no system browser opens for it.
+    catcher.urls.clear();
+    QSignalSpy refused(&b, &TWebBrowser::NavigationRefused);
+    b.Navigate(QUrl(QStringLiteral("https://example.org/typed")));
+    ASSERT_TRUE(test::WaitFor([&] { return !refused.isEmpty(); }));
+    EXPECT_FALSE(refused[0][1].toBool());
+    EXPECT_TRUE(catcher.urls.empty());
+    EXPECT_EQ(b.url(), other);
+
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+}
+
+TEST(WebBrowser, routes) {
+    TWebBrowser b;
+    b.SetLocalBase(QUrl(QStringLiteral("file:///opt/harvelle/site/")));
+    b.AllowPage(QUrl(QStringLiteral("file:///opt/harvelle/data/OkiniList.html")));
+    using R = TWebBrowser::Route;
+    const std::pair<const char*, R> cases[] = {
+        {"file:///opt/harvelle/site/info.html", R::Inside},
+        {"file:///opt/harvelle/site/sub/page.html#top", R::Inside},
+        {"file:///opt/harvelle/data/OkiniList.html", R::Inside},
+        {"about:blank", R::Inside},
+        {"file:///opt/harvelle/site", R::Dropped},
+        {"file:///opt/harvelle/site-old/info.html", R::Dropped},
+        {"file:///opt/harvelle/site/../data/nikki.xml", R::Dropped},
+        {"file:///opt/harvelle/site/%2e%2e/data/nikki.xml", R::Dropped},
+        {"file:///opt/harvelle/data/nikki.xml", R::Dropped},
+        {"file:///etc/passwd", R::Dropped},
+        {"data:text/html,<p>x</p>", R::Dropped},
+        {"javascript:alert(1)", R::Dropped},
+        {"ftp://example.org/", R::Dropped},
+        {"chrome://gpu", R::Dropped},
+        {"http://example.org/", R::SystemBrowser},
+        {"HTTPS://example.org/x", R::SystemBrowser},
+    };
+    for (const auto& [url, route] : cases) {
+        EXPECT_EQ(b.RouteOf(QUrl(QString::fromUtf8(url))), route) << url;
+    }
+    // A site on the web: its own pages inside, the rest of the web outside.
+    b.SetLocalBase(QUrl(QStringLiteral("https://maker.example.jp/garden/")));
+    EXPECT_EQ(b.RouteOf(QUrl(QStringLiteral("https://maker.example.jp/garden/info.html"))), R::Inside);
+    EXPECT_EQ(b.RouteOf(QUrl(QStringLiteral("https://MAKER.example.jp:443/garden/info.html"))), R::Inside);
+    EXPECT_EQ(b.RouteOf(QUrl(QStringLiteral("http://maker.example.jp/garden/info.html"))), R::SystemBrowser);
+    EXPECT_EQ(b.RouteOf(QUrl(QStringLiteral("https://maker.example.jp/shop/"))), R::SystemBrowser);
+    EXPECT_EQ(b.RouteOf(QUrl(QStringLiteral("https://maker.example.jp.evil.example/garden/x"))), R::SystemBrowser);
+    EXPECT_EQ(b.RouteOf(QUrl(QStringLiteral("https://user@maker.example.jp/garden/x"))), R::SystemBrowser);
 }
 
 }  // namespace

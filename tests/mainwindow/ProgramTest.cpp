@@ -27,13 +27,9 @@ class Start : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     ProgramFolder program = tmp.Program();
-    clock::LocalDate day{2013, 5, 3};
+    test::FixedToday today{{2013, 5, 3}};
 
-    void SetUp() override {
-        clock::SetTodayForTest(&day);
-        testing::ClearMessages();
-    }
-    void TearDown() override { clock::SetTodayForTest(nullptr); }
+    void SetUp() override { testing::ClearMessages(); }
 };
 
 // A desktop launcher and a shell see different runtime folders: the series

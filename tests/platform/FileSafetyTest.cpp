@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <functional>
+
 #include "platform/FileSafety.h"
 #include "support/TestSupport.h"
 
@@ -221,6 +223,81 @@ TEST(SavingLeftovers, onlyTheTemporaryFilesOfAReplaceAreTaken) {
     }
     EXPECT_TRUE(std::filesystem::is_directory(tmp.path() / ".d.saving-abcdef"));
     EXPECT_TRUE(RemoveSavingLeftovers(tmp.path() / "missing").empty());
+}
+
+// An existing file is never replaced: the call says so and leaves it as it
+// was, and no temporary file stays behind either way.
+TEST(CreateExclusively, createsNewFiles_neverReplacesOne) {
+    test::TempFolder tmp;
+    const auto source = tmp.path() / "source.jpg";
+    test::WriteBytes(source, "picked bytes");
+    struct Case {
+        const char* name;
+        std::function<bool(const std::filesystem::path&)> create;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {"bytes", [](const std::filesystem::path& t) { return CreateExclusively(t, "new bytes"); }, "new bytes"},
+        {"copy", [&](const std::filesystem::path& t) { return CopyExclusively(source, t); }, "picked bytes"},
+    };
+    for (const Case& c : cases) {
+        const auto folder = tmp.path() / c.name;
+        std::filesystem::create_directory(folder);
+        EXPECT_TRUE(c.create(folder / "0.jpg")) << c.name;
+        EXPECT_EQ(test::ReadBytes(folder / "0.jpg"), c.bytes) << c.name;
+        test::WriteBytes(folder / "1.jpg", "earlier photo");
+        EXPECT_FALSE(c.create(folder / "1.jpg")) << c.name;
+        EXPECT_EQ(test::ReadBytes(folder / "1.jpg"), "earlier photo") << c.name;
+        EXPECT_THROW(c.create(tmp.path() / "missing" / "2.jpg"), FileError) << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2) << c.name;
+    }
+    EXPECT_THROW(CopyExclusively(tmp.path() / "gone.jpg", tmp.path() / "3.jpg"), FileError);
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "3.jpg"));
+}
+
+// A FIFO in place of a file: no writer ever comes, so a blocking open would
+// never return. Reading refuses it at once, and nothing replaces it.
+TEST(NonRegularFiles, areRefusedAtOnce_andNeverReplaced) {
+    test::TempFolder tmp;
+    const auto fifo = tmp.path() / "nikki.xml";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_TRUE(IsNonRegular(fifo));
+    EXPECT_TRUE(IsNonRegular(tmp.path()));
+    EXPECT_FALSE(IsNonRegular(tmp.path() / "missing"));
+    test::WriteBytes(tmp.path() / "plain", "x");
+    EXPECT_FALSE(IsNonRegular(tmp.path() / "plain"));
+
+    EXPECT_THROW(ReadWholeFile(fifo), FileError);
+    EXPECT_THROW(ReadWholeFile(tmp.path()), FileError);
+    EXPECT_THROW(CopyAside(fifo, "20261215103000"), FileError);
+    for (bool keepUnreadable : {false, true}) {
+        bool flag = keepUnreadable;
+        EXPECT_THROW(ReplaceDataFile(fifo, "<data/>", flag), FileError);
+    }
+    EXPECT_THROW(ReplaceAtomically(fifo, "x"), FileError);
+    EXPECT_TRUE(std::filesystem::is_fifo(fifo));
+    // Nothing else was left in the folder: no copy, no temporary file.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 2);
+}
+
+TEST(ReadWholeFile, refusesMoreThanTheLimit) {
+    test::TempFolder tmp;
+    const auto file = tmp.path() / "f";
+    test::WriteBytes(file, "12345");
+    EXPECT_EQ(ReadWholeFile(file, 5), "12345");
+    EXPECT_THROW(ReadWholeFile(file, 4), FileError);
+    EXPECT_EQ(ReadWholeFile(file), "12345");
+}
+
+TEST(CopyAside, keepsALargeFileByteForByte) {
+    test::TempFolder tmp;
+    const auto file = tmp.path() / "n.xml";
+    std::string bytes(3 << 20, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i * 7919 % 251);
+    }
+    test::WriteBytes(file, bytes);
+    EXPECT_EQ(test::ReadBytes(CopyAside(file, "1")), bytes);
 }
 
 }  // namespace

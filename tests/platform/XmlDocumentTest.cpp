@@ -42,16 +42,142 @@ TEST(XmlDocument, loadFailures_throw) {
     EXPECT_THROW(Document::Load(tmp.path() / "empty.xml"), XmlError);
 }
 
-TEST(XmlDocument, externalEntitiesAreNotLoaded) {
+// Nested internal entities: ten levels of ten references, some 10^10 bytes
+// when expanded.
+std::string EntityBomb(const std::string& body) {
+    std::string dtd = "<!DOCTYPE data [<!ENTITY e0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) {
+            dtd += "&e" + std::to_string(level - 1) + ";";
+        }
+        dtd += "\">";
+    }
+    return "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>" + dtd + "]>" + body;
+}
+
+std::string RefusalOf(const std::string& bytes, const Limits& limits = {}) {
+    try {
+        (void)Document::Parse(bytes, limits);
+    } catch (const XmlError& e) {
+        return e.what();
+    }
+    return "(loaded)";
+}
+
+TEST(XmlDocument, anyDocumentTypeDeclaration_isRefusedBeforeItsEntitiesAreExpanded) {
     test::TempFolder tmp;
     test::WriteBytes(tmp.path() / "secret.txt", "SECRET");
-    const auto file = tmp.path() / "x.xml";
-    test::WriteBytes(file, "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY s SYSTEM \"secret.txt\">]><r>&s;</r>");
+    const std::string cases[] = {
+        EntityBomb("<data>&e9;</data>"),
+        EntityBomb("<data a=\"&e9;\"/>"),
+        "<?xml version=\"1.0\"?><!DOCTYPE data [<!ENTITY s SYSTEM \"" + (tmp.path() / "secret.txt").string() +
+            "\">]><data>&s;</data>",
+        "<?xml version=\"1.0\"?><!DOCTYPE data SYSTEM \"data.dtd\"><data/>",
+        "<?xml version=\"1.0\"?><!DOCTYPE data><data/>",
+        "<?xml version=\"1.0\"?><!DOCTYPE data [<!ATTLIST data a CDATA \"x\">]><data/>",
+    };
+    for (const std::string& bytes : cases) {
+        SCOPED_TRACE(bytes.substr(0, 120));
+        EXPECT_NE(RefusalOf(bytes).find("document type declaration"), std::string::npos) << RefusalOf(bytes);
+        const auto file = tmp.path() / "d.xml";
+        test::WriteBytes(file, bytes);
+        EXPECT_THROW(Document::Load(file), XmlError);
+    }
+}
+
+TEST(XmlDocument, limits_textNodesAndFileSize) {
+    Limits small;
+    small.maxText = 1000;
+    small.maxNodes = 20;
+    const std::string text(1000, 'a');
+    // At the limit: loads, as one text node however the parser delivers it.
+    const Document atLimit = Document::Parse("<data><t>" + text + "</t></data>", small);
+    EXPECT_EQ(atLimit.Select("/data/t")[0].Text(), text);
+    EXPECT_EQ(atLimit.Select("/data/t/text()").size(), 1u);
+    EXPECT_NE(RefusalOf("<data><t>" + text + "b</t></data>", small).find("a text larger than 1000"), std::string::npos);
+    // Character references, CDATA and blank text count as text too.
+    EXPECT_NE(RefusalOf("<data><t>" + text.substr(0, 999) + "&amp;&#65;</t></data>", small).find("text larger"),
+              std::string::npos);
+    EXPECT_NE(RefusalOf("<data><t>" + text.substr(0, 999) + "<![CDATA[xy]]></t></data>", small).find("text larger"),
+              std::string::npos);
+    // Text on both sides of a child is two texts, each within the limit.
+    EXPECT_EQ(RefusalOf("<data>" + text + "<c/>" + text + "</data>", small), "(loaded)");
+    // Nodes: the root, then each element with its attributes (two nodes each).
+    EXPECT_EQ(RefusalOf("<data><a x=\"1\"/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/></data>", small),
+              "(loaded)");
+    EXPECT_NE(RefusalOf("<data><a x=\"1\" y=\"2\"/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/><a/>"
+                        "</data>",
+                        small)
+                  .find("more than 20 nodes"),
+              std::string::npos);
+    // The default limits take a long text.
+    EXPECT_EQ(Document::Parse("<data>" + std::string(11 << 20, 'x') + "</data>").Root().Text().size(),
+              std::size_t{11} << 20);
+
+    // A file above the size limit is refused from its size alone (a sparse
+    // file of 256 MB and one byte reads nothing).
+    test::TempFolder tmp;
+    const auto big = tmp.path() / "big.xml";
+    test::WriteBytes(big, "<data/>");
+    std::filesystem::resize_file(big, files::kMaxLoadBytes + 1);
     try {
-        const Document doc = Document::Load(file);
-        EXPECT_EQ(doc.Root().Text().find("SECRET"), std::string::npos);
-    } catch (const XmlError&) {
-        SUCCEED();  // refusing the file is fine too
+        (void)Document::Load(big);
+        ADD_FAILURE() << "a file above the limit loaded";
+    } catch (const XmlError& e) {
+        EXPECT_NE(std::string(e.what()).find("larger than"), std::string::npos) << e.what();
+    }
+}
+
+TEST(XmlDocument, differenceFromWritten) {
+    struct Case {
+        std::string bytes;
+        bool same;
+    };
+    const std::string sjis = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>";
+    const std::string kanji = "\x93\xfa\x8b\x4c";  // 日記 in CP932
+    const Case cases[] = {
+        {sjis + "<data><r/><r>" + kanji + "</r></data>", true},
+        {sjis + "<data>\r\n  <r/>\r\n</data>\r\n", true},  // indented by hand
+        {sjis + "<data/>", true},
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><data><r/></data>", true},
+        {"<?xml version=\"1.0\" encoding=\"cp932\"?><data><r/></data>", true},
+        {"<?xml version=\"1.0\"?><data><r a=\"x\"/></data>", true},  // plain ASCII reads the same
+        {"<data><r/></data>", true},
+        {"<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><data><r>" + kanji + "</r></data>", false},
+        {"<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><r/></data>", false},
+        {"<?xml version=\"1.0\"?><data><r>\xe6\x97\xa5</r></data>", false},  // UTF-8 without a word of it
+        {sjis + "<diary><r/></diary>", false},
+        {sjis + "<data xmlns=\"urn:x\"><r/></data>", false},
+        {sjis + "<data version=\"2\"><r/></data>", false},
+        {sjis + "<data><r/><other/><r/></data>", false},
+        {sjis + "<data><r/>loose text</data>", false},
+        {sjis + "<data><r/><!-- a note --></data>", false},
+        {sjis + "<!-- a note --><data><r/></data>", false},
+        {sjis + "<data><x:r xmlns:x=\"urn:x\"/></data>", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        const Document doc = Document::Parse(c.bytes);
+        EXPECT_EQ(doc.DifferenceFromWritten("data", "r").empty(), c.same) << doc.DifferenceFromWritten("data", "r");
+    }
+}
+
+TEST(XmlDocument, whatTheProgramWrites_isWhatItWrites) {
+    Document doc = Document::Create("data");
+    Node r = doc.Root().AppendElement("r");
+    r.SetAttribute("a", "トマト");
+    r.SetText("日記\r\n🍅");
+    const Document back = Document::Parse(doc.Serialize());
+    EXPECT_EQ(back.DifferenceFromWritten("data", "r"), "");
+}
+
+TEST(IsShiftJisName, theNamesReadAsCp932) {
+    for (const char* name : {"SHIFT-JIS", "shift_jis", "Shift_JIS", "SJIS", "MS_KANJI", "csShiftJIS", "CP932"}) {
+        EXPECT_TRUE(IsShiftJisName(name)) << name;
+    }
+    for (const char* name : {"", "UTF-8", "EUC-JP", "ISO-8859-1", "SHIFT-JIS2"}) {
+        EXPECT_FALSE(IsShiftJisName(name)) << name;
     }
 }
 

@@ -1,10 +1,12 @@
 // The automatic backups: what an archive holds, when one is made, which ones
 // are kept, and that a backup that fails never stops a save.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <set>
 
+#include "platform/FileSafety.h"
 #include "store/Backups.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
@@ -218,6 +220,26 @@ TEST_F(Backups, onlyTheFilesThereAre_andNoArchiveWithoutAny) {
     ASSERT_EQ(archives.size(), 1u);
     EXPECT_EQ(test::ReadZip(program.BackupFolder() / archives[0]),
               (std::map<std::string, std::string>{{"data/nikki.xml", "diary"}}));
+}
+
+// What no load would read is not archived either: a pipe, and a file larger
+// than a load takes (sparse here, so the test writes nothing of that size).
+TEST_F(Backups, aPipeAndAFileAboveTheLoadLimit_areLeftOut) {
+    test::WriteBytes(program.DataFile("nikki.xml"), "diary");
+    ASSERT_EQ(::mkfifo(program.DataFile("OkiniList.xml").c_str(), 0644), 0);
+    test::WriteBytes(program.DataFile("NikkiPhoto.xml"), "<data/>");
+    std::filesystem::resize_file(program.DataFile("NikkiPhoto.xml"), files::kMaxLoadBytes + 1);
+    testing::internal::CaptureStderr();
+    TBackups(program, notifier, clock).AtStartUp();
+    const std::string log = testing::internal::GetCapturedStderr();
+    const auto archives = Archives();
+    ASSERT_EQ(archives.size(), 1u);
+    EXPECT_EQ(test::ReadZip(program.BackupFolder() / archives[0]),
+              (std::map<std::string, std::string>{{"data/nikki.xml", "diary"}}));
+    EXPECT_NE(log.find("not backed up " + program.DataFile("NikkiPhoto.xml").string() + ": larger than"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(notifier.texts.empty());
 }
 
 TEST_F(Backups, theKeepRuleIsAppliedToTheFolder_andLeavesOtherFilesAlone) {

@@ -167,15 +167,29 @@ TEST_F(NikkiFile, imageAttribute_missingOrEmpty_meansNoPhotos) {
     EXPECT_EQ(n->FindDay("2013", "5", "4")->Images, std::vector<std::string>{"7"});
 }
 
-TEST_F(NikkiFile, otherRootOrDuplicatedYears_asWritten) {
-    test::WriteBytes(file, "<?xml version=\"1.0\"?><diary><nikki_year target=\"2013\"/></diary>");
-    EXPECT_TRUE(Loaded()->Years.Empty());
+TEST_F(NikkiFile, duplicatedYears_asWritten) {
     test::WriteBytes(file,
-                     "<?xml version=\"1.0\"?><data><nikki_year target=\"2013\"/><other/>"
-                     "<nikki_year target=\"2013\"/></data>");
+                     "<?xml version=\"1.0\"?><data><nikki_year target=\"2013\"/><nikki_year target=\"2013\"/></data>");
     auto n = Loaded();
     EXPECT_EQ(n->Years.Count(), 2u);
     EXPECT_TRUE(notifier.texts.empty());
+}
+
+// What the reader passes over would be gone after the next save, so the
+// person is told that the diary was read only in part (the file itself is
+// kept aside then; see HostileFileTest).
+TEST_F(NikkiFile, otherRootOrOtherElements_readAsFarAsTheyGo_withOneMessage) {
+    const std::string inPart =
+        "データの一部しか読み込めませんでした（nikki）。元のファイルは次の保存の前に別の名前で残します。";
+    test::WriteBytes(file, "<?xml version=\"1.0\"?><diary><nikki_year target=\"2013\"/></diary>");
+    EXPECT_TRUE(Loaded()->Years.Empty());
+    EXPECT_EQ(notifier.texts, std::vector<std::string>{inPart});
+    notifier.texts.clear();
+    test::WriteBytes(file,
+                     "<?xml version=\"1.0\"?><data><nikki_year target=\"2013\"/><other/>"
+                     "<nikki_year target=\"2014\"/></data>");
+    EXPECT_EQ(Loaded()->Years.Count(), 2u);
+    EXPECT_EQ(notifier.texts, std::vector<std::string>{inPart});
 }
 
 TEST_F(NikkiFile, missingAttribute_keepsCompleteYears_andTheFileIsKeptAsideAtTheNextSave) {

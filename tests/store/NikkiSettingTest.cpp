@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/FileSafety.h"
 #include "store/NikkiSetting.h"
@@ -75,6 +76,32 @@ TEST_F(Settings, failedWrite_reachesTheCaller) {
     TNikkiSetting s(tmp.path() / "missing-folder" / "harvelle.ini");
     s.LoadFromFile();
     EXPECT_THROW(s.SaveToFile(), files::FileError);
+}
+
+TEST_F(Settings, failedWrite_tellsTheStoresWords) {
+    TNikkiSetting s(tmp.path() / "missing-folder" / "harvelle.ini");
+    testing::internal::CaptureStderr();
+    try {
+        s.SaveToFile();
+        ADD_FAILURE() << "saved into a missing folder";
+    } catch (const files::FileError& e) {
+        EXPECT_STREQ(e.what(), "データの保存に失敗しました（harvelle.ini）。");
+    }
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("missing-folder"), std::string::npos);
+}
+
+// A FIFO in place of the settings file: reading does not wait for a writer
+// that never comes, and saving leaves it where it is.
+TEST_F(Settings, aFifo_readsAsTheDefaults_andIsNeverReplaced) {
+    ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+    TNikkiSetting s = Loaded();
+    EXPECT_TRUE(s.FirstStarting);
+    EXPECT_EQ(s.GridRowHeight, "100");
+    s.FirstStarting = false;
+    testing::internal::CaptureStderr();
+    EXPECT_THROW(s.SaveToFile(), files::FileError);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("not a regular file"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_fifo(file));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Tiny JPEG files made by the tests: a size, a pattern and, when asked, an
-// EXIF orientation in an APP1 marker.
+// Small JPEG files made by the tests with libjpeg: a size, a pattern and,
+// when asked, an EXIF orientation in an APP1 marker, progressive scans, full
+// colour resolution, or four colours.
 
 #include <libexif/exif-data.h>
 
@@ -12,6 +13,7 @@
 #include <jpeglib.h>
 // clang-format on
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -27,7 +29,9 @@ struct Rgb {
 // Pixel colour at (x, y) of the stored picture.
 using Pattern = std::function<Rgb(int x, int y)>;
 
-inline std::string MakeJpeg(int w, int h, const Pattern& pattern, int orientation = 0, bool progressive = false) {
+// subsampled: 4:2:0 (libjpeg's default); otherwise 4:4:4.
+inline std::string MakeJpeg(int w, int h, const Pattern& pattern, int orientation = 0, bool progressive = false,
+                            bool subsampled = true) {
     jpeg_compress_struct cinfo{};
     jpeg_error_mgr jerr{};
     cinfo.err = jpeg_std_error(&jerr);
@@ -41,6 +45,10 @@ inline std::string MakeJpeg(int w, int h, const Pattern& pattern, int orientatio
     cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&cinfo);
     jpeg_set_quality(&cinfo, 92, TRUE);
+    if (!subsampled) {
+        cinfo.comp_info[0].h_samp_factor = 1;
+        cinfo.comp_info[0].v_samp_factor = 1;
+    }
     if (progressive) {
         jpeg_simple_progression(&cinfo);
     }
@@ -68,6 +76,53 @@ inline std::string MakeJpeg(int w, int h, const Pattern& pattern, int orientatio
             row[x * 3] = c.r;
             row[x * 3 + 1] = c.g;
             row[x * 3 + 2] = c.b;
+        }
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    std::string bytes(reinterpret_cast<const char*>(mem), size);
+    free(mem);
+    return bytes;
+}
+
+// Four-colour JPEGs as printing programs write them. Adobe's programs store
+// the inks inverted (255 = no ink) and mark the file with an APP14 block,
+// which libjpeg writes for every four-colour file; the plain kind has neither.
+enum class FourColour { AdobeCmyk, AdobeYcck, PlainCmyk };
+
+inline std::string MakeFourColourJpeg(int w, int h, const Pattern& pattern, FourColour kind) {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr jerr{};
+    cinfo.err = jpeg_std_error(&jerr);
+    jpeg_create_compress(&cinfo);
+    unsigned char* mem = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &mem, &size);
+    cinfo.image_width = static_cast<JDIMENSION>(w);
+    cinfo.image_height = static_cast<JDIMENSION>(h);
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_colorspace(&cinfo, kind == FourColour::AdobeYcck ? JCS_YCCK : JCS_CMYK);
+    cinfo.write_Adobe_marker = kind != FourColour::PlainCmyk;
+    jpeg_set_quality(&cinfo, 92, TRUE);
+    jpeg_start_compress(&cinfo, TRUE);
+    const bool inverted = kind != FourColour::PlainCmyk;
+    std::vector<unsigned char> row(static_cast<std::size_t>(w) * 4);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const int y = static_cast<int>(cinfo.next_scanline);
+        for (int x = 0; x < w; ++x) {
+            const Rgb c = pattern(x, y);
+            // Naive separation: black takes what the three inks share.
+            const int k = 255 - std::max({c.r, c.g, c.b});
+            const int paper = 255 - k;
+            const int ink[4] = {paper ? (paper - c.r) * 255 / paper : 0, paper ? (paper - c.g) * 255 / paper : 0,
+                                paper ? (paper - c.b) * 255 / paper : 0, k};
+            for (int i = 0; i < 4; ++i) {
+                row[x * 4 + i] = static_cast<unsigned char>(inverted ? 255 - ink[i] : ink[i]);
+            }
         }
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
