@@ -51,37 +51,37 @@ public:
     bool NoDiary = true;
 
     // ---- controls, named as the layout names them
-    QTabWidget* PageControl1;  // the four tabs
-    QWidget* TabSheet1;        // 菜園情報 (garden information)
-    QWidget* TabSheet2;        // 日記 (the diary)
-    QWidget* TabSheet7;        // オススメ (recommendations)
-    QWidget* TabSheet6;        // お気に入り (favourites)
+    QTabWidget* PageControl1;      // the four tabs
+    QWidget* TabSheet1;            // 菜園情報 (garden information)
+    QWidget* TabSheet2;            // 日記 (the diary)
+    QWidget* TabSheet7;            // オススメ (recommendations)
+    QWidget* TabSheet6;            // お気に入り (favourites)
+    QPushButton* BitBtn1;          // 日記を書く
+    QPushButton* BitBtn3;          // 日記を変更
+    QPushButton* BitBtn6;          // 日記を表示
+    QPushButton* BitBtn2;          // 日記を検索
+    QPushButton* BitBtn5;          // 設定（年の追加）
+    QPushButton* BitBtn4;          // ？ (help)
+    QFrame* Shape1;                // the grey rule under the diary buttons
+    QComboBox* ComboBox1;          // month
+    QComboBox* ComboBox2;          // week of the month
+    QPushButton* Button5;          // ＜ (week back)
+    QPushButton* Button6;          // ＞ (week forward)
+    QPushButton* Button3;          // 今週
+    QLabel* Image1;                // the photo mark, never shown itself
+    TFrame26* Frame261;            // the month day strip
+    QLabel* Label1;                // today's date
+    TMyStringGrid* MyStringGrid1;  // the week grid, one row per year
+    QLabel* Label11;               // the favourites tab's hint
+    QPushButton* Button26;         // 追加 (favourite)
+    QPushButton* Button27;         // 変更 (favourite)
+    QPushButton* Button28;         // 削除 (favourite)
+
     // The three browser views are made right after the window's first paint
-    // (the embedded browser's start would hold the window back); until then
-    // they are null.
+    // (the embedded browser's start would hold it back); null until then.
     TWebBrowser* WebBrowser1 = nullptr;  // the information page
     TWebBrowser* WebBrowser3 = nullptr;  // the recommendations page
     TWebBrowser* WebBrowser2 = nullptr;  // the favourites page
-    QPushButton* BitBtn1;                // 日記を書く
-    QPushButton* BitBtn3;                // 日記を変更
-    QPushButton* BitBtn6;                // 日記を表示
-    QPushButton* BitBtn2;                // 日記を検索
-    QPushButton* BitBtn5;                // 設定（年の追加）
-    QPushButton* BitBtn4;                // ？ (help)
-    QFrame* Shape1;                      // the grey rule under the diary buttons
-    QComboBox* ComboBox1;                // month
-    QComboBox* ComboBox2;                // week of the month
-    QPushButton* Button5;                // ＜ (week back)
-    QPushButton* Button6;                // ＞ (week forward)
-    QPushButton* Button3;                // 今週
-    QLabel* Image1;                      // the photo mark, never shown itself
-    TFrame26* Frame261;                  // the month day strip
-    QLabel* Label1;                      // today's date
-    TMyStringGrid* MyStringGrid1;        // the week grid, one row per year
-    QLabel* Label11;                     // the favourites tab's hint
-    QPushButton* Button26;               // 追加 (favourite)
-    QPushButton* Button27;               // 変更 (favourite)
-    QPushButton* Button28;               // 削除 (favourite)
 
     void CheckFirstStart();
     // Writes the favourites page and shows it. A page that cannot be written
