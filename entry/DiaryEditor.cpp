@@ -14,6 +14,7 @@
 #include "entry/PhotoStrip.h"
 #include "entry/PhotoView.h"
 #include "mainwindow/WeekGridLook.h"
+#include "platform/Anchors.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -21,6 +22,7 @@
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 #include "store/EntryOps.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateEditDialog.h"
@@ -29,12 +31,14 @@
 namespace harvelle::ui {
 namespace {
 
+constexpr QSize kDesign(522, 450);
 constexpr int kStripHeight = 143;
 
-QComboBox* MakeList(QWidget* parent, const char* name, QRect geometry, int rows, int px) {
+QComboBox* MakeList(Anchors* a, QWidget* parent, const char* name, QRect geometry, int rows, int px,
+                    int edges = AnchorLeft | AnchorTop) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QLatin1String(name));
-    c->setGeometry(geometry);
+    a->Place(c, geometry, edges);
     c->setMaxVisibleItems(rows);
     c->setFont(Tahoma(px));
     return c;
@@ -59,19 +63,22 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form21"));
     setWindowTitle(QStringLiteral("日記"));
     setFont(Tahoma(11));
-    setFixedSize(522, 450);
+    setFixedSize(kDesign);
+    auto* form = new Anchors(this, kDesign);
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
-    Panel2->setGeometry(0, 0, 522, 258);
+    form->Place(Panel2, QRect(0, 0, 522, 258));
+    auto* top = new Anchors(Panel2, QSize(522, 258));
     // Wider than the classic layout: at 16 px "２０２６年" and "２９日(水)" need
     // the room, and a clipped date is no good.
-    ComboBox3 = MakeList(Panel2, "ComboBox3", QRect(8, 11, 112, 26), 20, 16);
-    ComboBox1 = MakeList(Panel2, "ComboBox1", QRect(126, 11, 74, 26), 20, 16);
-    ComboBox2 = MakeList(Panel2, "ComboBox2", QRect(206, 11, 118, 26), 13, 16);
-    Button16 = MakeButton(Panel2, "Button16", QStringLiteral("今日"), QRect(332, 10, 47, 28));
+    ComboBox3 = MakeList(top, Panel2, "ComboBox3", QRect(8, 11, 112, 26), 20, 16);
+    ComboBox1 = MakeList(top, Panel2, "ComboBox1", QRect(126, 11, 74, 26), 20, 16);
+    ComboBox2 = MakeList(top, Panel2, "ComboBox2", QRect(206, 11, 118, 26), 13, 16);
+    Button16 = MakeButton(Panel2, "Button16", QStringLiteral("今日"));
+    top->Place(Button16, QRect(332, 10, 47, 28));
     Button16->setFont(Tahoma(16));
-    ComboBox4 = MakeList(Panel2, "ComboBox4", QRect(417, 10, 97, 26), 8, 13);
+    ComboBox4 = MakeList(top, Panel2, "ComboBox4", QRect(417, 10, 97, 26), 8, 13, AnchorTop | AnchorRight);
     for (const char* w : {"（天気）", "晴れ", "曇り", "雨", "雪"}) {
         ComboBox4->addItem(QString::fromUtf8(w));
     }
@@ -79,7 +86,7 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
 
     Memo1 = new QPlainTextEdit(Panel2);
     Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, 42, 506, 153);
+    top->Place(Memo1, QRect(8, 42, 506, 153));
     QFont gothic = GridFont(12);
     gothic.setPixelSize(16);
     Memo1->setFont(gothic);
@@ -88,27 +95,28 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
 
     Label4 = new QLabel(QStringLiteral("定型文"), Panel2);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->move(21, 203);
-    Label4->adjustSize();
+    top->Place(Label4, QRect(QPoint(21, 203), Label4->sizeHint()));
     Shape1 = new DottedLine(Panel2);
     Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setGeometry(86, 203, 1, 44);
+    top->Place(Shape1, QRect(86, 203, 1, 44));
 
     static constexpr const char* kNames[] = {"Button4",  "Button7",  "Button8",  "Button9",  "Button10",
                                              "Button11", "Button12", "Button13", "Button14", "Button15"};
     static constexpr int kLefts[] = {93, 178, 264, 349, 435};
     for (int tag = 1; tag <= 10; ++tag) {
         const int i = tag - 1;
-        QPushButton* b = MakeButton(Panel2, kNames[i], QString(), QRect(kLefts[i % 5], i < 5 ? 201 : 225, 80, 23));
+        QPushButton* b = MakeButton(Panel2, kNames[i], QString());
+        top->Place(b, QRect(kLefts[i % 5], i < 5 ? 201 : 225, 80, 23));
         b->setProperty("Tag", tag);
         On(b, &QPushButton::clicked, this, [this, tag] { ButtonClick(tag); });
         TemplateButtons[static_cast<std::size_t>(i)] = b;
     }
-    Button3 = MakeButton(Panel2, "Button3", QStringLiteral("設定"), QRect(8, 225, 73, 23));
+    Button3 = MakeButton(Panel2, "Button3", QStringLiteral("設定"));
+    top->Place(Button3, QRect(8, 225, 73, 23));
 
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setGeometry(0, 258, 522, kStripHeight);
+    form->Place(ScrollBox1, QRect(0, 258, 522, kStripHeight));
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -126,8 +134,11 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
 
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setGeometry(0, 401, 522, 49);
-    BitBtn2 = MakeButton(Panel3, "BitBtn2", QString(), QRect(8, 5, 38, 38));
+    // The bottom panel keeps to the bottom edge: it moves up when the strip goes.
+    form->Place(Panel3, QRect(0, 401, 522, 49), AnchorLeft | AnchorBottom);
+    auto* bottom = new Anchors(Panel3, QSize(522, 49));
+    BitBtn2 = MakeButton(Panel3, "BitBtn2", QString());
+    bottom->Place(BitBtn2, QRect(8, 5, 38, 38));
     BitBtn2->setIcon(QIcon(CameraMark()));
     BitBtn2->setIconSize(QSize(32, 32));
     BitBtn2->setToolTip(QStringLiteral("写真を取り込む"));
@@ -138,10 +149,11 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     QPalette red = Label3->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Label3->setPalette(red);
-    Label3->move(302, 23);
-    Label3->adjustSize();
-    Button1 = MakeButton(Panel3, "Button1", QStringLiteral("ＯＫ"), QRect(358, 18, 75, 25));
-    Button2 = MakeButton(Panel3, "Button2", QStringLiteral("キャンセル"), QRect(439, 18, 75, 25));
+    bottom->Place(Label3, QRect(QPoint(302, 23), Label3->sizeHint()));
+    Button1 = MakeButton(Panel3, "Button1", QStringLiteral("ＯＫ"));
+    bottom->Place(Button1, QRect(358, 18, 75, 25));
+    Button2 = MakeButton(Panel3, "Button2", QStringLiteral("キャンセル"));
+    bottom->Place(Button2, QRect(439, 18, 75, 25));
 
     On(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
     On(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
@@ -157,17 +169,10 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     PhotoStrip = std::make_unique<TNikkiPhotoComponentList>(
         this, Panel1, [this](TTurboImage* image) { TurboImage1Click(image); },
         [this](QPushButton* button) { Button5Click(button); });
+    new FirstShow(this, [this] { FormShow(); });
 }
 
 TForm21::~TForm21() = default;
-
-void TForm21::showEvent(QShowEvent* event) {
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
-    }
-    QDialog::showEvent(event);
-}
 
 void TForm21::FormShow() {
     PhotoDir = PhotoList->PhotoDir();
@@ -216,13 +221,29 @@ void TForm21::FormShow() {
     }
     ShowTemplateTitles();
     ComboBox4->setFocus();
+    initial_ = Typed();
 }
 
 void TForm21::ShowStrip(bool shown) {
     ScrollBox1->setVisible(shown);
-    const int h = shown ? 450 : 450 - kStripHeight;
-    setFixedSize(522, h);
-    Panel3->move(0, h - 49);
+    setFixedSize(kDesign.width(), shown ? kDesign.height() : kDesign.height() - kStripHeight);
+}
+
+TForm21::Input TForm21::Typed() const {
+    return {Memo1->toPlainText(), ComboBox4->currentIndex(), PhotoStrip->PhotoNos()};
+}
+
+bool TForm21::Changed() const { return Typed() != initial_; }
+
+void TForm21::reject() {
+    // Esc, キャンセル and the close box all come here: typed work is not thrown
+    // away without a word.
+    if (isVisible() && Changed() &&
+        ShowMessage(this, QStringLiteral("入力した内容を破棄しますか？"), Icon::Information, Buttons::YesNo) !=
+            Answer::Yes) {
+        return;
+    }
+    QDialog::reject();
 }
 
 // ---- date lists -------------------------------------------------------------
@@ -290,7 +311,7 @@ void TForm21::Button16Click() {
 void TForm21::ShowTemplateTitles() {
     TemplateList->SortByOrder();
     for (std::size_t i = 0; i < TemplateButtons.size() && i < TemplateList->Count(); ++i) {
-        TemplateButtons[i]->setText(ToQ((*TemplateList)[i]->Title));
+        SetCaption(TemplateButtons[i], ToQ((*TemplateList)[i]->Title));
     }
 }
 

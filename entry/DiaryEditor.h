@@ -3,6 +3,7 @@
 // the weather, the text, ten phrase-template buttons and photos.
 
 #include <QDialog>
+#include <QString>
 #include <array>
 #include <memory>
 #include <string>
@@ -83,10 +84,21 @@ public:
     // The mode the last OK settled on ("新規", "追記＆変更", ...).
     std::string Mode;
 
-protected:
-    void showEvent(QShowEvent* event) override;
+    // Whether the text, the weather or the photos differ from what the
+    // editor showed when it opened.
+    bool Changed() const;
+    // Cancel, Esc and the close box: asks before typed work is thrown away.
+    void reject() override;
 
 private:
+    struct Input {
+        QString text;
+        int weather = 0;
+        std::vector<std::string> photos;
+        bool operator==(const Input&) const = default;
+    };
+    Input Typed() const;
+
     void FormShow();
     // The year text of year-list item i; empty for no item.
     std::string YearOfItem(int item) const;
@@ -96,7 +108,7 @@ private:
     void ShowTemplateTitles();
     void ShowStrip(bool shown);
 
-    bool shownOnce_ = false;
+    Input initial_;
 };
 
 }  // namespace harvelle::ui

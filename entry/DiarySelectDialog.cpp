@@ -3,70 +3,50 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShowEvent>
 
 #include "entry/DiaryEditor.h"
 #include "mainwindow/WeekGridLook.h"
+#include "platform/Anchors.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 #include "store/EntryOps.h"
 
 namespace harvelle::ui {
-namespace {}  // namespace
-
 TForm25::TForm25(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form25"));
     setWindowTitle(QStringLiteral("日記選択"));
     setFont(Tahoma(11));
-    resize(451, 336);
+    constexpr QSize kDesign(451, 336);
+    resize(kDesign);
+    auto* a = new Anchors(this, kDesign);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
     Label1->setFont(Tahoma(16));
-    Label1->setGeometry(10, 13, 220, 20);
-    Button3 = new QPushButton(QStringLiteral("削除"), this);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button1 = new QPushButton(QStringLiteral("変更"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button2 = new QPushButton(QStringLiteral("閉じる"), this);
-    Button2->setObjectName(QStringLiteral("Button2"));
-    for (QPushButton* b : {Button1, Button2, Button3}) {
-        b->setAutoDefault(false);
-    }
+    a->Place(Label1, QRect(10, 13, 220, 20));
+    // The three buttons keep their distance to the top right corner.
+    Button3 = MakeButton(this, "Button3", QStringLiteral("削除"));
+    a->Place(Button3, QRect(241, 10, 58, 25), AnchorTop | AnchorRight);
+    Button1 = MakeButton(this, "Button1", QStringLiteral("変更"));
+    a->Place(Button1, QRect(305, 10, 58, 25), AnchorTop | AnchorRight);
+    Button2 = MakeButton(this, "Button2", QStringLiteral("閉じる"));
+    a->Place(Button2, QRect(369, 10, 74, 25), AnchorTop | AnchorRight);
     ListBox1 = new QListWidget(this);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     QFont gothic = GridFont(11);
     gothic.setPixelSize(15);
     ListBox1->setFont(gothic);
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
+    a->Place(ListBox1, QRect(0, 41, 451, 295), AnchorAll);
 
     On(Button1, &QPushButton::clicked, this, &TForm25::Button1Click);
     On(Button3, &QPushButton::clicked, this, &TForm25::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     On(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { Button1Click(); });
-    resizeEvent(nullptr);
-}
-
-void TForm25::resizeEvent(QResizeEvent* event) {
-    if (event) {
-        QDialog::resizeEvent(event);
-    }
-    // The three buttons keep their distance to the top right corner.
-    const int shift = width() - 451;
-    Button3->setGeometry(241 + shift, 10, 58, 25);
-    Button1->setGeometry(305 + shift, 10, 58, 25);
-    Button2->setGeometry(369 + shift, 10, 74, 25);
-    ListBox1->setGeometry(0, 41, width(), height() - 41);
-}
-
-void TForm25::showEvent(QShowEvent* event) {
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
-    }
-    QDialog::showEvent(event);
+    new FirstShow(this, [this] { FormShow(); });
 }
 
 void TForm25::FormShow() {

@@ -29,7 +29,7 @@ public:
     TNikkiTemplateList* TemplateList = nullptr;
     TNikkiPhotoList* PhotoList = nullptr;
 
-    QLabel* Label1;         // the row's year and week
+    QLabel* Label1;         // the row's year and month
     QPushButton* Button3;   // 削除
     QPushButton* Button1;   // 変更
     QPushButton* Button2;   // 閉じる
@@ -40,14 +40,9 @@ public:
     // The entry of list item i.
     TNikkiDay* ItemEntry(int i) const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void FormShow();
     void FillList();
-    bool shownOnce_ = false;
 };
 
 }  // namespace harvelle::ui

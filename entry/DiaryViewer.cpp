@@ -5,7 +5,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QShowEvent>
 #include <cstring>
 
 #include "entry/ImagePipeline.h"
@@ -13,14 +12,18 @@
 #include "entry/PhotoView.h"
 #include "mainwindow/WeekGrid.h"
 #include "mainwindow/WeekGridLook.h"
+#include "platform/Anchors.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 
 namespace harvelle::ui {
 namespace {
 
+constexpr QSize kDesign(524, 615);
 constexpr int kStrip = 153;
 constexpr int kPitch = 16;
 
@@ -75,6 +78,8 @@ TForm30::TForm30(QWidget* parent) : QDialog(parent) {
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
+    resize(kDesign);
+    anchors_ = new Anchors(this, kDesign);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -82,16 +87,15 @@ TForm30::TForm30(QWidget* parent) : QDialog(parent) {
     title.setPixelSize(16);
     title.setBold(true);
     Label1->setFont(title);
-    Label1->move(8, 8);
-    Button1 = new QPushButton(QStringLiteral("日記を画像で保存"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setAutoDefault(false);
+    Button1 = MakeButton(this, "Button1", QStringLiteral("日記を画像で保存"));
+    anchors_->Place(Button1, QRect(kDesign.width() - 140, 8, 132, 24), AnchorTop | AnchorRight);
     Shape1 = new QWidget(this);
     Shape1->setObjectName(QStringLiteral("Shape1"));
     Shape1->setAutoFillBackground(true);
     QPalette silver = Shape1->palette();
     silver.setColor(QPalette::Window, QColor(192, 192, 192));
     Shape1->setPalette(silver);
+    anchors_->Place(Shape1, QRect(8, 35, kDesign.width() - 16, 1), AnchorLeft | AnchorTop | AnchorRight);
     PaintBox1 = new RuledArea(this);
     PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
     Label2 = new PageText(this, &text_);
@@ -109,40 +113,27 @@ TForm30::TForm30(QWidget* parent) : QDialog(parent) {
     Panel1->setPalette(white);
     Panel1->resize(10, kStrip - 17);
     ScrollBox1->setWidget(Panel1);
+    anchors_->Place(ScrollBox1, QRect(0, kDesign.height() - kStrip, kDesign.width() - 2, kStrip),
+                    AnchorLeft | AnchorRight | AnchorBottom);
+    ShowStrip(true);
 
     On(Button1, &QPushButton::clicked, this, &TForm30::Button1Click);
 
     // FormCreate: the strip never shows its delete buttons here.
     PhotoStrip = std::make_unique<TNikkiPhotoComponentList>(
         this, Panel1, [this](TTurboImage* image) { TurboImage1Click(image); }, nullptr);
-    resize(524, 615);
+    new FirstShow(this, [this] { FormShow(); });
 }
 
 TForm30::~TForm30() = default;
 
-void TForm30::Layout() {
-    const int W = width(), H = height();
-    Label1->adjustSize();
-    Button1->setGeometry(W - 140, 8, 132, 24);
-    Shape1->setGeometry(8, 35, W - 9 - 8 + 1, 1);
-    const int extra = stripShown_ ? 0 : kStrip;
-    PaintBox1->setGeometry(4, 44, W - 12, H - 202 + extra);
-    Label2->setGeometry(12, 44, W - 17, H - 202 + extra);
-    ScrollBox1->setGeometry(0, H - kStrip, W - 2, kStrip);
-    ScrollBox1->setVisible(stripShown_);
-}
-
-void TForm30::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    Layout();
-}
-
-void TForm30::showEvent(QShowEvent* event) {
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
-    }
-    QDialog::showEvent(event);
+void TForm30::ShowStrip(bool shown) {
+    stripShown_ = shown;
+    // The page reaches down to the strip, or to 5 px above the bottom without it.
+    const int pageHeight = kDesign.height() - 202 + (shown ? 0 : kStrip);
+    anchors_->Place(PaintBox1, QRect(4, 44, kDesign.width() - 12, pageHeight), AnchorAll);
+    anchors_->Place(Label2, QRect(12, 44, kDesign.width() - 17, pageHeight), AnchorAll);
+    ScrollBox1->setVisible(shown);
 }
 
 void TForm30::FormShow() {
@@ -169,8 +160,8 @@ void TForm30::FormShow() {
             PhotoStrip->AddThumbnail(no, ThumbnailPath(*PhotoList, *r), false);
         }
     }
-    stripShown_ = PhotoStrip->Count() > 0;
-    Layout();
+    anchors_->Place(Label1, QRect(QPoint(8, 8), Label1->sizeHint()));
+    ShowStrip(PhotoStrip->Count() > 0);
 }
 
 QString TForm30::FooterText() const {
@@ -209,8 +200,7 @@ void TForm30::Button1Click() {
     // The export layout: no button, no strip; the page reaches down to H - 5.
     Button1->hide();
     const bool hadStrip = stripShown_;
-    stripShown_ = false;
-    Layout();
+    ShowStrip(false);
     repaint();
     try {
         const QImage picture = ExportPicture().convertToFormat(QImage::Format_RGB888);
@@ -226,8 +216,7 @@ void TForm30::Button1Click() {
     }
     // Restored also after a failure.
     Button1->show();
-    stripShown_ = hadStrip && PhotoStrip->Count() > 0;
-    Layout();
+    ShowStrip(hadStrip && PhotoStrip->Count() > 0);
 }
 
 void TForm30::TurboImage1Click(TTurboImage* image) {

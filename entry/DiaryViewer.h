@@ -16,6 +16,7 @@ class QScrollArea;
 
 namespace harvelle::ui {
 
+class Anchors;
 class TNikkiPhotoComponentList;
 class TTurboImage;
 
@@ -33,7 +34,7 @@ public:
     std::filesystem::path PhotoDir;
     std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;
 
-    QLabel* Label1;           // the row's year and week
+    QLabel* Label1;           // the row's year and month
     QPushButton* Button1;     // 日記を画像で保存
     QWidget* Shape1;          // the page's border
     QWidget* PaintBox1;       // the ruled page
@@ -50,16 +51,13 @@ public:
     void Button1Click();
     void TurboImage1Click(TTurboImage* image);
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
     void FormShow();
-    void Layout();
+    // With the strip, or without it (no photos, or the saved picture): the
+    // page then reaches down to the bottom.
+    void ShowStrip(bool shown);
+    Anchors* anchors_;
     bool stripShown_ = true;
-    bool exporting_ = false;
-    bool shownOnce_ = false;
     QString text_;
 };
 

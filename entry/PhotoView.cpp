@@ -1,13 +1,22 @@
 #include "entry/PhotoView.h"
 
-#include <QShowEvent>
 #include <QTimer>
+#include <algorithm>
 
 #include "controls/PictureBox.h"
+#include "platform/Anchors.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/WindowShow.h"
 
 namespace harvelle::ui {
+namespace {
+
+constexpr int kMargin = 10;
+// The window as designed, before a picture gives it its size.
+constexpr QSize kDesign(200, 200);
+
+}  // namespace
 
 TForm44::TForm44(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form44"));
@@ -16,37 +25,36 @@ TForm44::TForm44(QWidget* parent) : QDialog(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
+    resize(kDesign);
+    auto* a = new Anchors(this, kDesign);
     TurboImage1 = new TTurboImage(this);
     TurboImage1->setObjectName(QStringLiteral("TurboImage1"));
     TurboImage1->Stretch = true;
-    TurboImage1->move(10, 10);
+    a->Place(TurboImage1, QRect(kMargin, kMargin, kDesign.width() - 2 * kMargin, kDesign.height() - 2 * kMargin),
+             AnchorAll);
+    new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm44::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        try {
-            ShowPhoto();
-        } catch (const std::exception& e) {
-            ReportError(this, e);
-            QTimer::singleShot(0, this, &QDialog::reject);
-        }
+void TForm44::FormShow() {
+    try {
+        ShowPhoto();
+    } catch (const std::exception& e) {
+        ReportError(this, e);
+        QTimer::singleShot(0, this, &QDialog::reject);
     }
 }
 
 void TForm44::ShowPhoto() {
     BusyCursor busy;
     TurboImage1->LoadFromFile(PhotoFolder / "reduce" / PhotoFile);
-    const QSize size = TurboImage1->PictureSize();
-    resize(size.width() + 20, size.height() + 20);
-    TurboImage1->setGeometry(10, 10, size.width(), size.height());
-}
-
-void TForm44::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    // Anchored to all four sides: the picture stretches with the window.
-    TurboImage1->setGeometry(10, 10, std::max(0, width() - 20), std::max(0, height() - 20));
+    // The picture at its own size with the margin; when the window would not
+    // fit on the screen, the picture is scaled down, keeping its proportions.
+    QSize picture = TurboImage1->PictureSize();
+    const QSize room = AvailableArea(this).size() - FrameExtra(this) - QSize(2 * kMargin, 2 * kMargin);
+    if (!picture.isEmpty() && (picture.width() > room.width() || picture.height() > room.height())) {
+        picture = picture.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);
+    }
+    resize(picture.width() + 2 * kMargin, picture.height() + 2 * kMargin);
 }
 
 }  // namespace harvelle::ui

@@ -1,5 +1,7 @@
 #pragma once
-// The photo view: one reduced copy at its own size with a white margin.
+// The photo view "フォトビュー": one reduced copy at its own size with a
+// white margin, centred on the window it was opened from. A picture larger
+// than the screen allows is shown scaled down to fit.
 
 #include <QDialog>
 #include <filesystem>
@@ -19,12 +21,8 @@ public:
 
     void ShowPhoto();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
 private:
-    bool shownOnce_ = false;
+    void FormShow();
 };
 
 }  // namespace harvelle::ui

@@ -1,34 +1,32 @@
 #include "favourites/FavouriteRegisterDialog.h"
 
-#include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QVBoxLayout>
 
-#include "controls/CheckListView.h"
+#include "platform/Anchors.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 
 namespace harvelle::ui {
 namespace {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry, Qt::Alignment align) {
+QLabel* MakeLabel(Anchors* a, QWidget* parent, const char* name, const QString& text, QRect geometry,
+                  Qt::Alignment align) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
-    l->setGeometry(geometry);
+    a->Place(l, geometry);
     l->setAlignment(align | Qt::AlignVCenter);
     return l;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, QRect geometry, bool inputMethod) {
+QLineEdit* MakeEdit(Anchors* a, QWidget* parent, const char* name, QRect geometry, bool inputMethod) {
     auto* e = new QLineEdit(parent);
     e->setObjectName(QLatin1String(name));
-    e->setGeometry(geometry);
+    a->Place(e, geometry);
     e->setAttribute(Qt::WA_InputMethodEnabled, inputMethod);
     return e;
 }
@@ -39,34 +37,36 @@ TForm18::TForm18(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form18"));
     setWindowTitle(QStringLiteral("URL登録"));
     setFont(Tahoma(13));
-    setFixedSize(470, 214);
+    constexpr QSize kDesign(470, 214);
+    setFixedSize(kDesign);
+    auto* a = new Anchors(this, kDesign);
     const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
-    Label2 = MakeLabel(this, "Label2", QStringLiteral("名称"), QRect(14, 14, 50, 24), left);
-    Edit1 = MakeEdit(this, "Edit1", QRect(70, 14, 386, 24), true);
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("サイト名やブログ名など"), QRect(70, 38, 386, 18), right);
-    Label19 = MakeLabel(this, "Label19", QStringLiteral("URL"), QRect(14, 62, 50, 24), left);
-    Edit3 = MakeEdit(this, "Edit3", QRect(70, 62, 386, 24), false);
+    Label2 = MakeLabel(a, this, "Label2", QStringLiteral("名称"), QRect(14, 14, 50, 24), left);
+    Edit1 = MakeEdit(a, this, "Edit1", QRect(70, 14, 386, 24), true);
+    Label3 = MakeLabel(a, this, "Label3", QStringLiteral("サイト名やブログ名など"), QRect(70, 38, 386, 18), right);
+    Label19 = MakeLabel(a, this, "Label19", QStringLiteral("URL"), QRect(14, 62, 50, 24), left);
+    Edit3 = MakeEdit(a, this, "Edit3", QRect(70, 62, 386, 24), false);
     Edit3->setText(QStringLiteral("http://"));
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("例）http://www.example.jp/"), QRect(70, 86, 386, 18), right);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("メモ"), QRect(14, 110, 50, 24), left);
-    Edit2 = MakeEdit(this, "Edit2", QRect(70, 110, 386, 24), true);
-    Label5 = MakeLabel(this, "Label5", QStringLiteral("例）トマトの育て方について詳しく書かれている"),
+    Label4 = MakeLabel(a, this, "Label4", QStringLiteral("例）http://www.example.jp/"), QRect(70, 86, 386, 18), right);
+    Label1 = MakeLabel(a, this, "Label1", QStringLiteral("メモ"), QRect(14, 110, 50, 24), left);
+    Edit2 = MakeEdit(a, this, "Edit2", QRect(70, 110, 386, 24), true);
+    Label5 = MakeLabel(a, this, "Label5", QStringLiteral("例）トマトの育て方について詳しく書かれている"),
                        QRect(70, 134, 386, 18), right);
     Button1 = MakeButton(this, "Button1", QStringLiteral("OK"));
-    Button1->setGeometry(284, 172, 82, 28);
+    a->Place(Button1, QRect(284, 172, 82, 28));
     Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
-    Button2->setGeometry(374, 172, 82, 28);
+    a->Place(Button2, QRect(374, 172, 82, 28));
     On(Button1, &QPushButton::clicked, this, &TForm18::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm18::showEvent(QShowEvent* event) {
-    if (!event->spontaneous() && Okini) {
+void TForm18::FormShow() {
+    if (Okini) {
         Edit1->setText(ToQ(Okini->Name));
         Edit3->setText(ToQ(Okini->Url));
         Edit2->setText(ToQ(Okini->Memo));
     }
-    QDialog::showEvent(event);
 }
 
 void TForm18::Button1Click() {

@@ -2,10 +2,7 @@
 
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QVBoxLayout>
 
 #include "controls/CheckListView.h"
@@ -13,6 +10,7 @@
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 
 namespace harvelle::ui {
 namespace {
@@ -36,7 +34,13 @@ TForm19::TForm19(QWidget* parent) : QDialog(parent) {
     ListView31->setColumnWidth(2, 250);
     ListView31->header()->setStretchLastSection(true);
     ListView31->setAlternatingRowColors(false);
-    ListView31->setStyleSheet(QStringLiteral("QTreeView::item { border-bottom: 1px solid #d8d8d8; }"));
+    // The grid lines under each row. A style sheet that styles the items takes
+    // over their selected look too, so the selected row names its colours:
+    // otherwise its text is drawn in the selection colour on white.
+    ListView31->setStyleSheet(
+        QStringLiteral("QTreeView::item { border-bottom: 1px solid #d8d8d8; }"
+                       "QTreeView::item:selected { background: palette(highlight);"
+                       " color: palette(highlighted-text); }"));
     Button2 = MakeButton(this, "Button2", QStringLiteral("OK"));
     Button3 = MakeButton(this, "Button3", QStringLiteral("キャンセル"));
     auto* buttons = new QHBoxLayout;
@@ -48,18 +52,16 @@ TForm19::TForm19(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     On(Button2, &QPushButton::clicked, this, &TForm19::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm19::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) {
-        ListView31->clear();
-        for (std::size_t i = 0; i < OkiniList->Count(); ++i) {
-            TOkini* o = (*OkiniList)[i];
-            QTreeWidgetItem* item = ListView31->AddItem({QString(), ToQ(o->Name), ToQ(o->Url)});
-            item->setData(0, kOkiniRole, static_cast<int>(i));
-        }
+void TForm19::FormShow() {
+    ListView31->clear();
+    for (std::size_t i = 0; i < OkiniList->Count(); ++i) {
+        TOkini* o = (*OkiniList)[i];
+        QTreeWidgetItem* item = ListView31->AddItem({QString(), ToQ(o->Name), ToQ(o->Url)});
+        item->setData(0, kOkiniRole, static_cast<int>(i));
     }
-    QDialog::showEvent(event);
 }
 
 void TForm19::Button2Click() {

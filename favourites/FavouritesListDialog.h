@@ -25,8 +25,8 @@ public:
 
     void Button2Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+private:
+    void FormShow();
 };
 
 }  // namespace harvelle::ui

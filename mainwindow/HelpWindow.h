@@ -1,5 +1,6 @@
 #pragma once
-// The help window: one embedded browser on the help page.
+// The help window: one embedded browser on the help page, centred on the
+// main window.
 
 #include <QDialog>
 #include <QUrl>
@@ -14,10 +15,7 @@ public:
     explicit TForm41(QWidget* parent = nullptr);
 
     QUrl Url;                  // set by the opener before showing
-    TWebBrowser* WebBrowser1;  // the help page
-
-protected:
-    void showEvent(QShowEvent* event) override;
+    TWebBrowser* WebBrowser1;  // the help page, filling the window
 
 private:
     void FormShow();

@@ -34,6 +34,7 @@
 #include "platform/TextBridge.h"
 #include "platform/WebBrowser.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -81,7 +82,8 @@ TForm20::TForm20(ProgramFolder folder, QWidget* parent)
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
     PageControl1->tabBar()->setFont(Tahoma(13));
-    PageControl1->setGeometry(0, 0, 793, 649);
+    constexpr QSize kClientDesign(793, 649);
+    (new Anchors(this, kClientDesign))->Place(PageControl1, QRect(QPoint(0, 0), kClientDesign), AnchorAll);
 
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
@@ -102,6 +104,7 @@ TForm20::TForm20(ProgramFolder folder, QWidget* parent)
     BuildDiaryTab();
     BuildFavouritesTab();
     FormCreate();
+    new FirstShow(this, [this] { FormShow(); });
     // The first paint of the page control is the window's first paint.
     PageControl1->installEventFilter(this);
 
@@ -221,7 +224,6 @@ void TForm20::BuildFavouritesTab() {
                          TabSheet6);
     Label11->setObjectName(QStringLiteral("Label11"));
     Label11->setFont(Tahoma(12));
-    Label11->adjustSize();
     a->Place(Label11, QRect(QPoint(14, 8), Label11->sizeHint()));
 
     okiniAnchors_ = a;
@@ -289,10 +291,6 @@ TForm20::~TForm20() {
 QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUrl(page)); }
 
 void TForm20::showEvent(QShowEvent* event) {
-    if (!shown_) {
-        shown_ = true;
-        FormShow();
-    }
     QWidget::showEvent(event);
     // After the toolkit's own showing work.
     QTimer::singleShot(0, this, &TForm20::CheckFirstStart);
@@ -581,7 +579,6 @@ void TForm20::BitBtn3Click() {
 
 void TForm20::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    PageControl1->setGeometry(rect());
     FormResize();
 }
 

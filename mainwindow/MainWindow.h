@@ -168,6 +168,13 @@ private:
     // Shows the model's month and week in the two selectors.
     void ShowSelection();
     int LinePitch() const;
+    // The grid's selected row, kept across everything that rebuilds the grid:
+    // the same year's row again, or the same place when that year has gone.
+    void RememberSelectedRow();
+    void RestoreSelectedRow();
+    std::string selectedYear_;
+    int selectedRow_ = -1;
+    int selectedCol_ = 0;
 
     ProgramFolder folder_;
     QUrl siteBase_;
@@ -175,7 +182,6 @@ private:
     Anchors* infoAnchors_;
     Anchors* osusumeAnchors_;
     Anchors* okiniAnchors_;
-    bool shown_ = false;
     bool painted_ = false;
     bool pagesStarted_ = false;
     bool okiniPageFailing_ = false;

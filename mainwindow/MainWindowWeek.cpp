@@ -26,7 +26,32 @@ int TForm20::LinePitch() const {
     return 12;
 }
 
+void TForm20::RememberSelectedRow() {
+    const int row = MyStringGrid1->currentRow();
+    if (const TWeekYear* year = RowObject(row)) {
+        selectedYear_ = year->Year;
+        selectedRow_ = row;
+        selectedCol_ = std::max(0, MyStringGrid1->currentColumn());
+    }
+}
+
+void TForm20::RestoreSelectedRow() {
+    if (selectedRow_ < 0 || MyStringGrid1->currentRow() >= 0) {
+        return;  // nothing selected yet, or the grid kept its selection
+    }
+    // The same year's row; when that year has gone, the row at the same place.
+    int row = Week->RowOfYear(selectedYear_);
+    if (row < 0) {
+        row = std::min(selectedRow_, MyStringGrid1->rowCount() - 1);
+    }
+    if (row >= 0) {
+        MyStringGrid1->setCurrentCell(row, selectedCol_);
+    }
+}
+
 void TForm20::ApplyGridSettings() {
+    // Emptying the grid drops its current cell: remember whose row it was.
+    RememberSelectedRow();
     MyStringGrid1->setFont(GridFont(Setting->GridFontSize()));
     MyStringGrid1->SetDefaultRowHeight(ToIntDef(Setting->GridRowHeight, 100));
     Nikki->Years.SortYearDesc();
@@ -35,6 +60,7 @@ void TForm20::ApplyGridSettings() {
 }
 
 void TForm20::RebuildWeekView() {
+    RememberSelectedRow();
     MyStringGrid1->clearContents();
     MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(Nikki->Years.Count())));
     ShowWeek();
@@ -42,6 +68,8 @@ void TForm20::RebuildWeekView() {
 
 void TForm20::ShowWeek() {
     // The grid shows the rows of the new copies only; nothing keeps the old ones.
+    RememberSelectedRow();
+    const int keptRow = MyStringGrid1->currentRow();
     Week->Rebuild(*Nikki);
     const std::string m = Week->MonthText();
     for (std::size_t r = 0; r < Week->Count() && static_cast<int>(r) < MyStringGrid1->rowCount(); ++r) {
@@ -50,6 +78,11 @@ void TForm20::ShowWeek() {
         MyStringGrid1->SetCell(0, row, ToQ(year->Year + "年\r\n" + m + "月"));
         MyStringGrid1->SetCell(1, row, ToQ(year->WeekText()));
     }
+    // Years added or deleted move the rows: the selection follows its year.
+    if (keptRow >= 0 && Week->RowOfYear(selectedYear_) != keptRow) {
+        MyStringGrid1->setCurrentCell(-1, -1);
+    }
+    RestoreSelectedRow();
     MyStringGrid1->viewport()->update();
 }
 

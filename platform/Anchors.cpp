@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <algorithm>
 
 namespace harvelle::ui {
 
@@ -11,7 +12,12 @@ Anchors::Anchors(QWidget* container, QSize designSize)
 }
 
 void Anchors::Place(QWidget* w, QRect rect, int edges) {
-    items_.push_back({w, rect, edges});
+    auto it = std::find_if(items_.begin(), items_.end(), [w](const Item& i) { return i.widget == w; });
+    if (it != items_.end()) {
+        *it = {w, rect, edges};
+    } else {
+        items_.push_back({w, rect, edges});
+    }
     w->setGeometry(rect);
     Apply();
 }

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <cstdlib>
 #include <exception>
@@ -31,6 +32,9 @@ void PrepareEnvironment(const ProgramFolder& folder) {
 }
 
 void InstallTranslations(QApplication& app) {
+    // Dates, sizes and names in Qt's own dialogs (the file dialogs) in
+    // Japanese too, whatever language the session runs in.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
     auto* qt = new QTranslator(&app);
     if (qt->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(qt);

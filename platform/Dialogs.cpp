@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/FileSafety.h"
 
 namespace harvelle::ui {
 namespace {
@@ -93,7 +97,26 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 
 void ReportError(QWidget* parent, const QString& text) { ShowMessage(parent, text, Icon::Error, Buttons::Ok); }
 
-void ReportError(QWidget* parent, const std::exception& error) { ReportError(parent, QString::fromUtf8(error.what())); }
+void ReportError(QWidget* parent, const std::exception& error) {
+    // The person reads Japanese words; the technical account goes to standard
+    // error, where the desktop session's journal keeps it.
+    QString text;
+    if (const auto* file = dynamic_cast<const files::FileError*>(&error)) {
+        std::fprintf(stderr, "harvelle: %s\n", file->what());
+        text = QString::fromStdString(file->UserText());
+    } else {
+        text = QString::fromUtf8(error.what());
+    }
+    const bool japanese = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x3000; });
+    if (!japanese) {
+        // A text for developers (a library's own words): never shown as it is.
+        if (!dynamic_cast<const files::FileError*>(&error)) {
+            std::fprintf(stderr, "harvelle: %s\n", error.what());
+        }
+        text = QStringLiteral("予期しないエラーが発生しました。");
+    }
+    ReportError(parent, text);
+}
 
 namespace testing {
 

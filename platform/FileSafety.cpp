@@ -13,8 +13,14 @@
 namespace harvelle::files {
 namespace {
 
-std::string Describe(const std::string& what, const std::filesystem::path& p, int err) {
-    return what + " '" + p.string() + "': " + std::strerror(err);
+// The error of a failed call on p; the person is told about userFile, the
+// file they know (p itself, unless p is a folder or a temporary file).
+FileError Describe(const std::string& what, const std::filesystem::path& p, int err,
+                   const std::filesystem::path& userFile = {}) {
+    const auto action =
+        what == "cannot open" || what == "cannot read" ? FileError::Action::Read : FileError::Action::Save;
+    return FileError(what + " '" + p.string() + "': " + std::strerror(err), action, userFile.empty() ? p : userFile,
+                     err);
 }
 
 class Fd final {
@@ -120,7 +126,8 @@ FileIdentity ReplaceWith(const std::filesystem::path& linkOrTarget, Fill fill) {
     struct stat st {};
     if (::stat(target.c_str(), &st) == 0) {
         if (!S_ISREG(st.st_mode)) {
-            throw FileError("cannot replace '" + target.string() + "': not a regular file");
+            throw FileError("cannot replace '" + target.string() + "': not a regular file", FileError::Action::Save,
+                            target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         }
         if ((st.st_mode & S_IWUSR) == 0) {
             throw FileError(Describe("cannot replace", target, EACCES));
@@ -134,7 +141,7 @@ FileIdentity ReplaceWith(const std::filesystem::path& linkOrTarget, Fill fill) {
     std::string tmpl = (folder / name).string();
     Fd fd(::mkstemp(tmpl.data()));
     if (fd.get() < 0) {
-        throw FileError(Describe("cannot create a file in", folder, errno));
+        throw FileError(Describe("cannot create a file in", folder, errno, target));
     }
     const std::filesystem::path tmp(tmpl);
     FileIdentity written;
@@ -164,42 +171,6 @@ FileIdentity ReplaceWith(const std::filesystem::path& linkOrTarget, Fill fill) {
 }
 
 // Copies what is left to read of `in` to `out`, in the kernel where it can.
-void CopyFd(int in, int out, const std::filesystem::path& source, const std::filesystem::path& target) {
-    while (true) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
-        if (n > 0) {
-            continue;
-        }
-        if (n == 0) {
-            return;
-        }
-        if (errno == EINTR) {
-            continue;
-        }
-        if (errno == EXDEV || errno == ENOSYS || errno == EOPNOTSUPP || errno == EINVAL) {
-            // No kernel copy here: read and write.
-            char buf[1 << 16];
-            ssize_t r;
-            while ((r = ::read(in, buf, sizeof buf)) != 0) {
-                if (r < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    throw FileError(Describe("cannot read", source, errno));
-                }
-                WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), target);
-            }
-            return;
-        }
-        throw FileError(Describe("cannot copy to", target, errno));
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// Copies everything from `in` to `out`: the kernel copies where it can.
 void CopyFd(int in, int out, const std::filesystem::path& source, const std::filesystem::path& target) {
     while (true) {
         const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
@@ -311,7 +282,7 @@ FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_vi
     return ReplaceAtomically(target, bytes);
 }
 
-ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& file) : path_(file), fd_(OpenRegularForReading(file)) {
+PieceReader::PieceReader(const std::filesystem::path& file) : path_(file), fd_(OpenRegularForReading(file)) {
     struct stat st {};
     if (::fstat(fd_, &st) != 0) {
         const int err = errno;
@@ -321,9 +292,9 @@ ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& file) : path_(file), fd_
     size_ = static_cast<std::uintmax_t>(st.st_size);
 }
 
-ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
+PieceReader::~PieceReader() { ::close(fd_); }
 
-std::size_t ReadOnlyFile::Read(char* buffer, std::size_t n) {
+std::size_t PieceReader::Read(char* buffer, std::size_t n) {
     while (true) {
         const ssize_t got = ::read(fd_, buffer, n);
         if (got >= 0) {
@@ -336,7 +307,7 @@ std::size_t ReadOnlyFile::Read(char* buffer, std::size_t n) {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
-    ReadOnlyFile in(file);
+    PieceReader in(file);
     auto tooLarge = [&] {
         return FileError("cannot read '" + file.string() + "': larger than " + std::to_string(maxBytes) + " bytes");
     };

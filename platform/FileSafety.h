@@ -12,10 +12,32 @@
 
 namespace harvelle::files {
 
+// A file that could not be read or written. what() is the technical account
+// (for standard error); UserText() is what the person reads: Japanese, naming
+// the file they know (never a temporary one) and the cause in words.
 class FileError final : public std::runtime_error {
 public:
+    enum class Action { Read, Save };
+
     using std::runtime_error::runtime_error;
+    FileError(const std::string& technical, Action action, std::filesystem::path file, int err)
+        : std::runtime_error(technical), action_(action), file_(std::move(file)), errno_(err) {}
+
+    Action WhatFailed() const { return action_; }
+    const std::filesystem::path& File() const { return file_; }
+    int Errno() const { return errno_; }
+    std::string UserText() const;
+
+private:
+    Action action_ = Action::Save;
+    std::filesystem::path file_;
+    int errno_ = 0;
 };
+
+// The cause of a failed file operation in a few Japanese words, without a
+// final full stop: "ディスクの容量が足りません", "書き込みが許可されていません",
+// "フォルダがありません" ...
+std::string FileCauseWords(int err, FileError::Action action);
 
 // What tells one version of a file from another without reading it: a
 // rewrite in place changes the size or the modification time, a replace (a
@@ -102,12 +124,12 @@ std::string ReadWholeFile(const std::filesystem::path& file,
 
 // A regular file open for reading, read in pieces. Refuses what is not a
 // regular file as ReadWholeFile does, without waiting on it.
-class ReadOnlyFile final {
+class PieceReader final {
 public:
-    explicit ReadOnlyFile(const std::filesystem::path& file);  // throws FileError
-    ~ReadOnlyFile();
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    explicit PieceReader(const std::filesystem::path& file);  // throws FileError
+    ~PieceReader();
+    PieceReader(const PieceReader&) = delete;
+    PieceReader& operator=(const PieceReader&) = delete;
     // The size when it was opened.
     std::uintmax_t Size() const { return size_; }
     // Reads up to n bytes; 0 at the end. Throws FileError.

@@ -10,6 +10,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
+#include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 
 namespace harvelle::ui {
@@ -79,12 +80,23 @@ private:
 
 }  // namespace
 
-bool OpenExternally(const QUrl& url) {
+bool OpenExternally(const QUrl& url, QWidget* from) {
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         return false;
     }
-    QDesktopServices::openUrl(url);
+    if (!QDesktopServices::openUrl(url)) {
+        // No web browser is set up: a click that does nothing would leave the
+        // person wondering, so say so and give the address to copy.
+        ShowMessage(
+            from ? from->window() : nullptr,
+            QStringLiteral("ウェブブラウザーを開けませんでした。\n"
+                           "このコンピューターには、リンクを開くウェブブラウザーが設定されていないようです。\n\n"
+                           "アドレス：") +
+                url.toDisplayString(),
+            Icon::Warning);
+        return false;
+    }
     return true;
 }
 
@@ -172,7 +184,7 @@ bool TWebBrowser::Decide(const QUrl& url, int navigationType, bool isMainFrame) 
             // Only what the page asked for; the program's own navigations
             // stay inside, and a frame is part of its page.
             if (isMainFrame && navigationType != QWebEnginePage::NavigationTypeTyped) {
-                OpenExternally(url);
+                OpenExternally(url, this);
                 emit NavigationRefused(url, true);
                 return false;
             }

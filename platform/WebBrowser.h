@@ -65,8 +65,9 @@ private:
 };
 
 // Hands an address to the system browser when it is http or https; returns
-// whether it did.
-bool OpenExternally(const QUrl& url);
+// whether it did. When no browser could be started, the person is told, with
+// the address, in a message box over `from`'s window.
+bool OpenExternally(const QUrl& url, QWidget* from = nullptr);
 
 // Whether the address lies under the base (same scheme, host and port, and a
 // path inside the base's folder once "." and ".." are resolved).

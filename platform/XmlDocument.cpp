@@ -518,7 +518,7 @@ Document Document::Load(const std::filesystem::path& file, const Limits& limits)
     try {
         // Read in pieces as the parser asks: the file is never held whole
         // beside its document.
-        files::ReadOnlyFile in(file);
+        files::PieceReader in(file);
         if (in.Size() > limits.maxBytes) {
             throw XmlError("larger than " + std::to_string(limits.maxBytes) + " bytes");
         }

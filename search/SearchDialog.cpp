@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -15,6 +14,7 @@
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -126,6 +126,10 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
     QPalette red = Label2->palette();
     red.setColor(QPalette::WindowText, Qt::red);
     Label2->setPalette(red);
+    // Its room is kept while it is hidden, so that showing it moves nothing.
+    QSizePolicy keep = Label2->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    Label2->setSizePolicy(keep);
     Label2->hide();
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -134,6 +138,8 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
     green.setColor(QPalette::Window, QColor(192, 220, 192));
     Label1->setPalette(green);
     Label1->setMinimumHeight(20);
+    // A long list of words is cut at the window's edge; it never widens the window.
+    Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
     ComboBox1 = MakeFilter(this, "ComboBox1", {QStringLiteral("（年） "), QStringLiteral("２０００年")});
     ComboBox2 = MakeFilter(this, "ComboBox2", Numbered("（月）", 12, "月"));
@@ -202,17 +208,10 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
 
     // FormCreate
     Results = std::make_unique<TNikkiDayRefList>();
+    new FirstShow(this, [this] { FormShow(); });
 }
 
 TForm22::~TForm22() = default;
-
-void TForm22::showEvent(QShowEvent* event) {
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
-    }
-    QDialog::showEvent(event);
-}
 
 void TForm22::AllEntries() { Nikki->CollectAllDays(*Results); }
 

@@ -34,8 +34,8 @@ public:
     QLabel* Label3;         // ワード：
     QLineEdit* Edit1;       // the word to narrow by
     QPushButton* Button1;   // 絞り込み
-    QLabel* Label4;         // the hint under the word
-    QLabel* Label1;         // the count of entries found
+    QLabel* Label4;         // the hint that narrowing repeats
+    QLabel* Label1;         // the words applied so far
     QLabel* Label2;         // 内容を絞り込み中...
     QComboBox* ComboBox1;   // year
     QComboBox* ComboBox2;   // month
@@ -57,14 +57,10 @@ public:
     QString Cell(int row, int column) const;
     int RowCount() const;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void FormShow();
     void AllEntries();
     ResultModel* model_;
-    bool shownOnce_ = false;
 };
 
 }  // namespace harvelle::ui

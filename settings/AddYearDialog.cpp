@@ -1,15 +1,10 @@
 #include "settings/AddYearDialog.h"
 
-#include <QCloseEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QShowEvent>
-#include <QTabWidget>
 
 #include "controls/NumberField.h"
-#include "platform/Clock.h"
+#include "platform/Anchors.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
@@ -22,12 +17,16 @@ TForm24::TForm24(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form24"));
     setWindowTitle(QStringLiteral("年を追加"));
     setFont(Tahoma(13));
-    setFixedSize(240, 100);
+    constexpr QSize kDesign(240, 100);
+    setFixedSize(kDesign);
+    auto* a = new Anchors(this, kDesign);
     Sujiin1 = YearField(this, 4, Tahoma(13));
-    Sujiin1->setGeometry(20, 18, 80, 24);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("年"), QPoint(106, 22), Tahoma(13));
-    Button1 = MakeButton(this, "Button1", QStringLiteral("OK"), QRect(60, 60, 80, 26));
-    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"), QRect(148, 60, 80, 26));
+    a->Place(Sujiin1, QRect(20, 18, 80, 24));
+    Label1 = MakeLabel(a, this, "Label1", QStringLiteral("年"), QPoint(106, 22), Tahoma(13));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("OK"));
+    a->Place(Button1, QRect(60, 60, 80, 26));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
+    a->Place(Button2, QRect(148, 60, 80, 26));
     On(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
@@ -39,7 +38,7 @@ void TForm24::Button1Click() {
     const std::string year = FromQ(Sujiin1->text());
     if (Nikki->HasYear(year)) {
         ShowMessage(this, QStringLiteral("すでに存在する年が指定されています。"));
-        Sujiin1->setFocus();
+        FocusAndSelectAll(Sujiin1);
         return;
     }
     Nikki->AddYear(year);

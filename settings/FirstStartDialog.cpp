@@ -1,19 +1,16 @@
 #include "settings/FirstStartDialog.h"
 
-#include <QCloseEvent>
 #include <QLabel>
-#include <QListWidget>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QShowEvent>
-#include <QTabWidget>
 
 #include "controls/NumberField.h"
+#include "platform/Anchors.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 #include "settings/SettingsParts.h"
 #include "store/TilloraUtils.h"
 
@@ -21,7 +18,9 @@ namespace harvelle::ui {
 TForm29::TForm29(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form29"));
     setWindowTitle(QStringLiteral("初期設定"));
-    setFixedSize(400, 210);
+    constexpr QSize kDesign(400, 210);
+    setFixedSize(kDesign);
+    auto* a = new Anchors(this, kDesign);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(235, 247, 173));
@@ -32,26 +31,26 @@ TForm29::TForm29(QWidget* parent) : QDialog(parent) {
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->setFont(bold);
     Label2->setWordWrap(true);
-    Label2->setGeometry(16, 12, 368, 48);
+    a->Place(Label2, QRect(16, 12, 368, 48));
     Sujiin1 = YearField(this, 4, bold);
-    Sujiin1->setGeometry(16, 74, 80, 28);
-    Label1 = MakeLabel(this, "Label1", QStringLiteral("年"), QPoint(102, 78), bold);
-    Label3 = MakeLabel(this, "Label3", QStringLiteral("例）2013"), QPoint(140, 78), bold);
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("年の削除や変更、追加は「設定」から行えます。"), QPoint(16, 118),
-                       bold);
-    Button1 = MakeButton(this, "Button1", QStringLiteral("ＯＫ"), QRect(194, 166, 92, 30));
-    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"), QRect(292, 166, 92, 30));
+    a->Place(Sujiin1, QRect(16, 74, 80, 28));
+    Label1 = MakeLabel(a, this, "Label1", QStringLiteral("年"), QPoint(102, 78), bold);
+    Label3 = MakeLabel(a, this, "Label3", QStringLiteral("例）2013"), QPoint(140, 78), bold);
+    Label4 = MakeLabel(a, this, "Label4", QStringLiteral("年の削除や変更、追加は「設定」から行えます。"),
+                       QPoint(16, 118), bold);
+    Button1 = MakeButton(this, "Button1", QStringLiteral("ＯＫ"));
+    a->Place(Button1, QRect(194, 166, 92, 30));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
+    a->Place(Button2, QRect(292, 166, 92, 30));
     On(Button1, &QPushButton::clicked, this, &TForm29::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     Sujiin1->setFocus();
+    new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm29::showEvent(QShowEvent* event) {
-    if (!event->spontaneous()) {
-        Sujiin1->setText(QString::number(clock::Today().year));
-        Sujiin1->setFocus();
-    }
-    QDialog::showEvent(event);
+void TForm29::FormShow() {
+    Sujiin1->setText(QString::number(clock::Today().year));
+    Sujiin1->setFocus();
 }
 
 void TForm29::Button1Click() {

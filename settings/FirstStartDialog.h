@@ -29,8 +29,8 @@ public:
 
     void Button1Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
+private:
+    void FormShow();
 };
 
 }  // namespace harvelle::ui

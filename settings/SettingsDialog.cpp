@@ -5,15 +5,15 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QShowEvent>
 #include <QTabWidget>
 
 #include "controls/NumberField.h"
-#include "platform/Clock.h"
+#include "platform/Anchors.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 #include "settings/AddYearDialog.h"
 #include "settings/SettingsParts.h"
 #include "store/TilloraUtils.h"
@@ -23,11 +23,13 @@ TForm23::TForm23(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("Form23"));
     setWindowTitle(QStringLiteral("設定"));
     setFont(Tahoma(13));
-    setFixedSize(330, 300);
+    constexpr QSize kDesign(330, 300);
+    setFixedSize(kDesign);
+    auto* a = new Anchors(this, kDesign);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->setGeometry(8, 8, 314, 246);
+    a->Place(PageControl1, QRect(8, 8, 314, 246));
     TabSheet1 = new QWidget;
     TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     TabSheet2 = new QWidget;
@@ -35,41 +37,41 @@ TForm23::TForm23(QWidget* parent) : QDialog(parent) {
     PageControl1->addTab(TabSheet1, QStringLiteral("年"));
     PageControl1->addTab(TabSheet2, QStringLiteral("レイアウト"));
 
+    // The tab pages are laid out for the page control less its tabs.
+    constexpr QSize kSheet(310, 218);
+    auto* years = new Anchors(TabSheet1, kSheet);
     ListBox1 = new QListWidget(TabSheet1);
     ListBox1->setObjectName(QStringLiteral("ListBox1"));
     ListBox1->setFont(Tahoma(16));
-    ListBox1->setGeometry(10, 10, 180, 190);
-    Button1 = MakeButton(TabSheet1, "Button1", QStringLiteral("追加"), QRect(200, 10, 90, 26));
-    Button2 = MakeButton(TabSheet1, "Button2", QStringLiteral("削除"), QRect(200, 42, 90, 26));
+    years->Place(ListBox1, QRect(10, 10, 180, 190));
+    Button1 = MakeButton(TabSheet1, "Button1", QStringLiteral("追加"));
+    years->Place(Button1, QRect(200, 10, 90, 26));
+    Button2 = MakeButton(TabSheet1, "Button2", QStringLiteral("削除"));
+    years->Place(Button2, QRect(200, 42, 90, 26));
 
-    Label1 = MakeLabel(TabSheet2, "Label1", QStringLiteral("日記一覧の行の高さ"), QPoint(12, 16), Tahoma(13));
+    auto* layout = new Anchors(TabSheet2, kSheet);
+    Label1 = MakeLabel(layout, TabSheet2, "Label1", QStringLiteral("日記一覧の行の高さ"), QPoint(12, 16), Tahoma(13));
     Sujiin1 = YearField(TabSheet2, 3, Tahoma(16));
-    Sujiin1->setGeometry(12, 38, 60, 26);
-    Label2 = MakeLabel(TabSheet2, "Label2", QStringLiteral("（50～300）"), QPoint(80, 44), Tahoma(13));
-    Label3 = MakeLabel(TabSheet2, "Label3", QStringLiteral("日記一覧のフォント"), QPoint(12, 84), Tahoma(13));
+    layout->Place(Sujiin1, QRect(12, 38, 60, 26));
+    Label2 = MakeLabel(layout, TabSheet2, "Label2", QStringLiteral("（50～300）"), QPoint(80, 44), Tahoma(13));
+    Label3 = MakeLabel(layout, TabSheet2, "Label3", QStringLiteral("日記一覧のフォント"), QPoint(12, 84), Tahoma(13));
     RadioButton1 = new QRadioButton(QStringLiteral("大"), TabSheet2);
     RadioButton1->setObjectName(QStringLiteral("RadioButton1"));
-    RadioButton1->setGeometry(16, 106, 60, 24);
+    layout->Place(RadioButton1, QRect(16, 106, 60, 24));
     RadioButton2 = new QRadioButton(QStringLiteral("中"), TabSheet2);
     RadioButton2->setObjectName(QStringLiteral("RadioButton2"));
-    RadioButton2->setGeometry(80, 106, 60, 24);
+    layout->Place(RadioButton2, QRect(80, 106, 60, 24));
     RadioButton3 = new QRadioButton(QStringLiteral("小"), TabSheet2);
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
-    RadioButton3->setGeometry(144, 106, 60, 24);
+    layout->Place(RadioButton3, QRect(144, 106, 60, 24));
 
-    Button3 = MakeButton(this, "Button3", QStringLiteral("閉じる"), QRect(232, 264, 90, 28));
+    Button3 = MakeButton(this, "Button3", QStringLiteral("閉じる"));
+    a->Place(Button3, QRect(232, 264, 90, 28));
 
     On(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
     On(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::close);
-}
-
-void TForm23::showEvent(QShowEvent* event) {
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
-    }
-    QDialog::showEvent(event);
+    new FirstShow(this, [this] { FormShow(); });
 }
 
 void TForm23::FormShow() {
@@ -128,7 +130,7 @@ bool TForm23::FormClose() {
     if (n < 50 || n > 300) {
         ShowMessage(this, QStringLiteral("行の高さは50～300の範囲で設定してください。"));
         PageControl1->setCurrentIndex(1);
-        Sujiin1->setFocus();
+        FocusAndSelectAll(Sujiin1);
         return false;
     }
     Setting->GridRowHeight = FromQ(Sujiin1->text());

@@ -49,13 +49,11 @@ public:
     void done(int result) override;
 
 protected:
-    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormShow();
     bool FormClose();  // false: the close is refused
-    bool shownOnce_ = false;
 };
 
 }  // namespace harvelle::ui

@@ -3,16 +3,17 @@
 #include <QLabel>
 
 #include "controls/NumberField.h"
+#include "platform/Anchors.h"
 #include "platform/Dialogs.h"
+#include "platform/WidgetHelpers.h"
 
 namespace harvelle::ui {
 
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font) {
+QLabel* MakeLabel(Anchors* a, QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font) {
     auto* l = new QLabel(text, parent);
     l->setObjectName(QLatin1String(name));
     l->setFont(font);
-    l->move(at);
-    l->adjustSize();
+    a->Place(l, QRect(at, l->sizeHint()));
     return l;
 }
 
@@ -30,7 +31,7 @@ Sujiin* YearField(QWidget* parent, int maxLength, const QFont& font) {
 bool FourCharacters(QWidget* dialog, Sujiin* field) {
     if (field->text().size() != 4) {
         ShowMessage(dialog, QStringLiteral("年は4桁の西暦で入力してください。"));
-        field->setFocus();
+        FocusAndSelectAll(field);
         return false;
     }
     return true;

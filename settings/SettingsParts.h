@@ -10,15 +10,17 @@ class QWidget;
 
 namespace harvelle::ui {
 
+class Anchors;
 class Sujiin;
 
-// A label sized to its text at a position.
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font);
+// A label sized to its text at a position of its container.
+QLabel* MakeLabel(Anchors* a, QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font);
 
 // The year fields: right-aligned digits, at most `maxLength`, no colour change.
 Sujiin* YearField(QWidget* parent, int maxLength, const QFont& font);
 
-// The typed year is four characters, or the person is told so.
+// The typed year is four characters, or the person is told so and the field
+// gets the focus with its whole text selected, so that typing replaces it.
 bool FourCharacters(QWidget* dialog, Sujiin* field);
 
 }  // namespace harvelle::ui

@@ -1,20 +1,17 @@
 #include "templates/TemplateEditDialog.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 
 namespace harvelle::ui {
 TForm28::TForm28(QWidget* parent) : QDialog(parent) {
@@ -46,13 +43,7 @@ TForm28::TForm28(QWidget* parent) : QDialog(parent) {
 
     On(Button1, &QPushButton::clicked, this, &TForm28::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-}
-
-void TForm28::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!event->spontaneous()) {
-        FormShow();
-    }
+    new FirstShow(this, [this] { FormShow(); });
 }
 
 void TForm28::FormShow() {

@@ -28,9 +28,6 @@ public:
 
     void Button1Click();
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void FormShow();
 };

@@ -1,13 +1,8 @@
 #include "templates/TemplateListDialog.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QShowEvent>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -15,6 +10,7 @@
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 #include "templates/TemplateEditDialog.h"
 
 namespace harvelle::ui {
@@ -73,14 +69,7 @@ TForm27::TForm27(QWidget* parent) : QDialog(parent) {
     // A double-click anywhere on the grid, the header included, edits the selected row.
     On(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button1Click(); });
     On(StringGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { Button1Click(); });
-}
-
-void TForm27::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (!shownOnce_) {
-        shownOnce_ = true;
-        FormShow();
-    }
+    firstShow_ = new FirstShow(this, [this] { FormShow(); });
 }
 
 void TForm27::FormShow() {
@@ -150,7 +139,7 @@ void TForm27::done(int result) {
 }
 
 void TForm27::FormClose() {
-    if (!shownOnce_) {
+    if (!firstShow_->Done()) {
         return;  // never shown: no rows were bound
     }
     for (int r = 1; r <= TNikkiTemplateList::kCount; ++r) {

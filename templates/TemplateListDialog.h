@@ -12,6 +12,8 @@ class QTableWidget;
 
 namespace harvelle::ui {
 
+class FirstShow;
+
 class TForm27 final : public QDialog {
     Q_OBJECT
 public:
@@ -37,15 +39,12 @@ public:
 
     void done(int result) override;
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void FormShow();
     void FormClose();
     void RefillRows();
     std::array<TNikkiTemplate*, TNikkiTemplateList::kCount> rows_{};
-    bool shownOnce_ = false;
+    FirstShow* firstShow_;
 };
 
 }  // namespace harvelle::ui

@@ -14,6 +14,7 @@
 #include "entry/DiaryViewer.h"
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
+#include "entry/PhotoView.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
@@ -61,8 +62,10 @@ int main(int argc, char** argv) {
     const char* samples[][2] = {{"水やり", "朝、たっぷりと水をやった。"},
                                 {"追肥", "化成肥料を追肥した。"},
                                 {"種まき", "種をまいた。"},
-                                {"収穫", "収穫した。\r\nとても甘い。"}};
-    for (int i = 0; i < 4; ++i) {
+                                {"収穫", "収穫した。\r\nとても甘い。"},
+                                {"土&肥料", "堆肥と苦土石灰を入れて耕した。"},
+                                {"トマトの芽かきと誘引", "トマトの芽かきと誘引をした。"}};
+    for (int i = 0; i < 6; ++i) {
         templates[i]->Order = i + 1;
         templates[i]->Title = samples[i][0];
         templates[i]->Text = samples[i][1];
@@ -115,7 +118,8 @@ int main(int argc, char** argv) {
         files::ReplaceAtomically(file, EncodeJpeg(img));
         nos.push_back(ImportPhoto(photos, file, "202612")->No);
     }
-    TNikkiDay* withPhotos = add("2026", "12", "15", "晴れ", "大根を収穫した。\r\n今年は太くて立派なものが多い。", nos);
+    TNikkiDay* withPhotos =
+        add("2026", "12", "15", "晴れ", "大根を収穫した。\r\n今年は太くて立派なものが多い。\r\n最後のトマトも🍅", nos);
     add("2026", "12", "16", "曇り", "ほうれん草の種まき。\r\n土を耕して、畝を作った。", {});
     add("2026", "12", "16", "", "夕方、もう一度水やり。", {});
     {
@@ -137,6 +141,12 @@ int main(int argc, char** argv) {
         editor.TemplateList = &templates;
         editor.PhotoList = &photos;
         Save(editor, out, QStringLiteral("editor-change-photos"));
+    }
+    if (const TNikkiPhoto* portrait = photos.FindPhoto(nos[1])) {
+        TForm44 view;
+        view.PhotoFolder = photos.PhotoDir() / portrait->FolderName;
+        view.PhotoFile = portrait->FileName;
+        Save(view, out, QStringLiteral("photo-view"));
     }
     {
         TWeekYearList week;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -13,6 +14,7 @@
 #include "entry/DiarySelectDialog.h"
 #include "entry/PhotoStrip.h"
 #include "platform/Clock.h"
+#include "platform/TextBridge.h"
 #include "store/TilloraUtils.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"
@@ -256,6 +258,98 @@ TEST_F(Editor, templates_insertedAsLastLine_andTitlesInOrder) {
     EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("朝\n水やり"));
 }
 
+// A caption shows the title as it is: "&" as itself, never a shortcut
+// letter, and a title wider than the button cut at its end with "…".
+TEST_F(Editor, templateButtons_showAmpersand_andElideLongTitlesAtTheEnd) {
+    const QString longTitle = QStringLiteral("トマトの芽かきと誘引をした");
+    templates[0]->Title = "土&肥料";
+    templates[1]->Title = FromQ(longTitle);
+    for (std::size_t i = 0; i < 10; ++i) {
+        templates[i]->Order = static_cast<int>(i + 1);
+    }
+    auto f = New();
+    QPushButton* amp = f->TemplateButtons[0];
+    EXPECT_EQ(amp->text(), QStringLiteral("土&&肥料"));  // "&&" is drawn as one "&"
+    EXPECT_EQ(amp->toolTip(), QStringLiteral("土&肥料"));
+    EXPECT_TRUE(amp->shortcut().isEmpty());
+
+    QPushButton* cut = f->TemplateButtons[1];
+    ASSERT_TRUE(cut->text().endsWith(QChar(0x2026)));
+    const QString kept = cut->text().chopped(1);
+    EXPECT_FALSE(kept.isEmpty());
+    EXPECT_TRUE(longTitle.startsWith(kept));
+    EXPECT_LE(cut->fontMetrics().horizontalAdvance(cut->text()), cut->width() - 8);
+    EXPECT_EQ(cut->toolTip(), longTitle);
+}
+
+// Esc, キャンセル and the close box ask before typed work is thrown away; No
+// returns to the editor with everything as it was.
+TEST_F(Editor, cancelWithTypedWork_asks_noKeepsIt_yesCloses) {
+    const QString question = QStringLiteral("入力した内容を破棄しますか？");
+    using Close = std::function<void(TForm21&)>;
+    const std::pair<const char*, Close> ways[] = {
+        {"Esc", [](TForm21& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"キャンセル", [](TForm21& f) { f.Button2->click(); }},
+        {"close box", [](TForm21& f) { f.close(); }},
+    };
+    for (const auto& [way, close] : ways) {
+        // Nothing typed: it closes at once, without a question.
+        testing::ClearMessages();
+        auto untouched = New();
+        close(*untouched);
+        EXPECT_FALSE(untouched->isVisible()) << way;
+        EXPECT_TRUE(testing::Messages().empty()) << way;
+
+        for (const char* change : {"text", "weather"}) {
+            testing::ClearMessages();
+            auto f = New();
+            if (std::string(change) == "text") {
+                f->Memo1->setFocus();
+                QInputMethodEvent typed;
+                typed.setCommitString(QStringLiteral("トマトを植えた"));
+                QApplication::sendEvent(f->Memo1, &typed);
+            } else {
+                Pick(f->ComboBox4, 2);
+            }
+            close(*f);  // answered No (the default)
+            ASSERT_EQ(test::MessageTexts(), std::vector<QString>{question}) << way << " " << change;
+            EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNo);
+            EXPECT_TRUE(f->isVisible()) << way << " " << change;
+            if (std::string(change) == "text") {
+                EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("トマトを植えた")) << way;
+            } else {
+                EXPECT_EQ(f->ComboBox4->currentIndex(), 2) << way;
+            }
+            testing::PushAnswer(Answer::Yes);
+            close(*f);
+            EXPECT_FALSE(f->isVisible()) << way << " " << change;
+            EXPECT_EQ(f->result(), QDialog::Rejected);
+        }
+    }
+    EXPECT_TRUE(All().empty());
+}
+
+TEST_F(Editor, cancelAfterAPhotoImport_asks) {
+    auto f = New();
+    const auto picked = tmp.path() / "pick.jpg";
+    test::WriteBytes(picked, test::MakeJpeg(160, 120, test::Gradient()));
+    testing::PushFileName(QString::fromStdString(picked.string()));
+    f->BitBtn2->click();
+    ASSERT_EQ(f->PhotoStrip->Count(), 1u);
+    f->Button2->click();
+    EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("入力した内容を破棄しますか？")});
+    EXPECT_TRUE(f->isVisible());
+}
+
+// Changing an entry: what it showed when it opened is not a change.
+TEST_F(Editor, change_closesWithoutAQuestion_untilSomethingIsChanged) {
+    TNikkiDay* e = Put("2013", "5", "3", "old", {}, "雨");
+    auto f = Change(e);
+    f->Button2->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(testing::Messages().empty());
+}
+
 TEST_F(Editor, change_sameDay_keepsCreation_dropsUnknownPhotos_andRemovedThumbnails) {
     const std::string a = AddPhoto();
     const std::string b = AddPhoto();
@@ -316,11 +410,13 @@ TEST_F(Editor, change_toADayWithAnEntry_answeredNo_keepsBoth) {
 TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
     auto f = New();
     EXPECT_EQ(f->height(), 307);
+    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 307 - 49, 522, 49));  // the bottom panel follows the bottom edge
     const auto picked = tmp.path() / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(400, 300, test::Gradient()));
     testing::PushFileName(QString::fromStdString(picked.string()));
     f->BitBtn2->click();
     EXPECT_EQ(f->height(), 450);
+    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 401, 522, 49));
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
     EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "thumbnail" / "0.jpg"));
 
@@ -484,7 +580,8 @@ TEST_F(Selection, changeThroughTheEditor_refillsOnOk_notOnCancel) {
     test::WhenModal([](QWidget* w) {
         auto* f = static_cast<TForm21*>(w);
         f->Memo1->setPlainText(QStringLiteral("changed"));
-        f->Button2->click();  // キャンセル
+        testing::PushAnswer(Answer::Yes);  // throw the change away
+        f->Button2->click();               // キャンセル
     });
     d->Button1->click();
     EXPECT_EQ(e->Text, "first");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 
 #include "entry/PhotoStrip.h"
@@ -71,6 +73,40 @@ TEST(PhotoView, opensAtThePictureSizeWithAMargin) {
     EXPECT_EQ(view.windowTitle(), QStringLiteral("フォトビュー"));
     view.resize(820, 570);
     EXPECT_EQ(view.TurboImage1->geometry(), QRect(10, 10, 800, 550));
+}
+
+// The view opens centred on the window it was opened from, and a picture too
+// tall for the screen is scaled down, keeping its proportions, so that the
+// whole window stays on the screen.
+TEST(PhotoView, centredOnItsOwner_andInsideTheScreen) {
+    test::TempFolder tmp;
+    std::filesystem::create_directories(tmp.path() / "202612" / "reduce");
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget owner;
+    owner.setGeometry(QRect(QPoint(0, 0), QSize(700, 500)).translated(screen.center() - QPoint(349, 249)));
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    for (const QSize picture : {QSize(600, 450), QSize(450, 600)}) {
+        const std::string file = std::to_string(picture.width()) + ".jpg";
+        test::WriteBytes(tmp.path() / "202612" / "reduce" / file,
+                         test::MakeJpeg(picture.width(), picture.height(), test::Gradient()));
+        TForm44 view(&owner);
+        view.PhotoFolder = tmp.path() / "202612";
+        view.PhotoFile = file;
+        view.show();
+        const QPoint offset = view.frameGeometry().center() - owner.frameGeometry().center();
+        EXPECT_LE(std::abs(offset.x()), 1) << file;
+        EXPECT_LE(std::abs(offset.y()), 1) << file;
+        EXPECT_TRUE(screen.contains(view.frameGeometry())) << file;
+        const QSize shown = view.TurboImage1->size();
+        const QSize room = screen.size() - QSize(20, 20);
+        if (picture.width() <= room.width() && picture.height() <= room.height()) {
+            EXPECT_EQ(shown, picture) << file;
+        } else {
+            EXPECT_EQ(shown, picture.scaled(room, Qt::KeepAspectRatio)) << file;
+        }
+        EXPECT_EQ(view.TurboImage1->geometry().topLeft(), QPoint(10, 10));
+    }
 }
 
 TEST(PhotoView, unreadableCopy_goesToTheErrorReport_andRestoresTheCursor) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidgetItem>
 
 #include "controls/CheckListView.h"
 #include "favourites/FavouriteRegisterDialog.h"
@@ -61,6 +63,39 @@ TEST_F(FavouriteDialogs, list_needsACheckedItem_notJustASelectedRow) {
     d.Button2->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.ChosenOkini, list[1]);
+}
+
+// The clicked row stays readable: its name is drawn in a colour that stands
+// out from the row's painted background.
+TEST_F(FavouriteDialogs, list_clickedRowShowsItsText) {
+    list.Add(std::make_unique<TOkini>(TOkini{"家庭菜園の広場", "http://a.example.jp/", ""}));
+    list.Add(std::make_unique<TOkini>(TOkini{"野菜だより", "http://b.example.jp/", ""}));
+    TForm19 d;
+    d.OkiniList = &list;
+    d.show();
+    QApplication::setActiveWindow(&d);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    QTreeWidgetItem* row = d.ListView31->topLevelItem(1);
+    const QRect name = d.ListView31->visualItemRect(row).intersected(
+        QRect(d.ListView31->columnViewportPosition(1), 0, d.ListView31->columnWidth(1), 100000));
+    QTest::mouseClick(d.ListView31->viewport(), Qt::LeftButton, {}, name.center());
+    ASSERT_TRUE(row->isSelected());
+    ASSERT_EQ(d.ListView31->CheckedItem(), row);
+
+    const QImage shot = d.ListView31->viewport()->grab().toImage();
+    // The background is what the cell's left edge shows; the text is whatever
+    // differs from it clearly.
+    const QColor background = shot.pixelColor(name.left() + 1, name.center().y());
+    int textPixels = 0;
+    for (int y = name.top() + 1; y < name.bottom() - 1; ++y) {
+        for (int x = name.left() + 2; x < name.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            const int diff = std::abs(c.red() - background.red()) + std::abs(c.green() - background.green()) +
+                             std::abs(c.blue() - background.blue());
+            textPixels += diff > 150 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(textPixels, 20) << "background " << background.name().toStdString();
 }
 
 // ---- the three buttons of the favourites tab --------------------------------

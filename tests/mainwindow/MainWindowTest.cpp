@@ -9,6 +9,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTest>
+#include <functional>
 #include <optional>
 
 #include "mainwindow/MainWindow.h"
@@ -189,6 +190,33 @@ TEST_F(MainWindow, helpButton_opensTheHelpPageUnderTheSiteUrl) {
     QTest::mouseClick(w->BitBtn4, Qt::LeftButton);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], QUrl::fromLocalFile(QString::fromStdString((program.dir / "site" / "help.html").string())));
+}
+
+// The help opens centred on the main window, from the button and on the
+// first visit of the diary tab alike.
+TEST_F(MainWindow, helpWindow_opensCentredOnTheMainWindow) {
+    test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
+    auto w = Make();
+    Show(*w);
+    const std::pair<const char*, std::function<void()>> ways[] = {
+        {"the diary tab's first visit", [&] { w->PageControl1->setCurrentIndex(1); }},
+        {"the help button", [&] { w->BitBtn4->click(); }},
+    };
+    for (const auto& [way, open] : ways) {
+        QRect help;
+        QSize client;
+        test::WhenModal([&](QWidget* m) {
+            help = m->frameGeometry();
+            client = m->size();
+            m->close();
+        });
+        open();
+        ASSERT_FALSE(help.isNull()) << way;
+        const QPoint offset = help.center() - w->frameGeometry().center();
+        EXPECT_LE(std::abs(offset.x()), 1) << way;
+        EXPECT_LE(std::abs(offset.y()), 1) << way;
+        EXPECT_EQ(client, QSize(455, 500)) << way;
+    }
 }
 
 TEST_F(MainWindow, siteUrl_fromTheEnvironment) {
@@ -522,6 +550,27 @@ TEST(WebBrowser, routes) {
     EXPECT_EQ(b.RouteOf(QUrl(QStringLiteral("https://maker.example.jp/shop/"))), R::SystemBrowser);
     EXPECT_EQ(b.RouteOf(QUrl(QStringLiteral("https://maker.example.jp.evil.example/garden/x"))), R::SystemBrowser);
     EXPECT_EQ(b.RouteOf(QUrl(QStringLiteral("https://user@maker.example.jp/garden/x"))), R::SystemBrowser);
+}
+
+// A link clicked where no web browser is set up: the person is told, with the
+// address, instead of nothing happening.
+TEST(WebBrowser, linkWithoutABrowser_tellsTheAddress) {
+    testing::ClearMessages();
+    test::TempFolder tmp;
+    const QByteArray path = qgetenv("PATH"), browser = qgetenv("BROWSER");
+    qputenv("PATH", QByteArray::fromStdString(tmp.path().string()));  // no browser, no xdg-open
+    qunsetenv("BROWSER");
+    qunsetenv("DEFAULT_BROWSER");
+    QWidget from;
+    const bool opened = OpenExternally(QUrl(QStringLiteral("https://example.jp/tomato")), &from);
+    qputenv("PATH", path);
+    if (!browser.isEmpty()) {
+        qputenv("BROWSER", browser);
+    }
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(testing::Messages().size(), 1u);
+    EXPECT_TRUE(testing::Messages()[0].text.startsWith(QStringLiteral("ウェブブラウザーを開けませんでした。")));
+    EXPECT_TRUE(testing::Messages()[0].text.endsWith(QStringLiteral("https://example.jp/tomato")));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QPainter>
 #include <QTest>
 
 #include "mainwindow/WeekGrid.h"
@@ -28,6 +29,27 @@ TEST(GridText, wrapsJapaneseBetweenCharacters_andKeepsTextLines) {
                   .first()
                   .trimmed(),
               QStringLiteral("tomato"));
+}
+
+// An emoji typed into an entry is drawn from the colour emoji font, not as an
+// empty box: the tomato shows red in the grid's Gothic and in the dialogs' font.
+TEST(GridText, emojiShowsInColour) {
+    for (const QFont& font : {GridFont(9), GridFont(12), QFont(QStringLiteral("Tahoma"))}) {
+        QImage cell(80, 40, QImage::Format_RGB32);
+        cell.fill(Qt::white);
+        QPainter p(&cell);
+        p.setPen(Qt::black);
+        TMyStringGrid::DrawCellText(p, cell.rect(), QStringLiteral("🍅"), font, true);
+        p.end();
+        int red = 0;
+        for (int y = 0; y < cell.height(); ++y) {
+            for (int x = 0; x < cell.width(); ++x) {
+                const QColor c = cell.pixelColor(x, y);
+                red += c.red() > 160 && c.green() < 110 && c.blue() < 110 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(red, 10) << font.family().toStdString();
+    }
 }
 
 TEST(GridText, aLastLineThatWouldShowOnlyPartly_isLeftOut) {

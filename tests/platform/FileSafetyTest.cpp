@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 
 #include <functional>
@@ -31,6 +32,52 @@ TEST(ReplaceAtomically, refusesAFolderInTheWay) {
     std::filesystem::create_directory(tmp.path() / "d");
     EXPECT_THROW(ReplaceAtomically(tmp.path() / "d", "x"), FileError);
     EXPECT_THROW(ReplaceAtomically(tmp.path() / "missing" / "f", "x"), FileError);
+}
+
+// What the person reads: Japanese, the file they know (never the temporary
+// file beside it), and the cause in words.
+TEST(FileError, userText_namesTheFileAndTheCause) {
+    test::TempFolder tmp;
+    const auto readOnly = tmp.path() / "nikki.xml";
+    test::WriteBytes(readOnly, "old");
+    std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+    const auto inMissingFolder = tmp.path() / "data" / "OkiniList.html";
+    struct Case {
+        const char* what;
+        std::filesystem::path file;
+        std::function<void()> run;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a missing folder", inMissingFolder, [&] { ReplaceAtomically(inMissingFolder, "x"); },
+         "」を保存できませんでした。\nフォルダがありません。"},
+        {"a read-only file", readOnly, [&] { ReplaceAtomically(readOnly, "x"); },
+         "」を保存できませんでした。\n書き込みが許可されていません。"},
+        {"a missing file", tmp.path() / "gone.jpg", [&] { ReadWholeFile(tmp.path() / "gone.jpg"); },
+         "」を読み込めませんでした。\nファイルがありません。"},
+    };
+    for (const Case& c : cases) {
+        try {
+            c.run();
+            ADD_FAILURE() << c.what << ": no error";
+        } catch (const FileError& e) {
+            EXPECT_EQ(e.UserText(), "「" + c.file.string() + c.says) << c.what;
+            EXPECT_EQ(e.UserText().find(".saving-"), std::string::npos) << c.what;
+        }
+    }
+    EXPECT_EQ(test::ReadBytes(readOnly), "old");
+}
+
+TEST(FileError, causeWords) {
+    const std::pair<int, const char*> cases[] = {{ENOSPC, "ディスクの容量が足りません"},
+                                                 {EDQUOT, "ディスクの容量が足りません"},
+                                                 {EROFS, "書き込みが許可されていません"},
+                                                 {ENOTDIR, "フォルダがありません"}};
+    for (const auto& [err, words] : cases) {
+        EXPECT_EQ(FileCauseWords(err, FileError::Action::Save), words) << err;
+    }
+    EXPECT_EQ(FileCauseWords(EACCES, FileError::Action::Read), "読み込みが許可されていません");
+    EXPECT_NE(FileCauseWords(12345, FileError::Action::Save).find("12345"), std::string::npos);
 }
 
 TEST(CopyAside, neverReplacesAnEarlierCopy) {

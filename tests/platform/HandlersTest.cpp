@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "platform/Dialogs.h"
+#include "platform/FileSafety.h"
 #include "platform/Handlers.h"
 #include "support/GuiTestSupport.h"
 
@@ -62,6 +63,23 @@ TEST_F(HandlersTest, handlersGetTheSignalsArgumentsWhenTheyTakeThemAndAnythingTh
     On(w.button, &QPushButton::clicked, &w, [] { throw 42; });
     EXPECT_NO_THROW(emit w.button->clicked());
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("予期しないエラーが発生しました。")});
+}
+
+// The person never reads a library's English: a file error is told in
+// Japanese words, anything else in English as an unexpected error.
+TEST_F(HandlersTest, englishErrorTexts_neverReachThePerson) {
+    Window w;
+    On(w.button, &QPushButton::clicked, &w, [] { throw std::runtime_error("basic_string::_M_create"); });
+    On(w.combo, &QComboBox::activated, &w, [] {
+        throw files::FileError("cannot write '/d/.x.saving-AbC': No space left on device",
+                               files::FileError::Action::Save, "/d/x.jpg", ENOSPC);
+    });
+    emit w.button->clicked();
+    emit w.combo->activated(0);
+    EXPECT_EQ(
+        test::MessageTexts(),
+        (std::vector<QString>{QStringLiteral("予期しないエラーが発生しました。"),
+                              QStringLiteral("「/d/x.jpg」を保存できませんでした。\nディスクの容量が足りません。")}));
 }
 
 }  // namespace

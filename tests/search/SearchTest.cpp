@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -135,6 +136,24 @@ TEST_F(Search, narrowingCases) {
         }
     }
     EXPECT_TRUE(testing::Messages().empty());
+}
+
+// Narrowing shows the red "内容を絞り込み中..." and the words: nothing else
+// moves or shrinks, however long the list of words grows.
+TEST_F(Search, narrowing_movesNothing) {
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
+    const QSize window = d->size();
+    const QRect button = d->Button1->geometry(), field = d->Edit1->geometry(), list = d->ListView1->geometry();
+    for (const char* word : {"苗", "トマトの苗と種を植えた日のことをとても長い言葉で書いておく"}) {
+        Narrow(QString::fromUtf8(word));
+        QApplication::processEvents();  // the layout settles
+        ASSERT_TRUE(d->Label2->isVisible());
+        EXPECT_EQ(d->Button1->geometry(), button) << word;
+        EXPECT_EQ(d->Edit1->geometry(), field) << word;
+        EXPECT_EQ(d->ListView1->geometry(), list) << word;
+        EXPECT_EQ(d->size(), window) << word;
+    }
 }
 
 TEST_F(Search, clear_bringsEverythingBack_butKeepsTheWordField) {

@@ -155,6 +155,56 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
               "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n<data><nikki_year target=\"2026\"/></data>\n");
 }
 
+// After a refusal the field's whole text is selected again, so that what the
+// person types next replaces the refused text instead of joining it.
+TEST_F(SettingsDialog, refusedNumber_isSelectedWhole_soTypingReplacesIt) {
+    test::FixedToday today({2026, 12, 15});
+    TNikki empty(program, notifier);
+    TForm24 add;
+    add.Nikki = &nikki;
+    TForm29 first;
+    first.Nikki = &empty;
+    auto settings = std::make_unique<TForm23>();
+    settings->Nikki = &nikki;
+    settings->Setting = &setting;
+    struct Case {
+        const char* window;
+        QDialog* dialog;
+        Sujiin* field;
+        QPushButton* ok;
+        QString refused;
+        QString retyped;
+    };
+    const Case cases[] = {
+        {"年を追加", &add, add.Sujiin1, add.Button1, QStringLiteral("2013"), QStringLiteral("2014")},
+        {"初期設定", &first, first.Sujiin1, first.Button1, QStringLiteral("13"), QStringLiteral("2")},
+        {"設定", settings.get(), settings->Sujiin1, settings->Button3, QStringLiteral("30"), QStringLiteral("120")},
+    };
+    for (const Case& c : cases) {
+        testing::ClearMessages();
+        c.dialog->show();
+        QApplication::setActiveWindow(c.dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog)) << c.window;
+        if (c.dialog == settings.get()) {
+            settings->PageControl1->setCurrentIndex(1);
+        }
+        // Typed into the focused field, then the button pressed from the keyboard
+        // side: the field keeps the focus through the message.
+        c.field->setFocus();
+        c.field->selectAll();
+        QTest::keyClicks(c.field, c.refused);
+        ASSERT_EQ(c.field->text(), c.refused) << c.window;
+        c.ok->click();
+        ASSERT_EQ(testing::Messages().size(), 1u) << c.window;
+        EXPECT_TRUE(c.dialog->isVisible()) << c.window;
+        EXPECT_TRUE(c.field->hasFocus()) << c.window;
+        EXPECT_EQ(c.field->selectedText(), c.refused) << c.window;
+        QTest::keyClicks(c.field, c.retyped);
+        EXPECT_EQ(c.field->text(), c.retyped) << c.window;
+        c.dialog->hide();
+    }
+}
+
 // ---- through the main window -------------------------------------------------
 
 TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNeverKeepsItsEntries) {
@@ -189,6 +239,50 @@ TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNev
     EXPECT_FALSE(w.BitBtn2->isEnabled());
     EXPECT_EQ(w.MyStringGrid1->rowCount(), 1);
     EXPECT_EQ(w.MyStringGrid1->Cell(1, 0), QString());
+}
+
+// The grid keeps the selected year's row across the settings dialog, also
+// when a year added there moves the rows; 日記を表示 then shows that year.
+TEST_F(SettingsDialog, selectedGridRow_survivesTheDialog_followingItsYear) {
+    nikki.SaveToFile();
+    test::FixedToday today({2013, 5, 3});
+    test::RuntimeFolder runtime(tmp.path());
+    struct Case {
+        const char* what;
+        const char* addedYear;  // added while the dialog is open, or none
+        int rowAfter;
+    };
+    const Case cases[] = {{"nothing changed", nullptr, 1}, {"a newer year added", "2014", 2}};
+    for (const Case& c : cases) {
+        TForm20 w(program);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        w.MyStringGrid1->setCurrentCell(1, 1);  // 2012
+        ASSERT_EQ(w.RowObject(1)->Year, "2012");
+        test::WhenModal([&](QWidget* m) {
+            auto* s = static_cast<TForm23*>(m);
+            if (c.addedYear) {
+                s->Nikki->AddYear(c.addedYear);
+                s->Nikki->SaveToFile();
+            }
+            s->Button3->click();
+        });
+        w.BitBtn5->click();
+        EXPECT_EQ(w.MyStringGrid1->currentRow(), c.rowAfter) << c.what;
+        ASSERT_NE(w.RowObject(w.MyStringGrid1->currentRow()), nullptr) << c.what;
+        EXPECT_EQ(w.RowObject(w.MyStringGrid1->currentRow())->Year, "2012") << c.what;
+
+        std::string viewed;
+        w.ViewerShown = [&](TWeekYear& year) { viewed = year.Year; };
+        testing::ClearMessages();
+        w.BitBtn6->click();
+        EXPECT_TRUE(testing::Messages().empty()) << c.what;
+        EXPECT_EQ(viewed, "2012") << c.what;
+        nikki.Years.Clear();  // the diary file as the next case expects it
+        nikki.AddYear("2013");
+        nikki.AddYear("2012");
+        nikki.SaveToFile();
+    }
 }
 
 }  // namespace

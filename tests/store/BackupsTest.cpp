@@ -300,9 +300,12 @@ TEST_F(Backups, failingBackup_isToldOnce_andTheSavesStillHappen) {
     setting.SaveToFile();
     const std::string log = testing::internal::GetCapturedStderr();
 
-    EXPECT_EQ(notifier.texts, std::vector<std::string>{BackupFailedMessage(program.BackupFolder())});
-    EXPECT_NE(notifier.texts[0].find("自動バックアップを作成できませんでした"), std::string::npos);
-    EXPECT_NE(notifier.texts[0].find(program.BackupFolder().string()), std::string::npos);
+    // The fixture's diary holds a comment the program never writes, so the
+    // load also says it was read in part; the backup is told exactly once.
+    const std::string told = BackupFailedMessage(program.BackupFolder());
+    EXPECT_EQ(std::count(notifier.texts.begin(), notifier.texts.end(), told), 1);
+    EXPECT_NE(told.find("自動バックアップを作成できませんでした"), std::string::npos);
+    EXPECT_NE(told.find(program.BackupFolder().string()), std::string::npos);
     EXPECT_NE(log.find("cannot back up into " + program.BackupFolder().string()), std::string::npos) << log;
 
     TNikki reread(program, notifier);
