@@ -258,11 +258,6 @@ void TForm20::MakeBrowsers() {
     WebBrowser2->SetLocalBase(siteBase_);
     WebBrowser2->AllowPage(OkiniPageUrl());
     okiniAnchors_->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
-    // Tabbing on the favourites tab goes from the page to the buttons, as
-    // when the page was made before them.
-    QWidget::setTabOrder(WebBrowser2, Button26);
-    QWidget::setTabOrder(Button26, Button27);
-    QWidget::setTabOrder(Button27, Button28);
     for (TWebBrowser* b : {WebBrowser1, WebBrowser3, WebBrowser2}) {
         b->show();  // made after the window was shown: shown with its tab
     }
@@ -292,8 +287,11 @@ QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUr
 
 void TForm20::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // After the toolkit's own showing work.
-    QTimer::singleShot(0, this, &TForm20::CheckFirstStart);
+    // After the toolkit's own showing work; the first time, after the first
+    // paint (see eventFilter).
+    if (painted_) {
+        QTimer::singleShot(0, this, &TForm20::CheckFirstStart);
+    }
 }
 
 void TForm20::FormShow() {
@@ -343,10 +341,15 @@ void TForm20::FormShowSteps() {
 }
 
 bool TForm20::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == PageControl1 && event->type() == QEvent::Paint && !painted_) {
+    if (watched == PageControl1 && event->type() == QEvent::Paint && !painted_ && isVisible()) {
         painted_ = true;
         // Queued: runs once this paint of the whole window has been done.
-        QTimer::singleShot(0, this, [this] { StartPages(); });
+        // The pages first, as when the showing made them: a first-start
+        // dialog then comes over a complete window.
+        QTimer::singleShot(0, this, [this] {
+            StartPages();
+            CheckFirstStart();
+        });
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -377,9 +380,6 @@ void TForm20::CheckFirstStart() {
         return;
     }
     repaint();
-    if (painted_) {
-        StartPages();
-    }
     std::error_code ec;
     if (std::filesystem::exists(folder_.DataFile("nikki.xml"), ec)) {
         return;

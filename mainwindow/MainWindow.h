@@ -133,7 +133,8 @@ public:
     // ---- test hooks
     // The first-start dialog; answers whether it ended with OK.
     std::function<bool(TNikki&)> FirstStartDialog;
-    // Set once the first-start check that follows a showing has run.
+    // Set once the first-start check that follows a showing has run (the
+    // first time, after the first paint and the start of the pages).
     bool FirstStartChecked = false;
     // The time limit of each browser wait of RefreshOkiniPage.
     int BrowserWaitMs = 10000;
