@@ -322,8 +322,8 @@ void TForm20::FormShowSteps() {
     // 7.
     Label1->setText(QStringLiteral("今日は") + QString::number(today.month) + QStringLiteral("月") +
                     QString::number(today.day) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
-    // 8.
-    Nikki->LoadFromFile();
+    // 8. The parsed file's memory is given back after the first paint.
+    Nikki->LoadFromFile(true);
     // 9.
     SetNoDiary(Nikki->Years.Empty());
     // 10.
@@ -365,6 +365,8 @@ void TForm20::StartPages() {
         // The two web tabs start loading; nothing waits for them.
         WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
         WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+        // While the browser starts its page processes.
+        Nikki->ReleaseParsedFile();
         RefreshOkiniPage();
     } catch (const std::exception& e) {
         ReportError(this, e);

@@ -43,6 +43,7 @@ public:
     // `beforeSave` (the run's backups) runs before every save.
     DataFile(std::filesystem::path path, Notifier& notifier, std::string readFailed, std::string saveFailed,
              std::shared_ptr<SaveHook> beforeSave = nullptr);
+    ~DataFile();
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
@@ -56,7 +57,13 @@ public:
     // file is kept aside before the next save. A file that reads but holds
     // more than the store's records under "data" (`recordName` elements) is
     // reported once as read in part and kept aside the same way.
-    LoadResult Load(const char* recordName, const std::function<void(const xml::Document&)>& read);
+    //
+    // With `keepDocument` the parsed document is not given back at once but
+    // kept until ReleaseDocument (or the next load or save): for a large file
+    // that takes a while, which a caller in a hurry may spend later.
+    LoadResult Load(const char* recordName, const std::function<void(const xml::Document&)>& read,
+                    bool keepDocument = false);
+    void ReleaseDocument();
     // Whether a store swaps in what Load gave it.
     static bool TakesFresh(LoadResult r) { return r == LoadResult::Partial || r == LoadResult::Loaded; }
 
@@ -81,6 +88,8 @@ private:
     bool keepUnreadable_ = false;
     // The version of the file last read or written; nullopt until then.
     std::optional<files::FileIdentity> known_;
+    // The document of the last load, while it is kept.
+    std::unique_ptr<xml::Document> kept_;
 };
 
 // Writes one line about a file problem to standard error.

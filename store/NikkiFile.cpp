@@ -60,14 +60,17 @@ TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
 
 std::string TNikki::FilePath() const { return file_.Path().string(); }
 
-void TNikki::LoadFromFile() {
+void TNikki::LoadFromFile(bool keepParsedFile) {
     TNikkiYearList fresh;
-    const auto result = file_.Load("nikki_year", [&](const xml::Document& doc) {
-        for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
-            // A year is added only when it was read completely.
-            fresh.Add(ReadYear(yearNode));
-        }
-    });
+    const auto result = file_.Load(
+        "nikki_year",
+        [&](const xml::Document& doc) {
+            for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
+                // A year is added only when it was read completely.
+                fresh.Add(ReadYear(yearNode));
+            }
+        },
+        keepParsedFile);
     if (DataFile::TakesFresh(result)) {
         Years.Swap(fresh);
     }
