@@ -419,10 +419,26 @@ std::string LfToCrLf(std::string_view text) {
 
 std::string Node::Name() const { return S(node_->name); }
 
+namespace {
+
+// The one text node under a node, when that is all there is below it: its
+// content is then the node's whole content, without gathering it in a copy.
+const xmlNode* OnlyText(const xmlNode* node) {
+    const xmlNode* c = node->children;
+    return c && !c->next && c->type == XML_TEXT_NODE && c->content ? c : nullptr;
+}
+
+}  // namespace
+
 std::optional<std::string> Node::Attribute(const char* name) const {
     xmlAttr* attr = xmlHasProp(node_, X(name));
     if (!attr) {
         return std::nullopt;
+    }
+    if (attr->type == XML_ATTRIBUTE_NODE) {
+        if (const xmlNode* text = OnlyText(reinterpret_cast<const xmlNode*>(attr))) {
+            return S(text->content);
+        }
     }
     xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attr));
     std::string out = S(value);
@@ -431,6 +447,11 @@ std::optional<std::string> Node::Attribute(const char* name) const {
 }
 
 std::string Node::Text() const {
+    if (node_->type == XML_ELEMENT_NODE) {
+        if (const xmlNode* text = OnlyText(node_)) {
+            return LfToCrLf(reinterpret_cast<const char*>(text->content));
+        }
+    }
     xmlChar* value = xmlNodeGetContent(node_);
     if (!value) {
         return {};
