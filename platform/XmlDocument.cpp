@@ -701,4 +701,68 @@ std::string Document::Serialize() const {
 
 void Document::Save(const std::filesystem::path& file) const { files::ReplaceAtomically(file, Serialize()); }
 
+// ---- Writer ---------------------------------------------------------------
+
+Writer::Writer(const char* rootName) {
+    out_ = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n";
+    out_.reserve(1 << 20);
+    open_.reserve(8);
+    out_.push_back('<');
+    out_.append(rootName);
+    open_.push_back({rootName, false});
+}
+
+void Writer::EndStartTag() {
+    Open_& parent = open_.back();
+    if (!parent.hasContent) {
+        parent.hasContent = true;
+        out_.push_back('>');
+    }
+}
+
+void Writer::Open(const char* name) {
+    EndStartTag();
+    out_.push_back('<');
+    out_.append(name);
+    open_.push_back({name, false});
+}
+
+void Writer::Attribute(const char* name, std::string_view value) {
+    out_.push_back(' ');
+    out_.append(name);
+    out_.append("=\"");
+    Escape(out_, XmlSafe(value).c_str(), true);
+    out_.push_back('"');
+}
+
+void Writer::Text(std::string_view text) {
+    // SetText makes a text node for any text that is not empty, even one that
+    // is left empty once unsafe characters are dropped.
+    if (text.empty()) {
+        return;
+    }
+    EndStartTag();
+    Escape(out_, XmlSafe(text).c_str(), false);
+}
+
+void Writer::Close() {
+    const Open_ element = open_.back();
+    open_.pop_back();
+    if (element.hasContent) {
+        out_.append("</");
+        out_.append(element.name);
+        out_.push_back('>');
+    } else {
+        out_.append("/>");
+    }
+}
+
+std::string Writer::Finish() {
+    while (!open_.empty()) {
+        Close();
+    }
+    out_ += "\n";
+    return std::move(out_);
+}
+
 }  // namespace harvelle::xml

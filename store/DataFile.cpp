@@ -107,12 +107,26 @@ void DataFile::ReportReadInPart(const std::string& cause) {
 }
 
 bool DataFile::Save(const std::function<void(xml::Node& root)>& build) {
-    ReleaseDocument();
-    try {
+    return SaveBytes([&] {
         xml::Document doc = xml::Document::Create("data");
         xml::Node root = doc.Root();
         build(root);
-        const std::string bytes = doc.Serialize();
+        return doc.Serialize();
+    });
+}
+
+bool DataFile::SaveWritten(const std::function<void(xml::Writer& root)>& write) {
+    return SaveBytes([&] {
+        xml::Writer writer("data");
+        write(writer);
+        return writer.Finish();
+    });
+}
+
+bool DataFile::SaveBytes(const std::function<std::string()>& make) {
+    ReleaseDocument();
+    try {
+        const std::string bytes = make();
         if (beforeSave_) {
             beforeSave_->BeforeSave();
         }

@@ -36,6 +36,7 @@ namespace harvelle {
 namespace xml {
 class Document;
 class Node;
+class Writer;
 }  // namespace xml
 
 class DataFile final {
@@ -71,6 +72,9 @@ public:
     // replaces the file atomically. Returns whether the file now holds it; on
     // failure the old file is untouched and the person has been told.
     bool Save(const std::function<void(xml::Node& root)>& build);
+    // The same with the bytes written straight through `write` (see
+    // xml::Writer), for a large file: no document is built and freed.
+    bool SaveWritten(const std::function<void(xml::Writer& root)>& write);
 
     // Reports a failure of this file that happened outside Load and Save.
     void ReportReadFailure(const std::string& cause);
@@ -79,6 +83,8 @@ public:
     void ReportReadInPart(const std::string& cause);
 
 private:
+    // Makes the bytes and replaces the file with them.
+    bool SaveBytes(const std::function<std::string()>& make);
     std::filesystem::path path_;
     Notifier& notifier_;
     std::string readFailed_;
