@@ -3,7 +3,9 @@
 // moment the new window (or the changed grid) has been painted once. The
 // median of 9 runs of each.
 //
-//   QT_QPA_PLATFORM=offscreen bench_ui      (or: xvfb-run -a bench_ui)
+//   QT_QPA_PLATFORM=offscreen bench_ui [word]    (or: xvfb-run -a bench_ui [word])
+//
+// With a word, only the measurements whose names hold it run.
 //
 // A paint is seen by an application-wide event filter; the time is taken in
 // a queued call that the paint event posts, which runs once that paint (the
@@ -267,7 +269,13 @@ int main(int argc, char** argv) {
         }
 
         Bench b(w, probe);
+        // A word on the command line runs only the measurements whose names
+        // hold it (for a profiler).
+        const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
         auto run = [&](const char* name, double goal, bool isOpen, const std::function<double()>& once) {
+            if (!only.isEmpty() && !QString::fromUtf8(name).contains(only)) {
+                return;
+            }
             std::vector<double> times;
             for (int i = 0; i < kRuns; ++i) {
                 times.push_back(once());
@@ -391,6 +399,9 @@ int main(int argc, char** argv) {
         });
     }
 
+    if (results.empty()) {
+        Fail("no measurement has that name");
+    }
     const Result* worst = nullptr;
     for (const Result& r : results) {
         if (r.isOpen && (!worst || r.ms > worst->ms)) {
@@ -405,8 +416,10 @@ int main(int argc, char** argv) {
         }
         return -1.0;
     };
-    std::printf("worst open: %.1f (%s); week step: %.1f; narrow: %.1f; ok+save: %.1f\n", worst->ms, worst->name.c_str(),
-                find("week step"), find("narrow (search)"), find("ok+save (new entry)"));
+    // (-1 for what did not run.)
+    std::printf("worst open: %.1f (%s); week step: %.1f; narrow: %.1f; ok+save: %.1f\n", worst ? worst->ms : -1.0,
+                worst ? worst->name.c_str() : "-", find("week step"), find("narrow (search)"),
+                find("ok+save (new entry)"));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;
