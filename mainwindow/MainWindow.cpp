@@ -98,23 +98,15 @@ TForm20::TForm20(ProgramFolder folder, QWidget* parent)
     PageControl1->addTab(TabSheet7, QStringLiteral("オススメ"));
     PageControl1->addTab(TabSheet6, QStringLiteral("お気に入り"));
 
-    const QUrl site = siteBase_;
-    auto* a1 = new Anchors(TabSheet1, kSheetDesign);
-    WebBrowser1 = new TWebBrowser(TabSheet1);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->SetLocalBase(site);
-    a1->Place(WebBrowser1, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
-
-    auto* a7 = new Anchors(TabSheet7, kSheetDesign);
-    WebBrowser3 = new TWebBrowser(TabSheet7);
-    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
-    WebBrowser3->SetLocalBase(site);
-    a7->Place(WebBrowser3, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+    infoAnchors_ = new Anchors(TabSheet1, kSheetDesign);
+    osusumeAnchors_ = new Anchors(TabSheet7, kSheetDesign);
 
     BuildDiaryTab();
     BuildFavouritesTab();
     FormCreate();
     new FirstShow(this, [this] { FormShow(); });
+    // The first paint of the page control is the window's first paint.
+    PageControl1->installEventFilter(this);
 
     // Centred on the screen.
     if (const QScreen* screen = QApplication::primaryScreen()) {
@@ -234,11 +226,7 @@ void TForm20::BuildFavouritesTab() {
     Label11->setFont(Tahoma(12));
     a->Place(Label11, QRect(QPoint(14, 8), Label11->sizeHint()));
 
-    WebBrowser2 = new TWebBrowser(TabSheet6);
-    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
-    WebBrowser2->SetLocalBase(siteBase_);
-    WebBrowser2->AllowPage(OkiniPageUrl());
-    a->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
+    okiniAnchors_ = a;
 
     Button26 = MakeButton(TabSheet6, "Button26", QStringLiteral("追加"));
     Button27 = MakeButton(TabSheet6, "Button27", QStringLiteral("変更"));
@@ -249,6 +237,30 @@ void TForm20::BuildFavouritesTab() {
     On(Button26, &QPushButton::clicked, this, &TForm20::Button26Click);
     On(Button27, &QPushButton::clicked, this, &TForm20::Button27Click);
     On(Button28, &QPushButton::clicked, this, &TForm20::Button28Click);
+}
+
+void TForm20::MakeBrowsers() {
+    if (WebBrowser1) {
+        return;
+    }
+    WebBrowser1 = new TWebBrowser(TabSheet1);
+    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
+    WebBrowser1->SetLocalBase(siteBase_);
+    infoAnchors_->Place(WebBrowser1, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+
+    WebBrowser3 = new TWebBrowser(TabSheet7);
+    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
+    WebBrowser3->SetLocalBase(siteBase_);
+    osusumeAnchors_->Place(WebBrowser3, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+
+    WebBrowser2 = new TWebBrowser(TabSheet6);
+    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
+    WebBrowser2->SetLocalBase(siteBase_);
+    WebBrowser2->AllowPage(OkiniPageUrl());
+    okiniAnchors_->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
+    for (TWebBrowser* b : {WebBrowser1, WebBrowser3, WebBrowser2}) {
+        b->show();  // made after the window was shown: shown with its tab
+    }
 }
 
 void TForm20::FormCreate() {
@@ -275,8 +287,11 @@ QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUr
 
 void TForm20::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    // After the toolkit's own showing work.
-    QTimer::singleShot(0, this, &TForm20::CheckFirstStart);
+    // After the toolkit's own showing work; the first time, after the first
+    // paint (see eventFilter).
+    if (painted_) {
+        QTimer::singleShot(0, this, &TForm20::CheckFirstStart);
+    }
 }
 
 void TForm20::FormShow() {
@@ -290,9 +305,7 @@ void TForm20::FormShow() {
 }
 
 void TForm20::FormShowSteps() {
-    // 1. The two web tabs start loading; nothing waits for them.
-    WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
-    WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+    // 1. (The two web tabs start loading after the first paint: StartPages.)
     // 2.
     PageControl1->setCurrentIndex(0);
     // 3, 4. Today's date, once for the whole run.
@@ -309,8 +322,8 @@ void TForm20::FormShowSteps() {
     // 7.
     Label1->setText(QStringLiteral("今日は") + QString::number(today.month) + QStringLiteral("月") +
                     QString::number(today.day) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
-    // 8.
-    Nikki->LoadFromFile();
+    // 8. The parsed file's memory is given back after the first paint.
+    Nikki->LoadFromFile(true);
     // 9.
     SetNoDiary(Nikki->Years.Empty());
     // 10.
@@ -322,10 +335,42 @@ void TForm20::FormShowSteps() {
     Button3Click();
     // 13.
     OkiniList->LoadFromFile();
-    // 14.
-    RefreshOkiniPage();
+    // 14. (The favourites page is made and shown after the first paint: StartPages.)
     // 15.
     PhotoList->LoadFromFile();
+}
+
+bool TForm20::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == PageControl1 && event->type() == QEvent::Paint && !painted_ && isVisible()) {
+        painted_ = true;
+        // Queued: runs once this paint of the whole window has been done.
+        // The pages first, as when the showing made them: a first-start
+        // dialog then comes over a complete window.
+        QTimer::singleShot(0, this, [this] {
+            StartPages();
+            CheckFirstStart();
+        });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm20::StartPages() {
+    if (pagesStarted_) {
+        return;
+    }
+    pagesStarted_ = true;
+    // A failure goes to the error report, as one in the showing does.
+    try {
+        MakeBrowsers();
+        // The two web tabs start loading; nothing waits for them.
+        WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
+        WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+        // While the browser starts its page processes.
+        Nikki->ReleaseParsedFile();
+        RefreshOkiniPage();
+    } catch (const std::exception& e) {
+        ReportError(this, e);
+    }
 }
 
 void TForm20::CheckFirstStart() {
@@ -362,6 +407,7 @@ QUrl TForm20::OkiniPageUrl() const {
 }
 
 void TForm20::RefreshOkiniPage() {
+    MakeBrowsers();
     WebBrowser2->Navigate(QUrl(QStringLiteral("about:blank")));
     WebBrowser2->WaitReady(BrowserWaitMs);
     const std::string styleSheet = SiteUrl(QStringLiteral("okini.css")).toString().toStdString();

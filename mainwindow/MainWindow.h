@@ -25,6 +25,7 @@ class QTabWidget;
 
 namespace harvelle::ui {
 
+class Anchors;
 class MessageBoxNotifier;
 class TFrame26;
 class TMyStringGrid;
@@ -55,9 +56,6 @@ public:
     QWidget* TabSheet2;            // 日記 (the diary)
     QWidget* TabSheet7;            // オススメ (recommendations)
     QWidget* TabSheet6;            // お気に入り (favourites)
-    TWebBrowser* WebBrowser1;      // the information page
-    TWebBrowser* WebBrowser3;      // the recommendations page
-    TWebBrowser* WebBrowser2;      // the favourites page
     QPushButton* BitBtn1;          // 日記を書く
     QPushButton* BitBtn3;          // 日記を変更
     QPushButton* BitBtn6;          // 日記を表示
@@ -78,6 +76,12 @@ public:
     QPushButton* Button26;         // 追加 (favourite)
     QPushButton* Button27;         // 変更 (favourite)
     QPushButton* Button28;         // 削除 (favourite)
+
+    // The three browser views are made right after the window's first paint
+    // (the embedded browser's start would hold it back); null until then.
+    TWebBrowser* WebBrowser1 = nullptr;  // the information page
+    TWebBrowser* WebBrowser3 = nullptr;  // the recommendations page
+    TWebBrowser* WebBrowser2 = nullptr;  // the favourites page
 
     void CheckFirstStart();
     // Writes the favourites page and shows it. A page that cannot be written
@@ -129,7 +133,8 @@ public:
     // ---- test hooks
     // The first-start dialog; answers whether it ended with OK.
     std::function<bool(TNikki&)> FirstStartDialog;
-    // Set once the first-start check that follows a showing has run.
+    // Set once the first-start check that follows a showing has run (the
+    // first time, after the first paint and the start of the pages).
     bool FirstStartChecked = false;
     // The time limit of each browser wait of RefreshOkiniPage.
     int BrowserWaitMs = 10000;
@@ -141,11 +146,18 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();
     void FormShow();
     void FormShowSteps();
+    // The browser views, once.
+    void MakeBrowsers();
+    // The steps of the showing that wait for the browser: the two site pages
+    // start loading and the favourites page is made and shown. Once, right
+    // after the first paint.
+    void StartPages();
     void RefreshOkiniPageReporting();
     // The favourite checked in the list dialog, or nullptr when it was cancelled.
     TOkini* ChooseFavourite();
@@ -168,6 +180,11 @@ private:
     ProgramFolder folder_;
     QUrl siteBase_;
     std::unique_ptr<MessageBoxNotifier> notifier_;
+    Anchors* infoAnchors_;
+    Anchors* osusumeAnchors_;
+    Anchors* okiniAnchors_;
+    bool painted_ = false;
+    bool pagesStarted_ = false;
     bool okiniPageFailing_ = false;
 };
 

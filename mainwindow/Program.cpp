@@ -4,6 +4,7 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/StartUpHeap.h"
 #include "platform/XmlDocument.h"
 #include "store/RunStart.h"
 
@@ -30,6 +31,8 @@ RunLocks TakeRunLocks(const ProgramFolder& folder) {
 }
 
 int RunProgram(int argc, char** argv) {
+    // Before anything is allocated: the diary is read into this heap.
+    memory::ReserveStartUpHeap();
     const ProgramFolder folder = ProgramFolder::OfRunningProgram();
     PrepareEnvironment(folder);
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

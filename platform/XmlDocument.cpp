@@ -410,10 +410,26 @@ std::string LfToCrLf(std::string_view text) {
 
 std::string Node::Name() const { return S(node_->name); }
 
+namespace {
+
+// The one text node under a node, when that is all there is below it: its
+// content is then the node's whole content, without gathering it in a copy.
+const xmlNode* OnlyText(const xmlNode* node) {
+    const xmlNode* c = node->children;
+    return c && !c->next && c->type == XML_TEXT_NODE && c->content ? c : nullptr;
+}
+
+}  // namespace
+
 std::optional<std::string> Node::Attribute(const char* name) const {
     xmlAttr* attr = xmlHasProp(node_, X(name));
     if (!attr) {
         return std::nullopt;
+    }
+    if (attr->type == XML_ATTRIBUTE_NODE) {
+        if (const xmlNode* text = OnlyText(reinterpret_cast<const xmlNode*>(attr))) {
+            return S(text->content);
+        }
     }
     xmlChar* value = xmlNodeGetContent(reinterpret_cast<xmlNode*>(attr));
     std::string out = S(value);
@@ -422,6 +438,11 @@ std::optional<std::string> Node::Attribute(const char* name) const {
 }
 
 std::string Node::Text() const {
+    if (node_->type == XML_ELEMENT_NODE) {
+        if (const xmlNode* text = OnlyText(node_)) {
+            return LfToCrLf(reinterpret_cast<const char*>(text->content));
+        }
+    }
     xmlChar* value = xmlNodeGetContent(node_);
     if (!value) {
         return {};
@@ -662,5 +683,69 @@ std::string Document::Serialize() const {
 }
 
 void Document::Save(const std::filesystem::path& file) const { files::ReplaceAtomically(file, Serialize()); }
+
+// ---- Writer ---------------------------------------------------------------
+
+Writer::Writer(const char* rootName) {
+    out_ = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n";
+    out_.reserve(1 << 20);
+    open_.reserve(8);
+    out_.push_back('<');
+    out_.append(rootName);
+    open_.push_back({rootName, false});
+}
+
+void Writer::EndStartTag() {
+    Open_& parent = open_.back();
+    if (!parent.hasContent) {
+        parent.hasContent = true;
+        out_.push_back('>');
+    }
+}
+
+void Writer::Open(const char* name) {
+    EndStartTag();
+    out_.push_back('<');
+    out_.append(name);
+    open_.push_back({name, false});
+}
+
+void Writer::Attribute(const char* name, std::string_view value) {
+    out_.push_back(' ');
+    out_.append(name);
+    out_.append("=\"");
+    Escape(out_, XmlSafe(value).c_str(), true);
+    out_.push_back('"');
+}
+
+void Writer::Text(std::string_view text) {
+    // SetText makes a text node for any text that is not empty, even one that
+    // is left empty once unsafe characters are dropped.
+    if (text.empty()) {
+        return;
+    }
+    EndStartTag();
+    Escape(out_, XmlSafe(text).c_str(), false);
+}
+
+void Writer::Close() {
+    const Open_ element = open_.back();
+    open_.pop_back();
+    if (element.hasContent) {
+        out_.append("</");
+        out_.append(element.name);
+        out_.push_back('>');
+    } else {
+        out_.append("/>");
+    }
+}
+
+std::string Writer::Finish() {
+    while (!open_.empty()) {
+        Close();
+    }
+    out_ += "\n";
+    return std::move(out_);
+}
 
 }  // namespace harvelle::xml

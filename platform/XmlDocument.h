@@ -115,6 +115,37 @@ private:
     bool asciiOnly_ = false;
 };
 
+// Writes a document straight into its CP932 bytes, element by element, as
+// Document::Create, AppendElement, SetAttribute, SetText and Serialize would
+// give them, byte for byte, without building the document first (for a
+// long diary that took as long as writing it, and as long again to free).
+// Attributes come right after Open; an element holds either text or child
+// elements.
+class Writer final {
+public:
+    explicit Writer(const char* rootName);
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+
+    // A child element of the element open last.
+    void Open(const char* name);
+    void Attribute(const char* name, std::string_view value);
+    // As SetText: no text leaves the element empty.
+    void Text(std::string_view text);
+    void Close();
+    // Closes what is open and hands over the bytes.
+    std::string Finish();
+
+private:
+    void EndStartTag();
+    std::string out_;
+    struct Open_ {
+        const char* name;
+        bool hasContent;
+    };
+    std::vector<Open_> open_;
+};
+
 // Turns every LF that does not follow a CR into CR LF.
 std::string LfToCrLf(std::string_view text);
 

@@ -49,7 +49,13 @@ void LogFileProblem(const std::string& what, const std::filesystem::path& file, 
     std::fprintf(stderr, "harvelle: %s %s: %s\n", what.c_str(), file.c_str(), cause.c_str());
 }
 
-DataFile::LoadResult DataFile::Load(const char* recordName, const std::function<void(const xml::Document&)>& read) {
+DataFile::~DataFile() = default;
+
+void DataFile::ReleaseDocument() { kept_.reset(); }
+
+DataFile::LoadResult DataFile::Load(const char* recordName, const std::function<void(const xml::Document&)>& read,
+                                    bool keepDocument) {
+    ReleaseDocument();
     // Taken before reading: a change made while the file is read is then
     // noticed at the next save, at worst as a copy too many.
     known_ = files::IdentityOf(path_);
@@ -57,13 +63,23 @@ DataFile::LoadResult DataFile::Load(const char* recordName, const std::function<
     if (!std::filesystem::exists(path_, ec)) {
         return LoadResult::Missing;
     }
-    std::optional<xml::Document> doc;
+    std::unique_ptr<xml::Document> doc;
     try {
-        doc.emplace(xml::Document::Load(path_));
+        doc = std::make_unique<xml::Document>(xml::Document::Load(path_));
     } catch (const std::exception& e) {
         ReportReadFailure(e.what());
         return LoadResult::Unparsed;
     }
+    struct Keep {
+        std::unique_ptr<xml::Document>& doc;
+        std::unique_ptr<xml::Document>& kept;
+        bool keep;
+        ~Keep() {
+            if (keep) {
+                kept = std::move(doc);
+            }
+        }
+    } keep{doc, kept_, keepDocument};
     try {
         read(*doc);
     } catch (const std::exception& e) {
@@ -91,11 +107,26 @@ void DataFile::ReportReadInPart(const std::string& cause) {
 }
 
 bool DataFile::Save(const std::function<void(xml::Node& root)>& build) {
-    try {
+    return SaveBytes([&] {
         xml::Document doc = xml::Document::Create("data");
         xml::Node root = doc.Root();
         build(root);
-        const std::string bytes = doc.Serialize();
+        return doc.Serialize();
+    });
+}
+
+bool DataFile::SaveWritten(const std::function<void(xml::Writer& root)>& write) {
+    return SaveBytes([&] {
+        xml::Writer writer("data");
+        write(writer);
+        return writer.Finish();
+    });
+}
+
+bool DataFile::SaveBytes(const std::function<std::string()>& make) {
+    ReleaseDocument();
+    try {
+        const std::string bytes = make();
         if (beforeSave_) {
             beforeSave_->BeforeSave();
         }

@@ -36,6 +36,7 @@ namespace harvelle {
 namespace xml {
 class Document;
 class Node;
+class Writer;
 }  // namespace xml
 
 class DataFile final {
@@ -43,6 +44,7 @@ public:
     // `beforeSave` (the run's backups) runs before every save.
     DataFile(std::filesystem::path path, Notifier& notifier, std::string readFailed, std::string saveFailed,
              std::shared_ptr<SaveHook> beforeSave = nullptr);
+    ~DataFile();
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
 
@@ -56,7 +58,13 @@ public:
     // file is kept aside before the next save. A file that reads but holds
     // more than the store's records under "data" (`recordName` elements) is
     // reported once as read in part and kept aside the same way.
-    LoadResult Load(const char* recordName, const std::function<void(const xml::Document&)>& read);
+    //
+    // With `keepDocument` the parsed document is not given back at once but
+    // kept until ReleaseDocument (or the next load or save): for a large file
+    // that takes a while, which a caller in a hurry may spend later.
+    LoadResult Load(const char* recordName, const std::function<void(const xml::Document&)>& read,
+                    bool keepDocument = false);
+    void ReleaseDocument();
     // Whether a store swaps in what Load gave it.
     static bool TakesFresh(LoadResult r) { return r == LoadResult::Partial || r == LoadResult::Loaded; }
 
@@ -64,6 +72,9 @@ public:
     // replaces the file atomically. Returns whether the file now holds it; on
     // failure the old file is untouched and the person has been told.
     bool Save(const std::function<void(xml::Node& root)>& build);
+    // The same with the bytes written straight through `write` (see
+    // xml::Writer), for a large file: no document is built and freed.
+    bool SaveWritten(const std::function<void(xml::Writer& root)>& write);
 
     // Reports a failure of this file that happened outside Load and Save.
     void ReportReadFailure(const std::string& cause);
@@ -72,6 +83,8 @@ public:
     void ReportReadInPart(const std::string& cause);
 
 private:
+    // Makes the bytes and replaces the file with them.
+    bool SaveBytes(const std::function<std::string()>& make);
     std::filesystem::path path_;
     Notifier& notifier_;
     std::string readFailed_;
@@ -81,6 +94,8 @@ private:
     bool keepUnreadable_ = false;
     // The version of the file last read or written; nullopt until then.
     std::optional<files::FileIdentity> known_;
+    // The document of the last load, while it is kept.
+    std::unique_ptr<xml::Document> kept_;
 };
 
 // Writes one line about a file problem to standard error.

@@ -220,7 +220,11 @@ public:
 
     TNikkiYearList Years;
 
-    void LoadFromFile();
+    // With keepParsedFile the parsed file's memory is given back only at
+    // ReleaseParsedFile (or the next load or save): for a long diary that
+    // takes a while, which the start-up spends once the window is on screen.
+    void LoadFromFile(bool keepParsedFile = false);
+    void ReleaseParsedFile() { file_.ReleaseDocument(); }
     // Returns whether the file now holds the tree; a failure has been reported.
     bool SaveToFile();
     std::string FilePath() const;

@@ -60,40 +60,48 @@ TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
 
 std::string TNikki::FilePath() const { return file_.Path().string(); }
 
-void TNikki::LoadFromFile() {
+void TNikki::LoadFromFile(bool keepParsedFile) {
     TNikkiYearList fresh;
-    const auto result = file_.Load("nikki_year", [&](const xml::Document& doc) {
-        for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
-            // A year is added only when it was read completely.
-            fresh.Add(ReadYear(yearNode));
-        }
-    });
+    const auto result = file_.Load(
+        "nikki_year",
+        [&](const xml::Document& doc) {
+            for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
+                // A year is added only when it was read completely.
+                fresh.Add(ReadYear(yearNode));
+            }
+        },
+        keepParsedFile);
     if (DataFile::TakesFresh(result)) {
         Years.Swap(fresh);
     }
 }
 
 bool TNikki::SaveToFile() {
-    return file_.Save([&](xml::Node& root) {
+    // Written straight into the file's bytes: for thirty years the document
+    // would take as long to build and free as to write.
+    return file_.SaveWritten([&](xml::Writer& w) {
         for (const auto& year : Years) {
-            xml::Node yearNode = root.AppendElement("nikki_year");
-            yearNode.SetAttribute("target", year->Year);
+            w.Open("nikki_year");
+            w.Attribute("target", year->Year);
             for (const auto& month : year->Months) {
-                xml::Node monthNode = yearNode.AppendElement("nikki_month");
-                monthNode.SetAttribute("target", month->Month);
+                w.Open("nikki_month");
+                w.Attribute("target", month->Month);
                 for (const TNikkiDay* e : month->Days) {
-                    xml::Node dayNode = monthNode.AppendElement("nikki_day");
-                    dayNode.SetAttribute("target", e->Day);
-                    dayNode.SetAttribute("shuu", e->Shuu);
-                    dayNode.SetAttribute("youbi", e->Youbi);
-                    dayNode.SetAttribute("tenki", e->Tenki);
-                    dayNode.SetAttribute("image", JoinImages(e->Images));
-                    dayNode.SetAttribute("sdate", e->SDate);
-                    dayNode.SetAttribute("udate", e->UDate);
-                    dayNode.SetAttribute("soft", e->Soft);
-                    dayNode.SetText(e->Text);
+                    w.Open("nikki_day");
+                    w.Attribute("target", e->Day);
+                    w.Attribute("shuu", e->Shuu);
+                    w.Attribute("youbi", e->Youbi);
+                    w.Attribute("tenki", e->Tenki);
+                    w.Attribute("image", JoinImages(e->Images));
+                    w.Attribute("sdate", e->SDate);
+                    w.Attribute("udate", e->UDate);
+                    w.Attribute("soft", e->Soft);
+                    w.Text(e->Text);
+                    w.Close();
                 }
+                w.Close();
             }
+            w.Close();
         }
     });
 }

@@ -238,6 +238,58 @@ TEST_F(MainWindow, refreshOkiniPage_returnsOnceThePageIsReady) {
               QUrl::fromLocalFile(QString::fromStdString(program.DataFile("OkiniList.html").string())));
 }
 
+// Counts the paints of one widget, and notes how many there had been when
+// the first browser view was added to another.
+class PaintsBeforeView final : public QObject {
+public:
+    PaintsBeforeView(QWidget* painted, QWidget* sheet) : painted_(painted), sheet_(sheet) {
+        painted->installEventFilter(this);
+        sheet->installEventFilter(this);
+    }
+    int paints = 0;
+    int paintsWhenViewCame = -1;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == painted_ && event->type() == QEvent::Paint) {
+            ++paints;
+        }
+        if (watched == sheet_ && event->type() == QEvent::ChildAdded && paintsWhenViewCame < 0 &&
+            static_cast<QChildEvent*>(event)->child()->isWidgetType()) {
+            paintsWhenViewCame = paints;
+        }
+        return false;
+    }
+
+private:
+    QWidget* painted_;
+    QWidget* sheet_;
+};
+
+TEST_F(MainWindow, browserViews_comeAfterTheFirstPaint_inTheirTabs_withTheirPages) {
+    test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
+    auto w = Make();
+    PaintsBeforeView seen(w->PageControl1, w->TabSheet1);
+    EXPECT_EQ(w->WebBrowser1, nullptr);
+    Show(*w);
+
+    ASSERT_NE(w->WebBrowser1, nullptr);
+    EXPECT_GT(seen.paintsWhenViewCame, 0);  // the window was on screen before the browser started
+    EXPECT_EQ(w->WebBrowser1->parentWidget(), w->TabSheet1);
+    EXPECT_EQ(w->WebBrowser3->parentWidget(), w->TabSheet7);
+    EXPECT_EQ(w->WebBrowser2->parentWidget(), w->TabSheet6);
+    EXPECT_EQ(w->WebBrowser1->PendingUrl(), w->SiteUrl(QStringLiteral("info.html")));
+    EXPECT_EQ(w->WebBrowser3->PendingUrl(), w->SiteUrl(QStringLiteral("osusume.html")));
+    EXPECT_EQ(w->WebBrowser2->url(), w->OkiniPageUrl());
+    EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
+    // Placed on the sheets as the layout gives them, at the sheets' present size.
+    EXPECT_EQ(w->WebBrowser1->geometry(), w->TabSheet1->rect());
+    EXPECT_EQ(w->WebBrowser3->geometry(), w->TabSheet7->rect());
+    EXPECT_EQ(w->WebBrowser2->geometry(), QRect(0, 31, w->TabSheet6->width(), w->TabSheet6->height() - 62));
+    w->PageControl1->setCurrentIndex(3);
+    EXPECT_TRUE(w->WebBrowser2->isVisible());
+}
+
 // Runs a script in the view's page and waits for its answer.
 QString Eval(TWebBrowser& b, const QString& script) {
     QString out;

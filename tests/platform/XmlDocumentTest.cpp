@@ -172,6 +172,61 @@ TEST(XmlDocument, whatTheProgramWrites_isWhatItWrites) {
     EXPECT_EQ(back.DifferenceFromWritten("data", "r"), "");
 }
 
+// The writer that skips the document gives the document's bytes exactly,
+// whatever the values hold.
+TEST(XmlWriter, writesWhatTheDocumentWould_byteForByte) {
+    const std::string values[] = {
+        "",
+        "plain",
+        "トマト ① ～ \\ ¥",
+        "& < > \" ' ]]> &amp; &#13;",
+        "line\r\nbreak\nlf\rcr\ttab",
+        std::string("\x01\x02\x1f", 3),  // only characters XML cannot hold
+        std::string("a\0b\x07"
+                    "c",
+                    5),                       // some of them among others
+        "🍅 𠮷 \xe2\x82",                      // beyond CP932, and a cut-off character
+        std::string("\xff\xfe invalid", 10),  // not UTF-8 at all
+    };
+    for (const std::string& v : values) {
+        SCOPED_TRACE(testing::PrintToString(v));
+        // Root with records: one with an attribute and a text, one empty,
+        // one with a child that holds the text, one with only attributes.
+        Document doc = Document::Create("data");
+        Writer w("data");
+        Node a = doc.Root().AppendElement("rec");
+        w.Open("rec");
+        a.SetAttribute("v", v);
+        w.Attribute("v", v);
+        a.SetText(v);
+        w.Text(v);
+        w.Close();
+        doc.Root().AppendElement("rec");
+        w.Open("rec");
+        w.Close();
+        Node outer = doc.Root().AppendElement("outer");
+        w.Open("outer");
+        outer.SetAttribute("x", "1");
+        w.Attribute("x", "1");
+        outer.AppendElement("inner").SetText(v);
+        w.Open("inner");
+        w.Text(v);
+        w.Close();
+        w.Close();
+        Node attrs = doc.Root().AppendElement("rec");
+        w.Open("rec");
+        attrs.SetAttribute("a", v);
+        attrs.SetAttribute("b", "");
+        w.Attribute("a", v);
+        w.Attribute("b", "");
+        // Left open: Finish closes it.
+        EXPECT_EQ(w.Finish(), doc.Serialize());
+    }
+    // An empty root.
+    Writer empty("data");
+    EXPECT_EQ(empty.Finish(), Document::Create("data").Serialize());
+}
+
 TEST(IsShiftJisName, theNamesReadAsCp932) {
     for (const char* name : {"SHIFT-JIS", "shift_jis", "Shift_JIS", "SJIS", "MS_KANJI", "csShiftJIS", "CP932"}) {
         EXPECT_TRUE(IsShiftJisName(name)) << name;

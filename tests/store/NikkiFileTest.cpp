@@ -153,6 +153,52 @@ TEST_F(NikkiFile, windowsFile_rawCrLfAndCp932OnlyCharacters) {
     EXPECT_NE(test::ReadBytes(file).find("\x87\x40 a\x81\x60z&#13;\n"), std::string::npos);
 }
 
+// The start-up keeps the parsed file a while longer (its memory is given
+// back after the first paint): what is read, what is said and what the next
+// save writes are the same as with an ordinary load.
+TEST_F(NikkiFile, keepingTheParsedFile_readsSaysAndSavesTheSame) {
+    const std::string day =
+        "<nikki_day target=\"3\" shuu=\"1\" youbi=\"\x8b\xe0\" tenki=\"\" image=\"7,8\" sdate=\"20130503101112\" "
+        "udate=\"\" soft=\"a&amp;b&#x3042;\">\x87\x40 &lt;x&gt;\r\nC:\x5c&#13;<![CDATA[<cdata>]]>end</nikki_day>";
+    const std::string head = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>";
+    const std::string files[] = {
+        head + "<data><nikki_year target=\"2013\"><nikki_month target=\"5\">" + day +
+            "</nikki_month></nikki_year><nikki_year target=\"2012\"/></data>",
+        head + "<data><nikki_year target=\"2013\"><nikki_month target=\"5\">" + day +
+            "<nikki_day target=\"4\"/></nikki_month></nikki_year></data>",  // attributes missing
+        head + "<data><nikki_year target=\"2013\"/><other/></data>",        // read in part
+        head + "<data><nikki_year target=\"2013\">",                        // not well-formed
+    };
+    for (const std::string& bytes : files) {
+        SCOPED_TRACE(bytes);
+        test::TempFolder otherTmp;
+        const ProgramFolder other = otherTmp.Program();
+        test::WriteBytes(file, bytes);
+        test::WriteBytes(other.DataFile("nikki.xml"), bytes);
+        test::RecordingNotifier plainNotes, keptNotes;
+        TNikki plain(program, plainNotes), kept(other, keptNotes);
+        plain.LoadFromFile();
+        kept.LoadFromFile(true);
+        EXPECT_EQ(Dump(kept), Dump(plain));
+        EXPECT_EQ(keptNotes.texts, plainNotes.texts);
+        kept.ReleaseParsedFile();
+        plain.SaveToFile();
+        kept.SaveToFile();
+        EXPECT_EQ(test::ReadBytes(other.DataFile("nikki.xml")), test::ReadBytes(file));
+        EXPECT_EQ(test::FilesStartingWith(other.DataFolder(), "nikki.xml.").size(),
+                  test::FilesStartingWith(program.DataFolder(), "nikki.xml.").size());
+        for (const auto& f : test::FilesStartingWith(program.DataFolder(), "nikki.xml.")) {
+            std::filesystem::remove(f);
+        }
+    }
+    // A kept file is also let go by the next save without a release.
+    test::WriteBytes(file, files[0]);
+    auto n = Fresh();
+    n->LoadFromFile(true);
+    EXPECT_TRUE(n->SaveToFile());
+    EXPECT_EQ(Dump(*Loaded()), Dump(*n));
+}
+
 TEST_F(NikkiFile, imageAttribute_missingOrEmpty_meansNoPhotos) {
     test::WriteBytes(file,
                      "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?><data><nikki_year target=\"2013\">"

@@ -1,0 +1,426 @@
+// What a gardener feels: the main window on the 30-year diary, and for each
+// window and each change of the week grid the time from the click to the
+// moment the new window (or the changed grid) has been painted once. The
+// median of 9 runs of each.
+//
+//   QT_QPA_PLATFORM=offscreen bench_ui [word]    (or: xvfb-run -a bench_ui [word])
+//
+// With a word, only the measurements whose names hold it run.
+//
+// A paint is seen by an application-wide event filter; the time is taken in
+// a queued call that the paint event posts, which runs once that paint (the
+// whole window's repaint and its flush to the screen) has finished.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "bench/UiBenchFolder.h"
+#include "entry/DiaryEditor.h"
+#include "entry/DiarySelectDialog.h"
+#include "entry/PhotoStrip.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/Program.h"
+#include "mainwindow/WeekGrid.h"
+#include "platform/Application.h"
+#include "platform/Clock.h"
+#include "platform/Dialogs.h"
+#include "platform/WebBrowser.h"
+#include "platform/XmlDocument.h"
+#include "search/SearchDialog.h"
+#include "store/EntryOps.h"
+#include "store/RunStart.h"
+
+namespace {
+
+using namespace harvelle;
+using namespace harvelle::ui;
+using Steady = std::chrono::steady_clock;
+
+constexpr int kRuns = 9;
+
+double Ms(Steady::time_point from, Steady::time_point to) {
+    return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "bench_ui: %s\n", what);
+    std::exit(1);
+}
+
+// Processes events until the condition holds; a run that never gets there
+// ends the benchmark.
+void Await(const std::function<bool()>& done, const char* what, int limitMs = 30000) {
+    QElapsedTimer t;
+    t.start();
+    QTimer tick;  // wakes the waiting loop now and then
+    tick.start(20);
+    while (!done()) {
+        if (t.elapsed() > limitMs) {
+            Fail(what);
+        }
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+}
+
+// Lets everything that is queued run: deferred deletions, pending repaints.
+void Settle() {
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+// Tells when a new dialog or a given widget has been painted.
+class PaintProbe final : public QObject {
+public:
+    PaintProbe() { qApp->installEventFilter(this); }
+
+    // The next dialog to paint that is not open now.
+    void ArmDialog(std::function<void(QDialog*)> then) {
+        const auto open = QApplication::topLevelWidgets();
+        known_ = std::set<QWidget*>(open.begin(), open.end());
+        widget_ = nullptr;
+        thenDialog_ = std::move(then);
+        armed_ = true;
+    }
+    void ArmWidget(QWidget* widget, std::function<void()> then) {
+        widget_ = widget;
+        thenWidget_ = std::move(then);
+        armed_ = true;
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (!armed_ || e->type() != QEvent::Paint || !o->isWidgetType()) {
+            return false;
+        }
+        auto* w = static_cast<QWidget*>(o);
+        if (widget_) {
+            if (w == widget_) {
+                armed_ = false;
+                QMetaObject::invokeMethod(
+                    this, [then = std::move(thenWidget_)] { then(); }, Qt::QueuedConnection);
+            }
+        } else if (auto* d = qobject_cast<QDialog*>(w->window()); d && !known_.count(d)) {
+            armed_ = false;
+            QMetaObject::invokeMethod(
+                this, [d, then = std::move(thenDialog_)] { then(d); }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    bool armed_ = false;
+    QWidget* widget_ = nullptr;
+    std::set<QWidget*> known_;
+    std::function<void(QDialog*)> thenDialog_;
+    std::function<void()> thenWidget_;
+};
+
+class Bench {
+public:
+    Bench(TForm20& main, PaintProbe& probe) : w_(main), probe_(probe) {}
+
+    // The click that opens a dialog, to its first paint; `inside` then runs
+    // in the dialog before it is closed.
+    double Open(QAbstractButton* button, const std::function<void(QDialog*)>& inside = {}) {
+        Steady::time_point t1{};
+        bool seen = false;
+        probe_.ArmDialog([&](QDialog* d) {
+            t1 = Steady::now();
+            seen = true;
+            if (inside) {
+                inside(d);
+            }
+            if (d->isVisible()) {
+                d->reject();
+            }
+        });
+        const auto t0 = Steady::now();
+        button->click();
+        if (!seen) {
+            Fail("a dialog did not open");
+        }
+        Settle();
+        return Ms(t0, t1);
+    }
+
+    // An action that changes the grid, to the grid's next paint.
+    double GridChange(const std::function<void()>& action) { return Repaint(w_.MyStringGrid1->viewport(), action); }
+
+    double Repaint(QWidget* widget, const std::function<void()>& action) {
+        Steady::time_point t1{};
+        bool seen = false;
+        probe_.ArmWidget(widget, [&] {
+            t1 = Steady::now();
+            seen = true;
+        });
+        const auto t0 = Steady::now();
+        action();
+        Await([&] { return seen; }, "the widget was not painted");
+        Settle();
+        return Ms(t0, t1);
+    }
+
+    void SelectRow(int row) {
+        w_.MyStringGrid1->setFocus();
+        w_.MyStringGrid1->setCurrentCell(row, 1);
+    }
+
+    TForm20& w_;
+    PaintProbe& probe_;
+};
+
+void Key(QWidget* target, int key) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &press);
+    QApplication::sendEvent(target, &release);
+}
+
+// The offscreen platform's note on every dialog that asks for a fixed size
+// says nothing about the benchmark.
+QtMessageHandler previousHandler = nullptr;
+
+void QuietHandler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.contains(QLatin1String("propagateSizeHints"))) {
+        return;
+    }
+    if (previousHandler) {
+        previousHandler(type, context, text);
+    } else {
+        std::fprintf(stderr, "%s\n", qPrintable(text));
+    }
+}
+
+struct Result {
+    std::string name;
+    double ms;
+    double goal;
+    bool isOpen;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::printf("preparing the 30-year diary with photos...\n");
+    std::fflush(stdout);
+    const std::filesystem::path dir = bench::MakeTempFolder("harvelle-ui-bench");
+    bench::LayOutProgramFolder(dir, HARVELLE_SOURCE_DIR);
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);  // the run's locks meet no other program's
+
+    const ProgramFolder folder{dir, "harvelle"};
+    PrepareEnvironment(folder);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    HarvelleApplication app(argc, argv);
+    previousHandler = qInstallMessageHandler(QuietHandler);
+    InstallTranslations(app);
+    xml::RegisterEncodings();
+    ui::testing::Enable();
+    clock::SetTodayForTest(bench::kToday);
+
+    const RunLocks locks = TakeRunLocks(folder);
+    if (locks.outcome() != RunLocks::Outcome::Held) {
+        Fail("the program folder is locked");
+    }
+    MessageBoxNotifier notifier;
+    PaintProbe probe;
+    std::vector<Result> results;
+    {
+        TForm20 w(PrepareRun(folder, locks, notifier, clock::SystemClock()));
+        w.HelpShown = [](const QUrl&) {};
+        w.show();
+        Await([&] { return w.FirstStartChecked; }, "the main window did not start");
+        Await(
+            [&] {
+                return w.WebBrowser1 && w.WebBrowser1->ReadyState() >= TWebBrowser::Interactive &&
+                       w.WebBrowser2->ReadyState() >= TWebBrowser::Interactive &&
+                       w.WebBrowser3->ReadyState() >= TWebBrowser::Interactive;
+            },
+            "the pages did not load");
+        w.PageControl1->setCurrentIndex(1);
+        Settle();
+        if (!ui::testing::Messages().empty()) {
+            Fail(ui::testing::Messages().front().text.toUtf8().constData());
+        }
+
+        Bench b(w, probe);
+        // A word on the command line runs only the measurements whose names
+        // hold it (for a profiler).
+        const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+        auto run = [&](const char* name, double goal, bool isOpen, const std::function<double()>& once) {
+            if (!only.isEmpty() && !QString::fromUtf8(name).contains(only)) {
+                return;
+            }
+            std::vector<double> times;
+            for (int i = 0; i < kRuns; ++i) {
+                times.push_back(once());
+            }
+            const double m = Median(times);
+            results.push_back({name, m, goal, isOpen});
+            std::printf("%-26s %7.1f ms  (median of %d, min %.1f, max %.1f; goal <= %.0f ms)\n", name, m, kRuns,
+                        *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()),
+                        goal);
+            std::fflush(stdout);
+        };
+
+        // Row 1 is 2025: its week holds the entry with five photos.
+        const int photoRow = 1;
+
+        run("editor (new)", 50, true, [&] {
+            b.SelectRow(0);
+            return b.Open(w.BitBtn1);
+        });
+        run("editor (change, 5 photos)", 50, true, [&] {
+            b.SelectRow(photoRow);
+            double ms = 0;
+            b.Open(w.BitBtn3, [&](QDialog* d) {
+                auto* selection = static_cast<TForm25*>(d);
+                const std::string day = std::to_string(bench::kFivePhotoDay.day);
+                for (int i = 0; i < selection->ListBox1->count(); ++i) {
+                    if (selection->RowYear->Entry(static_cast<std::size_t>(i))->Day == day) {
+                        selection->ListBox1->setCurrentRow(i);
+                    }
+                }
+                ms = b.Open(selection->Button1, [](QDialog* editor) {
+                    if (static_cast<TForm21*>(editor)->PhotoStrip->Count() != 5) {
+                        Fail("the editor does not show five photos");
+                    }
+                });
+            });
+            return ms;
+        });
+        run("viewer", 50, true, [&] {
+            b.SelectRow(photoRow);
+            return b.Open(w.BitBtn6);
+        });
+        run("selection dialog", 50, true, [&] {
+            b.SelectRow(photoRow);
+            return b.Open(w.BitBtn3);
+        });
+        run("search dialog", 50, true, [&] { return b.Open(w.BitBtn2); });
+        run("settings", 50, true, [&] { return b.Open(w.BitBtn5); });
+        run("template list", 50, true, [&] {
+            double ms = 0;
+            b.Open(w.BitBtn1, [&](QDialog* editor) { ms = b.Open(static_cast<TForm21*>(editor)->Button3); });
+            return ms;
+        });
+        w.PageControl1->setCurrentIndex(3);
+        Settle();
+        run("favourites list", 50, true, [&] { return b.Open(w.Button27); });
+        w.PageControl1->setCurrentIndex(1);
+        Settle();
+
+        run("week step", 16, false, [&] {
+            b.SelectRow(0);
+            const double ms = b.GridChange([&] { w.Button6->click(); });
+            w.Button5->click();  // back again
+            Settle();
+            return ms;
+        });
+        run("month step", 16, false, [&] {
+            w.ComboBox1->setFocus();
+            const double ms = b.GridChange([&] { Key(w.ComboBox1, Qt::Key_Down); });
+            Key(w.ComboBox1, Qt::Key_Up);
+            Settle();
+            return ms;
+        });
+        run("今週", 16, false, [&] {
+            w.Button6->click();
+            Settle();
+            return b.GridChange([&] { w.Button3->click(); });
+        });
+        run("narrow (search)", 16, false, [&] {
+            double ms = 0;
+            b.Open(w.BitBtn2, [&](QDialog* d) {
+                auto* search = static_cast<TForm22*>(d);
+                const int all = search->RowCount();
+                search->Edit1->setText(QStringLiteral("収穫"));
+                ms = b.Repaint(search->ListView1->viewport(), [&] { search->Button1->click(); });
+                if (search->RowCount() == all || search->RowCount() == 0) {
+                    Fail("the narrowing kept all entries or none");
+                }
+            });
+            return ms;
+        });
+        // From the click on ＯＫ (the entry typed) until the grid shows the
+        // new entry: the checks, the save of the diary, the closing and the
+        // week shown again.
+        run("ok+save (new entry)", 200, false, [&] {
+            b.SelectRow(0);
+            Steady::time_point t0{}, t1{};
+            bool seen = false;
+            b.Open(w.BitBtn1, [&](QDialog* d) {
+                auto* editor = static_cast<TForm21*>(d);
+                editor->Memo1->setPlainText(QStringLiteral("トマトの脇芽を摘んだ。\nきゅうりに追肥した。"));
+                probe.ArmWidget(w.MyStringGrid1->viewport(), [&] {
+                    t1 = Steady::now();
+                    seen = true;
+                });
+                t0 = Steady::now();
+                editor->Button1->click();
+            });
+            Await([&] { return seen; }, "the grid did not show the new entry");
+            Settle();
+            // Taken out again (not timed), so that every run writes a new entry.
+            TNikkiDay* e = w.Nikki->FindDay(std::to_string(bench::kToday.year), std::to_string(bench::kToday.month),
+                                            std::to_string(bench::kToday.day));
+            if (!e || !w.MyStringGrid1->Cell(1, 0).contains(QStringLiteral("脇芽"))) {
+                Fail("the new entry is not in the grid");
+            }
+            DeleteEntry(*w.Nikki, w.RowObject(0), e);
+            w.ShowWeek();
+            Settle();
+            return Ms(t0, t1);
+        });
+    }
+
+    if (results.empty()) {
+        Fail("no measurement has that name");
+    }
+    const Result* worst = nullptr;
+    for (const Result& r : results) {
+        if (r.isOpen && (!worst || r.ms > worst->ms)) {
+            worst = &r;
+        }
+    }
+    auto find = [&](const char* name) {
+        for (const Result& r : results) {
+            if (r.name == name) {
+                return r.ms;
+            }
+        }
+        return -1.0;
+    };
+    // (-1 for what did not run.)
+    std::printf("worst open: %.1f (%s); week step: %.1f; narrow: %.1f; ok+save: %.1f\n", worst ? worst->ms : -1.0,
+                worst ? worst->name.c_str() : "-", find("week step"), find("narrow (search)"),
+                find("ok+save (new entry)"));
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    return 0;
+}
