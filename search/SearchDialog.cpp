@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -58,11 +59,15 @@ public:
                 // the start can show in the column; laying out the whole text
                 // for every visible row would cost a frame.
                 QString text = ToQ(e.Text.substr(0, kShownBytes));
-                if (e.Text.size() > kShownBytes) {
+                bool cut = e.Text.size() > kShownBytes;
+                if (cut) {
                     text.chop(1);  // the cut may have split a character
-                    text += QChar(0x2026);
                 }
                 text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                cut = CutToColumn(text) || cut;
+                if (cut) {
+                    text += QChar(0x2026);
+                }
                 return text;
             }
         }
@@ -76,8 +81,52 @@ public:
         return QString::fromUtf8(kCaptions[section]);
     }
 
+    // The text column's width and font: a row's text is cut a little past
+    // what fits, so that only what can show is laid out and elided.
+    void SetTextColumn(const QFont& font, int width) {
+        if (width == columnWidth_ && font == columnFont_) {
+            return;
+        }
+        columnFont_ = font;
+        columnWidth_ = width;
+        if (!entries_.empty()) {
+            emit dataChanged(index(0, 4), index(rowCount({}) - 1, 4), {Qt::DisplayRole});
+        }
+    }
+
 private:
+    // Cuts `text` a few characters after the first ones that are wider
+    // together than the column; answers whether anything was cut. (Laid out
+    // together, characters may come closer than their own advances add up.)
+    bool CutToColumn(QString& text) const {
+        if (columnWidth_ <= 0) {
+            return false;
+        }
+        constexpr qsizetype kMore = 8;
+        const QFontMetricsF metrics(columnFont_);
+        qreal width = 0;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text.at(i);
+            if (c.isHighSurrogate() && i + 1 < text.size()) {
+                width += metrics.horizontalAdvance(text.mid(i, 2));
+                ++i;
+            } else {
+                width += metrics.horizontalAdvance(c);
+            }
+            if (width > columnWidth_ && i + 1 + kMore < text.size()) {
+                text.truncate(i + 1 + kMore);
+                if (text.at(text.size() - 1).isHighSurrogate()) {
+                    text.chop(1);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
     static constexpr std::size_t kShownBytes = 480;
+    QFont columnFont_;
+    int columnWidth_ = 0;
     std::vector<TNikkiDay*> entries_;
 };
 
@@ -170,6 +219,11 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
         ListView1->setColumnWidth(c, widths[c]);
     }
     ListView1->horizontalHeader()->setStretchLastSection(true);
+    On(ListView1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section == 4) {
+            model_->SetTextColumn(ListView1->font(), size);
+        }
+    });
 
     Button3 = MakeButton(this, "Button3", QStringLiteral("選択した日記へジャンプ"));
     Button4 = MakeButton(this, "Button4", QStringLiteral("閉じる"));

@@ -1,11 +1,22 @@
 #include "search/SearchFilter.h"
 
+#include <algorithm>
+#include <functional>
+
 namespace harvelle {
 
 void NarrowByWord(TNikkiDayRefList& results, const std::string& word) {
     // UTF-8 matches only at character starts, as the character-aware count
-    // does; one occurrence is enough, so the first one found decides.
-    results.RemoveIf([&](const TNikkiDay& e) { return word.empty() || e.Text.find(word) == std::string::npos; });
+    // does; one occurrence is enough, so the first one found decides. Most
+    // kanji share their first byte, so a plain find stops at nearly every
+    // character; the searcher skips ahead by the word's length.
+    if (word.empty()) {
+        results.RemoveIf([](const TNikkiDay&) { return true; });
+        return;
+    }
+    const std::boyer_moore_horspool_searcher searcher(word.begin(), word.end());
+    results.RemoveIf(
+        [&](const TNikkiDay& e) { return std::search(e.Text.begin(), e.Text.end(), searcher) == e.Text.end(); });
 }
 
 void ApplyDateFilters(TNikkiDayRefList& results, const DateFilters& f) {

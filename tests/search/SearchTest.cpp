@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -181,6 +183,41 @@ TEST_F(Search, emptyWord_enterInTheField_andAJumpWithoutSelection) {
     testing::ClearMessages();
     d->Button3->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("日記を選択してください。")}));
+}
+
+// A long text is laid out only as far as the column can show it: what the
+// row shows, elided to the column, is what the whole text would show, at the
+// dialog's first width and after it is widened.
+TEST_F(Search, longTexts_showTheSameStartAsTheWholeText) {
+    std::string kana, mixed, emoji;
+    for (int i = 0; i < 300; ++i) {
+        kana += "あ";
+        mixed += (i % 7 == 0) ? "\r\n" : "i l ";
+        emoji += "🍅";
+    }
+    const std::string texts[] = {kana, mixed, emoji, kana.substr(0, 600) + "\r\nトマト"};
+    int day = 1;
+    for (const std::string& t : texts) {
+        Put("2012", "7", std::to_string(day++), t);
+    }
+    Open();
+    for (const int width : {640, 1400}) {
+        d->resize(width, 480);
+        QTest::qWait(1);  // the layout's resize is posted
+        QApplication::processEvents();
+        const int column = d->ListView1->horizontalHeader()->sectionSize(4);
+        const QFontMetrics metrics(d->ListView1->font());
+        for (int r = 0; r < d->RowCount(); ++r) {
+            QString whole = QString::fromStdString(d->RowEntry(r)->Text);
+            whole.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
+            whole.replace(QLatin1Char('\n'), QLatin1Char(' '));
+            const QString shown = d->Cell(r, 4);
+            EXPECT_EQ(metrics.elidedText(shown, Qt::ElideRight, column),
+                      metrics.elidedText(whole.left(shown.size() + 200), Qt::ElideRight, column))
+                << width << " " << r;
+            EXPECT_LT(metrics.horizontalAdvance(shown), 2 * column + 100) << width << " " << r << " is laid out whole";
+        }
+    }
 }
 
 TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
