@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
         TForm20 w(PrepareRun(folder, locks, notifier, clock::SystemClock()));
         w.HelpShown = [](const QUrl&) {};
         w.show();
-        Await([&] { return w.FirstStartChecked; }, "the main window did not start");
+        Await([&] { return w.FirstStartChecked && w.OkiniPageShown; }, "the main window did not start");
         Await(
             [&] {
                 return w.WebBrowser1 && w.WebBrowser1->ReadyState() >= TWebBrowser::Interactive &&

@@ -48,6 +48,8 @@ namespace {
 // The tab pages are laid out for this client size (the page control at
 // 793 x 649 less its tabs).
 constexpr QSize kSheetDesign(785, 621);
+// The latest the favourites page starts after the site pages did.
+constexpr int kOkiniStartLimitMs = 3000;
 
 // The help button's picture: a question mark in a blue disc.
 QIcon HelpIcon() {
@@ -367,7 +369,23 @@ void TForm20::StartPages() {
         WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
         // While the browser starts its page processes.
         Nikki->ReleaseParsedFile();
-        RefreshOkiniPage();
+        // The favourites page (its tab is not the one shown) follows once the
+        // two site pages have loaded, so that its page process does not
+        // share their start; a few seconds at most.
+        const auto startOkini = [this] {
+            if (!okiniStarted_) {
+                RefreshOkiniPageReporting();
+            }
+        };
+        for (TWebBrowser* b : {WebBrowser1, WebBrowser3}) {
+            On(b, &TWebBrowser::ReadyStateChanged, this, [this, startOkini] {
+                if (WebBrowser1->ReadyState() == TWebBrowser::Complete &&
+                    WebBrowser3->ReadyState() == TWebBrowser::Complete) {
+                    QTimer::singleShot(0, this, startOkini);
+                }
+            });
+        }
+        QTimer::singleShot(kOkiniStartLimitMs, this, startOkini);
     } catch (const std::exception& e) {
         ReportError(this, e);
     }
@@ -407,6 +425,11 @@ QUrl TForm20::OkiniPageUrl() const {
 }
 
 void TForm20::RefreshOkiniPage() {
+    okiniStarted_ = true;
+    struct Shown {
+        bool& flag;
+        ~Shown() { flag = true; }
+    } shown{OkiniPageShown};
     MakeBrowsers();
     WebBrowser2->Navigate(QUrl(QStringLiteral("about:blank")));
     WebBrowser2->WaitReady(BrowserWaitMs);

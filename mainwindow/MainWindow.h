@@ -136,6 +136,9 @@ public:
     // Set once the first-start check that follows a showing has run (the
     // first time, after the first paint and the start of the pages).
     bool FirstStartChecked = false;
+    // Set once the favourites page has been written and shown (at the start,
+    // after the two site pages have loaded).
+    bool OkiniPageShown = false;
     // The time limit of each browser wait of RefreshOkiniPage.
     int BrowserWaitMs = 10000;
     // Called by ShowHelp instead of showing the help window modally.
@@ -185,6 +188,7 @@ private:
     Anchors* okiniAnchors_;
     bool painted_ = false;
     bool pagesStarted_ = false;
+    bool okiniStarted_ = false;
     bool okiniPageFailing_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/Dialogs.h"
 #include "platform/StartUpHeap.h"
 #include "platform/XmlDocument.h"
+#include "store/DataFile.h"
 #include "store/RunStart.h"
 
 namespace harvelle::ui {
@@ -35,10 +36,13 @@ int RunProgram(int argc, char** argv) {
     memory::ReserveStartUpHeap();
     const ProgramFolder folder = ProgramFolder::OfRunningProgram();
     PrepareEnvironment(folder);
+    // The diary, the largest file by far, is parsed while the toolkit starts;
+    // the stores still load in their order once the window is made.
+    xml::RegisterEncodings();
+    DataFile::ReadAhead(folder.DataFile("nikki.xml"));
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HarvelleApplication app(argc, argv);
     InstallTranslations(app);
-    xml::RegisterEncodings();
 
     // Held until the program ends.
     const RunLocks locks = TakeRunLocks(folder);

@@ -388,8 +388,13 @@ void RegisterEncodings() {
         for (const char* alias : kShiftJisAliases) {
             xmlAddEncodingAlias("CP932", alias);
         }
-        xmlSetGenericErrorFunc(nullptr, Silence);
     });
+    // The error function is the calling thread's own.
+    thread_local const bool silenced = [] {
+        xmlSetGenericErrorFunc(nullptr, Silence);
+        return true;
+    }();
+    (void)silenced;
 }
 
 std::string LfToCrLf(std::string_view text) {

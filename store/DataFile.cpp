@@ -2,6 +2,9 @@
 
 #include <cstdio>
 #include <exception>
+#include <future>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/Clock.h"
@@ -51,24 +54,100 @@ void LogFileProblem(const std::string& what, const std::filesystem::path& file, 
 
 DataFile::~DataFile() = default;
 
+namespace {
+
+// A file parsed ahead of its load.
+struct ReadAheadResult {
+    files::FileIdentity identity;
+    bool exists = false;
+    std::unique_ptr<xml::Document> document;
+    std::string failure;
+};
+
+struct ReadAheads {
+    std::mutex mutex;
+    std::map<std::filesystem::path, std::future<ReadAheadResult>> pending;
+};
+
+ReadAheads& PendingReadAheads() {
+    static ReadAheads ahead;
+    return ahead;
+}
+
+std::optional<ReadAheadResult> TakeReadAhead(const std::filesystem::path& file) {
+    ReadAheads& ahead = PendingReadAheads();
+    std::future<ReadAheadResult> pending;
+    {
+        const std::lock_guard<std::mutex> lock(ahead.mutex);
+        const auto it = ahead.pending.find(file);
+        if (it == ahead.pending.end()) {
+            return std::nullopt;
+        }
+        pending = std::move(it->second);
+        ahead.pending.erase(it);
+    }
+    return pending.get();
+}
+
+}  // namespace
+
+void DataFile::ReadAhead(const std::filesystem::path& file) {
+    // The version is taken here, before the parse can start: a change made
+    // from now on is noticed at the next save, at worst as a copy too many.
+    const files::FileIdentity identity = files::IdentityOf(file);
+    std::future<ReadAheadResult> pending = std::async(std::launch::async, [file, identity] {
+        ReadAheadResult r;
+        r.identity = identity;
+        std::error_code ec;
+        r.exists = std::filesystem::exists(file, ec);
+        if (!r.exists) {
+            return r;
+        }
+        try {
+            r.document = std::make_unique<xml::Document>(xml::Document::Load(file));
+        } catch (const std::exception& e) {
+            r.failure = e.what();
+            if (r.failure.empty()) {
+                r.failure = "unknown failure";
+            }
+        }
+        return r;
+    });
+    ReadAheads& ahead = PendingReadAheads();
+    const std::lock_guard<std::mutex> lock(ahead.mutex);
+    ahead.pending[file] = std::move(pending);
+}
+
 void DataFile::ReleaseDocument() { kept_.reset(); }
 
 DataFile::LoadResult DataFile::Load(const char* recordName, const std::function<void(const xml::Document&)>& read,
                                     bool keepDocument) {
     ReleaseDocument();
-    // Taken before reading: a change made while the file is read is then
-    // noticed at the next save, at worst as a copy too many.
-    known_ = files::IdentityOf(path_);
-    std::error_code ec;
-    if (!std::filesystem::exists(path_, ec)) {
-        return LoadResult::Missing;
-    }
     std::unique_ptr<xml::Document> doc;
-    try {
-        doc = std::make_unique<xml::Document>(xml::Document::Load(path_));
-    } catch (const std::exception& e) {
-        ReportReadFailure(e.what());
-        return LoadResult::Unparsed;
+    if (std::optional<ReadAheadResult> ahead = TakeReadAhead(path_)) {
+        known_ = ahead->identity;
+        if (!ahead->exists) {
+            return LoadResult::Missing;
+        }
+        if (!ahead->document) {
+            ReportReadFailure(ahead->failure);
+            return LoadResult::Unparsed;
+        }
+        doc = std::move(ahead->document);
+    } else {
+        // Taken before reading: a change made while the file is read is then
+        // noticed at the next save, at worst as a copy too many.
+        known_ = files::IdentityOf(path_);
+        std::error_code ec;
+        if (!std::filesystem::exists(path_, ec)) {
+            return LoadResult::Missing;
+        }
+        try {
+            doc = std::make_unique<xml::Document>(xml::Document::Load(path_));
+        } catch (const std::exception& e) {
+            ReportReadFailure(e.what());
+            return LoadResult::Unparsed;
+        }
     }
     struct Keep {
         std::unique_ptr<xml::Document>& doc;

@@ -64,6 +64,12 @@ public:
     // that takes a while, which a caller in a hurry may spend later.
     LoadResult Load(const char* recordName, const std::function<void(const xml::Document&)>& read,
                     bool keepDocument = false);
+    // Starts parsing `file` on a thread of its own, for the start-up: the
+    // next Load of that file takes the parsed document (or the failure) from
+    // there instead of reading the file itself, and behaves exactly as if it
+    // had read it then. Its version is taken before the parse, as Load takes
+    // it, so a change made in between is noticed at the next save.
+    static void ReadAhead(const std::filesystem::path& file);
     void ReleaseDocument();
     // Whether a store swaps in what Load gave it.
     static bool TakesFresh(LoadResult r) { return r == LoadResult::Partial || r == LoadResult::Loaded; }

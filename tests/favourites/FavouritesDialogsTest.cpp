@@ -112,8 +112,8 @@ protected:
         w->BrowserWaitMs = 3000;
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        // The favourites page is made right after the first paint.
-        ASSERT_TRUE(test::WaitFor([&] { return w->FirstStartChecked; }));
+        // The favourites page is made once the site pages have loaded.
+        ASSERT_TRUE(test::WaitFor([&] { return w->FirstStartChecked && w->OkiniPageShown; }));
     }
     void TearDown() override { w.reset(); }
     std::string Page() { return test::ReadBytes(program.DataFile("OkiniList.html")); }

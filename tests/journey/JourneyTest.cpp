@@ -198,7 +198,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
     w->FirstStartDialog = [&](TNikki&) { return firstStartAgain = true; };
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    ASSERT_TRUE(test::WaitFor([&] { return w->FirstStartChecked; }));
+    ASSERT_TRUE(test::WaitFor([&] { return w->FirstStartChecked && w->OkiniPageShown; }));
     EXPECT_FALSE(firstStartAgain);
     EXPECT_EQ(w->MyStringGrid1->Cell(1, 0),
               QStringLiteral("【15日(火)(晴れ)】大根を収穫した。\n\nほうれん草の種まき。"));

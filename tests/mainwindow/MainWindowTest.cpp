@@ -48,6 +48,8 @@ protected:
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         ASSERT_TRUE(test::WaitFor([&] { return w.FirstStartChecked; }));  // it runs after the showing
+        // The favourites page follows the two site pages.
+        ASSERT_TRUE(test::WaitFor([&] { return w.OkiniPageShown; }));
     }
 
     std::vector<bool> DiaryButtons(TForm20& w) {

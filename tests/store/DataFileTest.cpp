@@ -2,11 +2,13 @@
 // cause of every failure on standard error.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 
 #include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "store/DataFile.h"
 #include "store/Nikki.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateStore.h"
@@ -80,40 +82,77 @@ std::string Doc(const std::string& body) {
     return "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\r\n<data>" + body + "</data>\r\n";
 }
 
+// The same with the file parsed ahead of the load, as the start-up does for
+// the diary: a load that takes a parse made before it behaves the same.
 TEST(DataFileFrame, everyStore_followsOneClearingRule_andLogsTheCause) {
-    for (const StoreCase& c : Cases()) {
-        SCOPED_TRACE(c.file);
-        test::TempFolder tmp;
-        const ProgramFolder program = tmp.Program();
-        c.prepare(program);
-        const auto path = program.DataFile(c.file);
-        test::RecordingNotifier notifier;
+    for (const bool ahead : {false, true}) {
+        for (const StoreCase& c : Cases()) {
+            SCOPED_TRACE(std::string(c.file) + (ahead ? " read ahead" : ""));
+            test::TempFolder tmp;
+            const ProgramFolder program = tmp.Program();
+            c.prepare(program);
+            const auto path = program.DataFile(c.file);
+            test::RecordingNotifier notifier;
+            const auto loadAndCount = [&] {
+                if (ahead) {
+                    DataFile::ReadAhead(path);
+                }
+                return c.loadAndCount(program, notifier, true);
+            };
 
-        // No file: what is in memory stays, and nobody is told.
-        EXPECT_EQ(c.loadAndCount(program, notifier, true), 1u);
-        EXPECT_TRUE(notifier.texts.empty());
+            // No file: what is in memory stays, and nobody is told.
+            EXPECT_EQ(loadAndCount(), 1u);
+            EXPECT_TRUE(notifier.texts.empty());
 
-        // A complete file replaces what was in memory.
-        test::WriteBytes(path, Doc(std::string(c.goodRecord) + c.goodRecord));
-        EXPECT_EQ(c.loadAndCount(program, notifier, true), 2u);
-        EXPECT_TRUE(notifier.texts.empty());
+            // A complete file replaces what was in memory.
+            test::WriteBytes(path, Doc(std::string(c.goodRecord) + c.goodRecord));
+            EXPECT_EQ(loadAndCount(), 2u);
+            EXPECT_TRUE(notifier.texts.empty());
 
-        // A problem in the second record: the first stays, memory is replaced.
-        test::WriteBytes(path, Doc(std::string(c.goodRecord) + c.badRecord + c.goodRecord));
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(c.loadAndCount(program, notifier, true), 1u);
-        const std::string partialLog = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(notifier.texts.size(), 1u);
-        EXPECT_NE(partialLog.find(path.string()), std::string::npos) << partialLog;
+            // A problem in the second record: the first stays, memory is replaced.
+            test::WriteBytes(path, Doc(std::string(c.goodRecord) + c.badRecord + c.goodRecord));
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(loadAndCount(), 1u);
+            const std::string partialLog = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(notifier.texts.size(), 1u);
+            EXPECT_NE(partialLog.find(path.string()), std::string::npos) << partialLog;
 
-        // A file that does not parse leaves memory as it was; the cause is logged.
-        test::WriteBytes(path, "<data><unclosed></data>");
-        testing::internal::CaptureStderr();
-        EXPECT_EQ(c.loadAndCount(program, notifier, true), 1u);
-        const std::string parseLog = testing::internal::GetCapturedStderr();
-        EXPECT_EQ(notifier.texts.size(), 2u);
-        EXPECT_NE(parseLog.find("cannot read " + path.string()), std::string::npos) << parseLog;
+            // A file that does not parse leaves memory as it was; the cause is logged.
+            test::WriteBytes(path, "<data><unclosed></data>");
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(loadAndCount(), 1u);
+            const std::string parseLog = testing::internal::GetCapturedStderr();
+            EXPECT_EQ(notifier.texts.size(), 2u);
+            EXPECT_NE(parseLog.find("cannot read " + path.string()), std::string::npos) << parseLog;
+        }
     }
+}
+
+// The diary changed by another program right after the start-up began to
+// parse it: whichever version the parse saw, the next save keeps the newer
+// one aside byte for byte before replacing it, and says so once.
+TEST(DataFileFrame, aChangeAfterTheReadAhead_isKeptAtTheNextSave) {
+    test::TempFolder tmp;
+    const ProgramFolder program = tmp.Program();
+    const auto path = program.DataFile("nikki.xml");
+    test::WriteBytes(path, Doc("<nikki_year target=\"2020\"/>"));
+    DataFile::ReadAhead(path);
+    // Replaced by a new file (a new inode), as an editor's save would.
+    const std::string newer = Doc("<nikki_year target=\"2020\"/><nikki_year target=\"2021\"/>");
+    test::WriteBytes(path.string() + ".new", newer);
+    std::filesystem::rename(path.string() + ".new", path);
+
+    test::RecordingNotifier notifier;
+    TNikki nikki(program, notifier);
+    nikki.LoadFromFile();
+    EXPECT_GE(nikki.Years.Count(), 1u);
+    nikki.AddYear("2022");
+    ASSERT_TRUE(nikki.SaveToFile());
+    const auto copies = test::FilesStartingWith(path.parent_path(), "nikki.xml.changed-elsewhere-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(test::ReadBytes(copies[0]), newer);
+    EXPECT_EQ(notifier.texts.size(), 1u);
+    EXPECT_NE(test::ReadBytes(path).find("2022"), std::string::npos);
 }
 
 TEST(DataFileFrame, failedSave_logsTheCause_andReportsFalse) {
