@@ -245,24 +245,32 @@ void TForm20::MakeBrowsers() {
     if (WebBrowser1) {
         return;
     }
+    // Each site view starts its page as soon as it is made.
     WebBrowser1 = new TWebBrowser(TabSheet1);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     WebBrowser1->SetLocalBase(siteBase_);
     infoAnchors_->Place(WebBrowser1, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+    WebBrowser1->show();  // made after the window was shown: shown with its tab
+    WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
 
     WebBrowser3 = new TWebBrowser(TabSheet7);
     WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
     WebBrowser3->SetLocalBase(siteBase_);
     osusumeAnchors_->Place(WebBrowser3, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+    WebBrowser3->show();
+    WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+}
 
+void TForm20::MakeOkiniBrowser() {
+    if (WebBrowser2) {
+        return;
+    }
     WebBrowser2 = new TWebBrowser(TabSheet6);
     WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
     WebBrowser2->SetLocalBase(siteBase_);
     WebBrowser2->AllowPage(OkiniPageUrl());
     okiniAnchors_->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
-    for (TWebBrowser* b : {WebBrowser1, WebBrowser3, WebBrowser2}) {
-        b->show();  // made after the window was shown: shown with its tab
-    }
+    WebBrowser2->show();
 }
 
 void TForm20::FormCreate() {
@@ -363,10 +371,8 @@ void TForm20::StartPages() {
     pagesStarted_ = true;
     // A failure goes to the error report, as one in the showing does.
     try {
-        MakeBrowsers();
         // The two web tabs start loading; nothing waits for them.
-        WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
-        WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+        MakeBrowsers();
         // While the browser starts its page processes.
         Nikki->ReleaseParsedFile();
         // The favourites page (its tab is not the one shown) follows once the
@@ -430,7 +436,7 @@ void TForm20::RefreshOkiniPage() {
         bool& flag;
         ~Shown() { flag = true; }
     } shown{OkiniPageShown};
-    MakeBrowsers();
+    MakeOkiniBrowser();
     WebBrowser2->Navigate(QUrl(QStringLiteral("about:blank")));
     WebBrowser2->WaitReady(BrowserWaitMs);
     const std::string styleSheet = SiteUrl(QStringLiteral("okini.css")).toString().toStdString();

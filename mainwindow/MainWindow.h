@@ -155,8 +155,10 @@ private:
     void FormCreate();
     void FormShow();
     void FormShowSteps();
-    // The browser views, once.
+    // The two site views, once, each starting its page as it is made.
     void MakeBrowsers();
+    // The favourites view, once.
+    void MakeOkiniBrowser();
     // The steps of the showing that wait for the browser: the two site pages
     // start loading and the favourites page is made and shown. Once, right
     // after the first paint.
