@@ -127,16 +127,15 @@ TEST(PictureFormats, eachFormat_keepsTheOriginal_andMakesUprightJpegCopiesAtTheF
             // Upright: the band is at the top, whatever way the picture was stored.
             const Rgb top = At(image, image.width / 2, 1);
             const Rgb below = At(image, image.width / 2, image.height * 3 / 4);
-            if (c.whiteTop) {
-                EXPECT_GT(top.r, 235) << folder;
-                EXPECT_GT(top.g, 235) << folder;
-                EXPECT_GT(top.b, 235) << folder;
-            } else {
-                EXPECT_GT(top.r, 180) << folder;
-                EXPECT_LT(top.b, 80) << folder;
-            }
-            EXPECT_LT(below.r, 80) << folder;
-            EXPECT_GT(below.b, 180) << folder;
+            // Flat areas keep their colour through every codec and the
+            // colour conversion: the red or white band, the blue below.
+            const Rgb want = c.whiteTop ? Rgb{255, 255, 255} : Rgb{230, 20, 20};
+            EXPECT_NEAR(top.r, want.r, 16) << folder;
+            EXPECT_NEAR(top.g, want.g, 16) << folder;
+            EXPECT_NEAR(top.b, want.b, 16) << folder;
+            EXPECT_NEAR(below.r, 20, 16) << folder;
+            EXPECT_NEAR(below.g, 20, 16) << folder;
+            EXPECT_NEAR(below.b, 230, 16) << folder;
         }
         // The catalogue names the copies; every reader finds them by that name.
         EXPECT_EQ(ReducedPath(f.catalogue, *p), f.Month() / "reduce" / c.copies);

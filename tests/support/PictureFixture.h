@@ -59,8 +59,13 @@ inline std::string ExifWithOrientation(int orientation) {
     return block;
 }
 
+// How the HEVC stream holds the colours: YCbCr 4:2:0 as phones write it, at
+// full or limited range, or RGB planes as they are.
+enum class HeicCoding { Ycbcr420, Ycbcr420Limited, Rgb };
+
 // orientation: the EXIF value the HEIF rotation and mirror boxes stand for.
-inline std::string MakeHeic(int w, int h, const Pattern& pattern, int orientation = 1, const AlphaPattern& alpha = {}) {
+inline std::string MakeHeic(int w, int h, const Pattern& pattern, int orientation = 1, const AlphaPattern& alpha = {},
+                            HeicCoding coding = HeicCoding::Ycbcr420) {
     auto ok = [](heif_error e) {
         if (e.code != heif_error_Ok) {
             throw std::runtime_error(std::string("libheif: ") + e.message);
@@ -84,8 +89,14 @@ inline std::string MakeHeic(int w, int h, const Pattern& pattern, int orientatio
     }
     heif_encoding_options* options = heif_encoding_options_alloc();
     options->image_orientation = static_cast<heif_orientation>(orientation);
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    nclx->matrix_coefficients =
+        coding == HeicCoding::Rgb ? heif_matrix_coefficients_RGB_GBR : heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = coding != HeicCoding::Ycbcr420Limited;
+    options->output_nclx_profile = nclx;
     ok(heif_context_encode_image(ctx, image, encoder, options, nullptr));
     heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
     heif_image_release(image);
     heif_encoder_release(encoder);
     std::string bytes;
