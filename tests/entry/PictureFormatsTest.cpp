@@ -12,6 +12,11 @@
 #include "support/PictureFixture.h"
 #include "support/TestSupport.h"
 
+// x265, libheif's HEVC encoder, keeps a few blocks per process that it never
+// frees; it runs here only to make the HEIC fixtures (the program decodes
+// HEVC and never encodes it). LeakSanitizer reads this in the sanitizer build.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libx265.so\n"; }
+
 namespace harvelle {
 namespace {
 
