@@ -1,8 +1,11 @@
 // Photo import against vipsthumbnail making the same two sizes (600 x 600 and
-// 130 x 130 boxes) from the same generated 24 and 12 megapixel JPEGs, in one
-// run. Prints the median times, their ratio and the peak memory of each.
+// 130 x 130 boxes) from the same generated pictures, in one run: 24 and 12
+// megapixel JPEGs, a 12 megapixel HEIC and a 12 megapixel PNG. Prints the
+// median times, their ratio and the peak memory of each.
 //
 //   bench_photo [work folder]
+#include <libheif/heif.h>
+#include <png.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -76,7 +80,7 @@ double Median(std::vector<double> v) {
 
 // A photo-like picture: smooth gradients with fine texture, so the encoder
 // has real work and the file has a realistic size.
-void Generate(const std::filesystem::path& file, int w, int h) {
+harvelle::RgbImage Picture(int w, int h) {
     harvelle::RgbImage img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
     std::uint32_t seed = 12345;
     for (int y = 0; y < h; ++y) {
@@ -90,7 +94,83 @@ void Generate(const std::filesystem::path& file, int w, int h) {
             p[2] = static_cast<std::uint8_t>(std::clamp(40 + 150 * y / h + noise, 0, 255));
         }
     }
-    harvelle::files::ReplaceAtomically(file, harvelle::EncodeJpeg(img));
+    return img;
+}
+
+void Check(heif_error e) {
+    if (e.code != heif_error_Ok) {
+        std::fprintf(stderr, "libheif: %s\n", e.message);
+        std::exit(1);
+    }
+}
+
+// HEVC at quality 90 through libheif's encoder, as a phone writes it.
+std::string EncodeHeic(const harvelle::RgbImage& img) {
+    heif_context* ctx = heif_context_alloc();
+    heif_encoder* encoder = nullptr;
+    Check(heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder));
+    heif_encoder_set_lossy_quality(encoder, 90);
+    heif_encoder_set_logging_level(encoder, 0);
+    heif_image* image = nullptr;
+    Check(heif_image_create(img.width, img.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image));
+    Check(heif_image_add_plane(image, heif_channel_interleaved, img.width, img.height, 8));
+    int stride = 0;
+    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
+    for (int y = 0; y < img.height; ++y) {
+        std::memcpy(plane + static_cast<std::size_t>(y) * stride, &img.rgb[static_cast<std::size_t>(y) * img.width * 3],
+                    static_cast<std::size_t>(img.width) * 3);
+    }
+    // YCbCr 4:2:0 with the BT.601 matrix at full range, as phones write it.
+    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
+    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
+    nclx->full_range_flag = 1;
+    heif_encoding_options* options = heif_encoding_options_alloc();
+    options->output_nclx_profile = nclx;
+    Check(heif_context_encode_image(ctx, image, encoder, options, nullptr));
+    heif_encoding_options_free(options);
+    heif_nclx_color_profile_free(nclx);
+    heif_image_release(image);
+    heif_encoder_release(encoder);
+    std::string bytes;
+    heif_writer writer{};
+    writer.writer_api_version = 1;
+    writer.write = [](heif_context*, const void* data, size_t size, void* user) {
+        static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
+        return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+    };
+    Check(heif_context_write(ctx, &writer, &bytes));
+    heif_context_free(ctx);
+    return bytes;
+}
+
+// RGB, 8 bits, libpng's default compression and filters.
+std::string EncodePng(const harvelle::RgbImage& img) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::string bytes;
+    png_set_write_fn(
+        png, &bytes,
+        [](png_structp p, png_bytep data, png_size_t n) {
+            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
+        },
+        [](png_structp) {});
+    png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < img.height; ++y) {
+        png_write_row(png, &img.rgb[static_cast<std::size_t>(y) * img.width * 3]);
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return bytes;
+}
+
+void Generate(const std::filesystem::path& file, int w, int h) {
+    const harvelle::RgbImage img = Picture(w, h);
+    const std::string ext = file.extension().string();
+    harvelle::files::ReplaceAtomically(file, ext == ".heic"  ? EncodeHeic(img)
+                                             : ext == ".png" ? EncodePng(img)
+                                                             : harvelle::EncodeJpeg(img));
 }
 
 }  // namespace
@@ -105,8 +185,12 @@ int main(int argc, char** argv) {
     struct Input {
         const char* name;
         int w, h;
+        const char* goal;
     };
-    for (const Input in : {Input{"24mp.jpg", 6000, 4000}, Input{"12mp.jpg", 4000, 3000}}) {
+    for (const Input in : {Input{"24mp.jpg", 6000, 4000, "goal <= 0.4; peak goal < 30 MB for 24 MP"},
+                           Input{"12mp.jpg", 4000, 3000, "goal <= 0.4"},
+                           Input{"12mp.heic", 4000, 3000, "goal <= 0.5; peak goal < 60 MB"},
+                           Input{"12mp.png", 4000, 3000, "goal <= 0.5; peak goal < 60 MB"}}) {
         const fs::path file = work / in.name;
         if (!fs::exists(file)) {
             // In a child: a process's peak memory passes on to what it starts,
@@ -138,7 +222,7 @@ int main(int argc, char** argv) {
         std::printf("%s (%dx%d, %.1f MB file)\n", in.name, in.w, in.h, fs::file_size(file) / 1e6);
         std::printf("  import          %8.1f ms   peak %6.1f MB\n", o, oursPeak / 1024.0);
         std::printf("  vipsthumbnail   %8.1f ms   peak %6.1f MB (two runs, one per size)\n", v, vipsPeak / 1024.0);
-        std::printf("  ratio           %8.2f   (goal <= 0.4; peak goal < 30 MB for 24 MP)\n", o / v);
+        std::printf("  ratio           %8.2f   (%s)\n", o / v, in.goal);
     }
     return 0;
 }

@@ -2,13 +2,19 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDropEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShowEvent>
+#include <QTimer>
+#include <QUrl>
+#include <functional>
 
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
@@ -34,6 +40,11 @@ namespace {
 constexpr QSize kDesign(522, 450);
 constexpr int kStripHeight = 143;
 
+// Phones write the extensions in capitals, and the file dialog tells case apart.
+const QString kPhotoFilter = QStringLiteral(
+    "写真 (*.jpg *.jpeg *.jpe *.heic *.heif *.hif *.png *.webp *.JPG *.JPEG *.JPE *.HEIC *.HEIF *.HIF *.PNG *.WEBP);;"
+    "JPEG イメージファイル (*.jpg *.jpeg *.jpe);;すべてのファイル (*)");
+
 QComboBox* MakeList(Anchors* a, QWidget* parent, const char* name, QRect geometry, int rows, int px,
                     int edges = AnchorLeft | AnchorTop) {
     auto* c = new QComboBox(parent);
@@ -55,6 +66,63 @@ protected:
         p.setPen(QPen(QColor(128, 128, 128), 1, Qt::DotLine));
         p.drawLine(0, 0, 0, height());
     }
+};
+
+// Files dragged from the desktop's file manager onto the photo strip (or the
+// photo button, which is there also while the strip is hidden). The import
+// runs once the drop has been answered, so that the file manager is not kept
+// waiting for it.
+class PictureDrop final : public QObject {
+public:
+    PictureDrop(QWidget* target, std::function<void(const QStringList&)> import)
+        : QObject(target), import_(std::move(import)) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* e = static_cast<QDropEvent*>(event);
+                if (!LocalFiles(e->mimeData()).isEmpty()) {
+                    e->acceptProposedAction();
+                } else {
+                    e->ignore();
+                }
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* e = static_cast<QDropEvent*>(event);
+                const QStringList files = LocalFiles(e->mimeData());
+                if (files.isEmpty()) {
+                    e->ignore();
+                    return true;
+                }
+                e->acceptProposedAction();
+                QTimer::singleShot(0, this, Guarded(this, [this, files] { import_(files); }));
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    static QStringList LocalFiles(const QMimeData* mime) {
+        QStringList files;
+        if (mime && mime->hasUrls()) {
+            for (const QUrl& url : mime->urls()) {
+                if (url.isLocalFile()) {
+                    files.push_back(url.toLocalFile());
+                }
+            }
+        }
+        return files;
+    }
+
+    std::function<void(const QStringList&)> import_;
 };
 
 }  // namespace
@@ -170,6 +238,8 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
         this, Panel1, [this](TTurboImage* image) { TurboImage1Click(image); },
         [this](QPushButton* button) { Button5Click(button); });
     new FirstShow(this, [this] { FormShow(); });
+    new PictureDrop(ScrollBox1->viewport(), [this](const QStringList& files) { ImportFiles(files); });
+    new PictureDrop(BitBtn2, [this](const QStringList& files) { ImportFiles(files); });
 }
 
 TForm21::~TForm21() = default;
@@ -345,30 +415,78 @@ void TForm21::Button3Click() {
 // ---- photos -----------------------------------------------------------------
 
 void TForm21::BitBtn2Click() {
-    const QString picked = AskOpenFileName(this, QStringLiteral("写真を取り込む"), QString(),
-                                           QStringLiteral("JPEG イメージファイル (*.jpg *.jpeg *.jpe)"));
-    if (picked.isEmpty()) {
-        return;
+    const QStringList picked = AskOpenFileNames(this, QStringLiteral("写真を取り込む"), QString(), kPhotoFilter);
+    if (!picked.isEmpty()) {
+        ImportFiles(picked);
     }
+}
+
+void TForm21::ImportFiles(const QStringList& files) {
     if (!ScrollBox1->isVisibleTo(this)) {
         ShowStrip(true);
     }
-    try {
-        BusyCursor busy;
-        const auto askDamaged = [this] {
-            QApplication::setOverrideCursor(Qt::ArrowCursor);
-            const Answer a =
-                ShowMessage(this, QStringLiteral("写真の一部が壊れている可能性があります。取り込みますか？"),
-                            Icon::Warning, Buttons::YesNo);
-            QApplication::restoreOverrideCursor();
-            return a == Answer::Yes;
-        };
-        const TNikkiPhoto* record = ImportPhoto(*PhotoList, picked.toStdString(), ImportMonth(*Clock), askDamaged);
-        if (record) {
-            PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true);
+    const auto askDamaged = [this] {
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const Answer a = ShowMessage(this, QStringLiteral("写真の一部が壊れている可能性があります。取り込みますか？"),
+                                     Icon::Warning, Buttons::YesNo);
+        QApplication::restoreOverrideCursor();
+        return a == Answer::Yes;
+    };
+    if (files.size() == 1) {
+        try {
+            BusyCursor busy;
+            const TNikkiPhoto* record =
+                ImportPhoto(*PhotoList, files.front().toStdString(), ImportMonth(*Clock), askDamaged);
+            if (record) {
+                PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true);
+            }
+        } catch (const std::exception& e) {
+            ReportError(this, e);
         }
-    } catch (const std::exception& e) {
-        ReportError(this, e);
+        return;
+    }
+    std::vector<std::filesystem::path> paths;
+    for (const QString& f : files) {
+        paths.emplace_back(f.toStdString());
+    }
+    std::unique_ptr<QProgressDialog> progress;
+    if (files.size() > 2) {
+        progress = std::make_unique<QProgressDialog>(QString(), QStringLiteral("中止"), 0, files.size(), this);
+        progress->setObjectName(QStringLiteral("ImportProgress"));
+        progress->setWindowTitle(QStringLiteral("写真を取り込んでいます"));
+        progress->setWindowModality(Qt::WindowModal);
+        progress->setMinimumDuration(0);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+    }
+    std::vector<ImportOutcome> outcomes;
+    {
+        BusyCursor busy;
+        outcomes = ImportPhotos(*PhotoList, paths, ImportMonth(*Clock), askDamaged, [&](std::size_t i) {
+            if (!progress) {
+                return true;
+            }
+            progress->setLabelText(QStringLiteral("写真を取り込んでいます（%1 / %2）\n%3")
+                                       .arg(i + 1)
+                                       .arg(files.size())
+                                       .arg(ToQ(paths[i].filename().string())));
+            progress->setValue(static_cast<int>(i));
+            QApplication::processEvents();
+            return !progress->wasCanceled();
+        });
+        if (progress) {
+            progress->setValue(progress->maximum());
+            progress->close();
+        }
+    }
+    for (const ImportOutcome& o : outcomes) {
+        if (o.record) {
+            PhotoStrip->AddThumbnail(o.record->No, ThumbnailPath(*PhotoList, *o.record), true);
+        }
+    }
+    const std::string failed = FailedImportsText(outcomes);
+    if (!failed.empty()) {
+        ShowMessage(this, ToQ(failed), Icon::Warning);
     }
 }
 

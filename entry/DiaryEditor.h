@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <memory>
 #include <string>
@@ -78,6 +79,10 @@ public:
     void Button3Click();
     void Button1Click();
     void BitBtn2Click();
+    // Imports picked or dropped files in their order, each as its own photo:
+    // a progress dialog for more than two files, which stops between files
+    // when cancelled; the files that fail are named in one message.
+    void ImportFiles(const QStringList& files);
     void TurboImage1Click(TTurboImage* image);
     void Button5Click(QPushButton* button);
 

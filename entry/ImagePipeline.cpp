@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "entry/PictureDecoders.h"
 #include "platform/FileSafety.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/SystemMemory.h"
@@ -113,23 +114,6 @@ struct Header {
     int orientation = 1;  // EXIF, 1..8
 };
 
-// EXIF orientation 1..8 of an APP1 block; 0 when the block is no EXIF libexif reads.
-int ExifOrientation(const std::string& block) {
-    ExifData* exif = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(block.data()),
-                                             static_cast<unsigned int>(block.size()));
-    if (!exif) {
-        return 0;
-    }
-    int orientation = 1;
-    if (ExifEntry* e = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
-        if (e->format == EXIF_FORMAT_SHORT && e->components >= 1) {
-            orientation = exif_get_short(e->data, exif_data_get_byte_order(exif));
-        }
-    }
-    exif_data_unref(exif);
-    return orientation >= 1 && orientation <= 8 ? orientation : 1;
-}
-
 bool IsFrameMarker(int m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
 
 void ReadFrame(const std::string& p, int marker, Header& h) {
@@ -224,7 +208,7 @@ Header ParseHeader(const ByteSource& source) {
         } else if (marker == 0xE1 && !haveExif && length >= 6) {
             const std::string block = c.Take(length);
             if (std::memcmp(block.data(), "Exif\0\0", 6) == 0) {
-                if (const int o = ExifOrientation(block)) {
+                if (const int o = pictures::ExifOrientation(block)) {
                     h.orientation = o;
                     haveExif = true;
                 }
@@ -238,21 +222,13 @@ Header ParseHeader(const ByteSource& source) {
     }
 }
 
-bool SwapsSides(int orientation) { return orientation >= 5; }
+using pictures::SwapsSides;
 
 Size UprightSize(const Header& h) {
     return SwapsSides(h.orientation) ? Size{h.height, h.width} : Size{h.width, h.height};
 }
 
-void CheckPixels(const Header& h) {
-    const std::int64_t pixels = static_cast<std::int64_t>(h.width) * h.height;
-    if (pixels > kMaxPixels) {
-        throw PhotoError(PhotoError::Kind::TooLarge,
-                         "写真が大きすぎます（" + std::to_string(h.width) + " × " + std::to_string(h.height) +
-                             " 画素）。2 億 5000 万画素までの写真を取り込めます。",
-                         std::to_string(pixels) + " pixels");
-    }
-}
+void CheckPixels(const Header& h) { pictures::CheckPixelLimit(h.width, h.height); }
 
 Header FileHeader(const files::ReadOnlyFile& file) {
     FileSource source(file);
@@ -318,6 +294,146 @@ std::vector<std::uint8_t> CmykToRgb(const std::vector<std::uint8_t>& cmyk, bool 
     return rgb;
 }
 
+struct Decoded {
+    RgbImage image;  // upright
+    bool damaged = false;
+    std::string damage;
+};
+
+// Decodes the bytes whose header was read, at the smallest DCT scale whose
+// upright size still covers `cover` in both directions (full size for {0, 0}).
+Decoded Decode(std::string_view bytes, const Header& h, Size cover) {
+    const Size stored = SwapsSides(h.orientation) ? Size{cover.height, cover.width} : cover;
+    tjscalingfactor scale{1, 1};
+    if (stored.width > 0 && stored.height > 0) {
+        int count = 0;
+        const tjscalingfactor* factors = tjGetScalingFactors(&count);
+        std::int64_t best = static_cast<std::int64_t>(h.width) * h.height;
+        for (int i = 0; i < count; ++i) {
+            const tjscalingfactor f = factors[i];
+            if (f.num > f.denom) {
+                continue;  // no enlarging
+            }
+            const int sw = TJSCALED(h.width, f), sh = TJSCALED(h.height, f);
+            if (sw >= stored.width && sh >= stored.height && static_cast<std::int64_t>(sw) * sh < best) {
+                best = static_cast<std::int64_t>(sw) * sh;
+                scale = f;
+            }
+        }
+    }
+    const Size out{TJSCALED(h.width, scale), TJSCALED(h.height, scale)};
+    pictures::CheckMemory(DecodeMemory(h, out), h.width, h.height);
+
+    const bool fourColour = h.components == 4;
+    const int format = fourColour ? TJPF_CMYK : TJPF_RGB;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(out.width) * out.height *
+                                     static_cast<std::size_t>(tjPixelSize[format]));
+    Decoded d;
+    TjHandle tj(tjInitDecompress());
+    // The codec asks for no more than out's size: it picks the largest scale
+    // that fits, which is the one chosen above for the header read here.
+    if (tjDecompress2(tj, reinterpret_cast<const unsigned char*>(bytes.data()),
+                      static_cast<unsigned long>(bytes.size()), pixels.data(), out.width, 0, out.height, format,
+                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0) {
+        const std::string cause = tjGetErrorStr2(tj);
+        if (tjGetErrorCode(tj) != TJERR_WARNING) {
+            NotJpeg(cause);
+        }
+        // A warning: the picture decoded to the end, with what could not be
+        // read filled in.
+        d.damaged = true;
+        d.damage = cause;
+    }
+    RgbImage image{out.width, out.height, fourColour ? CmykToRgb(pixels, h.adobe) : std::move(pixels)};
+    d.image = pictures::Upright(std::move(image), h.orientation);
+    return d;
+}
+
+// A file's header and then its bytes: nothing past the header is read before
+// the header has been checked.
+template <typename Use>
+auto WithFile(const std::filesystem::path& file, Use use) {
+    try {
+        Header h;
+        {
+            const files::ReadOnlyFile f(file);
+            h = FileHeader(f);
+        }
+        CheckPixels(h);
+        const files::MappedFile mapped(file);
+        const std::string_view bytes = mapped.Bytes();
+        // The bytes now in hand decide; their header is in memory already.
+        MemorySource source(bytes);
+        return use(bytes, ParseHeader(source));
+    } catch (const files::FileError& e) {
+        throw PhotoError(PhotoError::Kind::Unreadable, "写真のファイルを開けませんでした: " + file.string(), e.what());
+    }
+}
+
+}  // namespace
+
+namespace pictures {
+
+void Broken(PictureFormat format, const std::string& cause) {
+    switch (format) {
+        case PictureFormat::Jpeg:
+            NotJpeg(cause);
+        case PictureFormat::Heif:
+            throw PhotoError(PhotoError::Kind::NotJpeg,
+                             "写真を読み込めませんでした。HEIC ファイルが壊れているか、読めない種類の HEIF です。",
+                             cause);
+        case PictureFormat::Png:
+            throw PhotoError(PhotoError::Kind::NotJpeg, "写真を読み込めませんでした。PNG ファイルが壊れています。",
+                             cause);
+        case PictureFormat::Webp:
+            throw PhotoError(PhotoError::Kind::NotJpeg, "写真を読み込めませんでした。WebP ファイルが壊れています。",
+                             cause);
+        case PictureFormat::Unknown:
+            break;
+    }
+    throw PhotoError(PhotoError::Kind::NotJpeg,
+                     "写真を読み込めませんでした。JPEG・HEIC・PNG・WebP のどれでもないか、ファイルが壊れています。",
+                     cause);
+}
+
+// EXIF orientation 1..8 of an APP1 block; 0 when the block is no EXIF libexif reads.
+int ExifOrientation(std::string_view block) {
+    ExifData* exif = exif_data_new_from_data(reinterpret_cast<const unsigned char*>(block.data()),
+                                             static_cast<unsigned int>(block.size()));
+    if (!exif) {
+        return 0;
+    }
+    int orientation = 1;
+    if (ExifEntry* e = exif_data_get_entry(exif, EXIF_TAG_ORIENTATION)) {
+        if (e->format == EXIF_FORMAT_SHORT && e->components >= 1) {
+            orientation = exif_get_short(e->data, exif_data_get_byte_order(exif));
+        }
+    }
+    exif_data_unref(exif);
+    return orientation >= 1 && orientation <= 8 ? orientation : 1;
+}
+
+void CheckPixelLimit(std::int64_t width, std::int64_t height) {
+    const std::int64_t pixels = width * height;
+    if (pixels > kMaxPixels) {
+        throw PhotoError(PhotoError::Kind::TooLarge,
+                         "写真が大きすぎます（" + std::to_string(width) + " × " + std::to_string(height) +
+                             " 画素）。2 億 5000 万画素までの写真を取り込めます。",
+                         std::to_string(pixels) + " pixels");
+    }
+}
+
+void CheckMemory(std::uint64_t need, std::int64_t width, std::int64_t height) {
+    const std::uint64_t available = memory::Available();
+    if (need > available) {
+        throw PhotoError(PhotoError::Kind::TooLargeForMemory,
+                         "写真が大きすぎて、このコンピューターのメモリーでは読み込めません（" + std::to_string(width) +
+                             " × " + std::to_string(height) + " 画素、約 " +
+                             std::to_string((need + (1u << 20) - 1) >> 20) + " MB 必要）。",
+                         "needs " + std::to_string(need) + " bytes, " + std::to_string(available) + " available");
+    }
+}
+
 // Turns the stored pixels upright for an EXIF orientation.
 RgbImage Upright(RgbImage in, int orientation) {
     if (orientation == 1) {
@@ -368,91 +484,7 @@ RgbImage Upright(RgbImage in, int orientation) {
     return out;
 }
 
-struct Decoded {
-    RgbImage image;  // upright
-    bool damaged = false;
-    std::string damage;
-};
-
-// Decodes the bytes whose header was read, at the smallest DCT scale whose
-// upright size still covers `cover` in both directions (full size for {0, 0}).
-Decoded Decode(std::string_view bytes, const Header& h, Size cover) {
-    const Size stored = SwapsSides(h.orientation) ? Size{cover.height, cover.width} : cover;
-    tjscalingfactor scale{1, 1};
-    if (stored.width > 0 && stored.height > 0) {
-        int count = 0;
-        const tjscalingfactor* factors = tjGetScalingFactors(&count);
-        std::int64_t best = static_cast<std::int64_t>(h.width) * h.height;
-        for (int i = 0; i < count; ++i) {
-            const tjscalingfactor f = factors[i];
-            if (f.num > f.denom) {
-                continue;  // no enlarging
-            }
-            const int sw = TJSCALED(h.width, f), sh = TJSCALED(h.height, f);
-            if (sw >= stored.width && sh >= stored.height && static_cast<std::int64_t>(sw) * sh < best) {
-                best = static_cast<std::int64_t>(sw) * sh;
-                scale = f;
-            }
-        }
-    }
-    const Size out{TJSCALED(h.width, scale), TJSCALED(h.height, scale)};
-    const std::uint64_t need = DecodeMemory(h, out);
-    const std::uint64_t available = memory::Available();
-    if (need > available) {
-        throw PhotoError(PhotoError::Kind::TooLargeForMemory,
-                         "写真が大きすぎて、このコンピューターのメモリーでは読み込めません（" +
-                             std::to_string(h.width) + " × " + std::to_string(h.height) + " 画素、約 " +
-                             std::to_string(DivUp(need, 1u << 20)) + " MB 必要）。",
-                         "needs " + std::to_string(need) + " bytes, " + std::to_string(available) + " available");
-    }
-
-    const bool fourColour = h.components == 4;
-    const int format = fourColour ? TJPF_CMYK : TJPF_RGB;
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(out.width) * out.height *
-                                     static_cast<std::size_t>(tjPixelSize[format]));
-    Decoded d;
-    TjHandle tj(tjInitDecompress());
-    // The codec asks for no more than out's size: it picks the largest scale
-    // that fits, which is the one chosen above for the header read here.
-    if (tjDecompress2(tj, reinterpret_cast<const unsigned char*>(bytes.data()),
-                      static_cast<unsigned long>(bytes.size()), pixels.data(), out.width, 0, out.height, format,
-                      TJFLAG_ACCURATEDCT | TJFLAG_LIMITSCANS) != 0) {
-        const std::string cause = tjGetErrorStr2(tj);
-        if (tjGetErrorCode(tj) != TJERR_WARNING) {
-            NotJpeg(cause);
-        }
-        // A warning: the picture decoded to the end, with what could not be
-        // read filled in.
-        d.damaged = true;
-        d.damage = cause;
-    }
-    RgbImage image{out.width, out.height, fourColour ? CmykToRgb(pixels, h.adobe) : std::move(pixels)};
-    d.image = Upright(std::move(image), h.orientation);
-    return d;
-}
-
-// A file's header and then its bytes: nothing past the header is read before
-// the header has been checked.
-template <typename Use>
-auto WithFile(const std::filesystem::path& file, Use use) {
-    try {
-        Header h;
-        {
-            const files::ReadOnlyFile f(file);
-            h = FileHeader(f);
-        }
-        CheckPixels(h);
-        const files::MappedFile mapped(file);
-        const std::string_view bytes = mapped.Bytes();
-        // The bytes now in hand decide; their header is in memory already.
-        MemorySource source(bytes);
-        return use(bytes, ParseHeader(source));
-    } catch (const files::FileError& e) {
-        throw PhotoError(PhotoError::Kind::Unreadable, "写真のファイルを開けませんでした: " + file.string(), e.what());
-    }
-}
-
-}  // namespace
+}  // namespace pictures
 
 Size FitToBox(Size picture, Size box) {
     const int W = picture.width, H = picture.height, MW = box.width, MH = box.height;
@@ -593,7 +625,54 @@ ScaledCopies Copies(std::string_view bytes, const Header& h) {
 
 }  // namespace
 
-ScaledCopies MakeScaledCopies(const std::filesystem::path& file) { return WithFile(file, Copies); }
+PictureFormat SniffPictureFormat(std::string_view b) {
+    auto at = [&](std::size_t offset, std::string_view magic) {
+        return b.size() >= offset + magic.size() && b.substr(offset, magic.size()) == magic;
+    };
+    if (at(0, "\xFF\xD8")) {
+        return PictureFormat::Jpeg;
+    }
+    if (at(0, "\x89PNG\r\n\x1A\n")) {
+        return PictureFormat::Png;
+    }
+    if (at(0, "RIFF") && at(8, "WEBP")) {
+        return PictureFormat::Webp;
+    }
+    // An ISO base media file whose major brand is one of the HEIF image
+    // brands (HEVC stills and sequences, the general image brands, AVIF).
+    if (at(4, "ftyp")) {
+        for (std::string_view brand :
+             {"heic", "heix", "heim", "heis", "hevc", "hevx", "hevm", "hevs", "mif1", "msf1", "avif", "avis"}) {
+            if (at(8, brand)) {
+                return PictureFormat::Heif;
+            }
+        }
+    }
+    return PictureFormat::Unknown;
+}
+
+ScaledCopies MakeScaledCopies(const std::filesystem::path& file) {
+    PictureFormat format = PictureFormat::Unknown;
+    try {
+        const files::ReadOnlyFile f(file);
+        format = SniffPictureFormat(f.ReadAt(0, kSniffBytes));
+        switch (format) {
+            case PictureFormat::Jpeg:
+                break;  // below, as it always was read
+            case PictureFormat::Heif:
+                return pictures::HeifCopies(f);
+            case PictureFormat::Png:
+                return pictures::PngCopies(f);
+            case PictureFormat::Webp:
+                return pictures::WebpCopies(f);
+            case PictureFormat::Unknown:
+                pictures::Broken(PictureFormat::Unknown, "no JPEG, HEIF, PNG or WebP signature");
+        }
+    } catch (const files::FileError& e) {
+        throw PhotoError(PhotoError::Kind::Unreadable, "写真のファイルを開けませんでした: " + file.string(), e.what());
+    }
+    return WithFile(file, Copies);
+}
 
 ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg) {
     MemorySource source(jpeg);

@@ -1,11 +1,14 @@
 #pragma once
-// Decoding, shrinking and encoding photos with libjpeg-turbo's TurboJPEG API.
-// One decode, shrunk by the codec's DCT scaling to the smallest size that
-// still covers the target box, feeds both the reduced copy and the thumbnail;
-// area averaging does the rest. EXIF orientation is applied so that both
-// copies are upright. A file's own header is read first, straight from the
-// file: what is not a JPEG, or too large to decode, is refused before the
-// rest of the file is touched.
+// Decoding, shrinking and encoding photos. JPEG goes through libjpeg-turbo's
+// TurboJPEG API: one decode, shrunk by the codec's DCT scaling to the
+// smallest size that still covers the target box, feeds both the reduced
+// copy and the thumbnail; area averaging does the rest. HEIC/HEIF (libheif),
+// PNG (libpng) and WebP (libwebp) are read too (PictureDecoders.h); whatever
+// came in, both copies are JPEG. EXIF or container orientation is applied so
+// that both copies are upright, and transparency is flattened on white. A
+// file's own header is read first, straight from the file: what is no picture
+// of these formats, or too large to decode, is refused before the rest of the
+// file is touched.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +25,7 @@ class PhotoError final : public std::runtime_error {
 public:
     enum class Kind {
         Unreadable,         // the file could not be opened or read
-        NotJpeg,            // not a JPEG, or broken beyond decoding
+        NotJpeg,            // no picture of a format read here, or broken beyond decoding
         TooLarge,           // more pixels than the limit
         TooLargeForMemory,  // within the limit, but more memory than the machine has
         Damaged,            // decodable, but the decoder found corrupt data, and it was not taken
@@ -55,6 +58,12 @@ struct Size {
 // aspect ratio (the computed side rounded half to even); never enlarged.
 Size FitToBox(Size picture, Size box);
 
+// The formats a picked picture may have, told by its first bytes.
+enum class PictureFormat { Jpeg, Heif, Png, Webp, Unknown };
+PictureFormat SniffPictureFormat(std::string_view firstBytes);
+// How many first bytes SniffPictureFormat looks at.
+inline constexpr std::size_t kSniffBytes = 32;
+
 // Pictures above this many pixels are refused right after the header is read.
 inline constexpr std::int64_t kMaxPixels = 250'000'000;
 
@@ -81,10 +90,12 @@ struct ScaledCopies {
     // filled in what it could not read; `damage` holds its words.
     bool damaged = false;
     std::string damage;
+    PictureFormat format = PictureFormat::Jpeg;  // of the file they were made from
 };
-// From a file: its header is checked before the rest is read.
+// From a file of any of the formats above: its format is told by its first
+// bytes, and its header is checked before the rest is read.
 ScaledCopies MakeScaledCopies(const std::filesystem::path& file);
-// The same from the file's bytes already in memory.
+// The same from a JPEG file's bytes already in memory.
 ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg);
 
 }  // namespace harvelle

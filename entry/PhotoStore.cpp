@@ -189,6 +189,16 @@ void MakeMonthFolder(const std::filesystem::path& month) {
     }
 }
 
+// The name of the reduced copy and the thumbnail, which the catalogue
+// records. A JPEG's copies bear the name of its kept original, whatever its
+// extension, as they always have. Another format's copies are JPEG named
+// <number>.jpg, so that everything that reads the catalogue's name as JPEG
+// (the photo view, the viewer, the same folder on Windows) keeps working; the
+// kept original keeps its own extension beside them.
+std::string CopyName(std::int64_t n, const std::string& original, PictureFormat format) {
+    return format == PictureFormat::Jpeg ? original : std::to_string(n) + ".jpg";
+}
+
 TNikkiPhoto* Import(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
                     const DamagedQuestion& askDamaged) {
     // Decode and shrink before anything is written: a bad file changes nothing.
@@ -209,7 +219,7 @@ TNikkiPhoto* Import(TNikkiPhotoList& catalogue, const std::filesystem::path& pic
     std::set<std::int64_t> used = NumbersInUse(catalogue);
     std::int64_t n = ToInt64Def(catalogue.MaxNo(), -1) + 1;
     WrittenFiles written;
-    std::string fileName;
+    std::string original, fileName;
     try {
         for (int attempt = 0;; ++attempt) {
             if (attempt == 1000) {
@@ -221,11 +231,12 @@ TNikkiPhoto* Import(TNikkiPhotoList& catalogue, const std::filesystem::path& pic
             // A file that appeared since the look above belongs to someone
             // else: step past its number.
             used.insert(n);
-            fileName = std::to_string(n) + picked.extension().string();
-            if (!files::CopyExclusively(picked, month / fileName)) {
+            original = std::to_string(n) + picked.extension().string();
+            fileName = CopyName(n, original, copies.format);
+            if (!files::CopyExclusively(picked, month / original)) {
                 continue;
             }
-            written.Add(month / fileName);
+            written.Add(month / original);
             if (!files::CreateExclusively(month / "reduce" / fileName, copies.reduced)) {
                 written.RemoveAll();
                 continue;
@@ -265,6 +276,36 @@ TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path
         }
         throw;
     }
+}
+
+std::vector<ImportOutcome> ImportPhotos(TNikkiPhotoList& catalogue, const std::vector<std::filesystem::path>& picked,
+                                        const std::string& yyyymm, const DamagedQuestion& askDamaged,
+                                        const BeforeEachImport& beforeEach) {
+    std::vector<ImportOutcome> outcomes;
+    for (std::size_t i = 0; i < picked.size(); ++i) {
+        if (beforeEach && !beforeEach(i)) {
+            break;
+        }
+        ImportOutcome o;
+        o.picked = picked[i];
+        try {
+            o.record = ImportPhoto(catalogue, picked[i], yyyymm, askDamaged);
+        } catch (const PhotoError& e) {
+            o.error = e.what();
+        }
+        outcomes.push_back(std::move(o));
+    }
+    return outcomes;
+}
+
+std::string FailedImportsText(const std::vector<ImportOutcome>& outcomes) {
+    std::string text;
+    for (const ImportOutcome& o : outcomes) {
+        if (!o.record && !o.error.empty()) {
+            text += "\n\n" + o.picked.filename().string() + "\n" + o.error;
+        }
+    }
+    return text.empty() ? text : "次の写真を取り込めませんでした。" + text;
 }
 
 }  // namespace harvelle

@@ -1,6 +1,7 @@
 #pragma once
-// The photo catalogue data/NikkiPhoto.xml and the import of a picked JPEG into
-// the photo folders data/NikkiPhoto/<yyyymm>/{,reduce/,thumbnail/}.
+// The photo catalogue data/NikkiPhoto.xml and the import of picked pictures
+// (JPEG, HEIC/HEIF, PNG, WebP) into the photo folders
+// data/NikkiPhoto/<yyyymm>/{,reduce/,thumbnail/}.
 
 #include <filesystem>
 #include <functional>
@@ -17,7 +18,11 @@ namespace harvelle {
 struct TNikkiPhoto {
     std::string No;          // photo number, decimal
     std::string FolderName;  // month folder "yyyymm"
-    std::string FileName;    // number + the picked file's extension
+    // The name of the reduced copy and the thumbnail: number + the picked
+    // file's extension for a JPEG, which its kept original bears too;
+    // number + ".jpg" for the other formats, whose original keeps its own
+    // extension.
+    std::string FileName;
 };
 
 class TNikkiPhotoList final {
@@ -55,11 +60,12 @@ private:
 // damaged scans): true imports it as it decodes.
 using DamagedQuestion = std::function<bool()>;
 
-// Imports a picked JPEG: checks and shrinks it first (a file that is not a
-// readable JPEG changes nothing), then copies it byte for byte into the month
-// folder of `yyyymm` as the next photo number, writes the 600 x 600 reduced
-// copy and the 130 x 130 thumbnail, records it in the catalogue and saves the
-// catalogue.
+// Imports a picked picture: checks and shrinks it first (a file that is not a
+// readable picture changes nothing), then copies it byte for byte into the
+// month folder of `yyyymm` as the next photo number (with its own extension),
+// writes the 600 x 600 reduced copy and the 130 x 130 thumbnail (both JPEG,
+// named as TNikkiPhoto::FileName says), records it in the catalogue and saves
+// the catalogue.
 //
 // The number is the catalogue's highest plus one, stepping past every number
 // that is in the way: one that any record uses, or whose original (of any
@@ -74,6 +80,26 @@ using DamagedQuestion = std::function<bool()>;
 // damaged picture is refused. Throws PhotoError; causes go to standard error.
 TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
                          const DamagedQuestion& askDamaged = {});
+
+// What became of one of several picked files.
+struct ImportOutcome {
+    std::filesystem::path picked;
+    TNikkiPhoto* record = nullptr;  // the new photo; nullptr when it was not imported
+    std::string error;              // why not, in the person's words; empty when declined as damaged
+};
+// Asked before each file with its place in the list; false stops the import
+// there, and the files before it stay imported.
+using BeforeEachImport = std::function<bool(std::size_t index)>;
+
+// Imports several picked files in the order given, each as its own photo
+// number. A file that fails changes nothing and the others still go in. The
+// outcomes are those of the files reached, in order.
+std::vector<ImportOutcome> ImportPhotos(TNikkiPhotoList& catalogue, const std::vector<std::filesystem::path>& picked,
+                                        const std::string& yyyymm, const DamagedQuestion& askDamaged = {},
+                                        const BeforeEachImport& beforeEach = {});
+// The message that names every file that failed, with its reason; empty when
+// none did.
+std::string FailedImportsText(const std::vector<ImportOutcome>& outcomes);
 
 // Paths of a record's copies.
 std::filesystem::path ThumbnailPath(const TNikkiPhotoList& c, const TNikkiPhoto& p);

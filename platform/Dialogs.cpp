@@ -14,7 +14,7 @@ namespace {
 struct Hooks {
     bool enabled = false;
     std::deque<Answer> answers;
-    std::deque<QString> fileNames;
+    std::deque<QStringList> fileNames;
     std::vector<testing::Shown> shown;
 };
 
@@ -27,14 +27,20 @@ Answer DefaultAnswer(Buttons b) {
     return b == Buttons::Ok ? Answer::Ok : b == Buttons::YesNo ? Answer::No : Answer::Cancel;
 }
 
-QString NextFileName() {
+QStringList NextFileNames() {
     Hooks& h = TheHooks();
     if (h.fileNames.empty()) {
         return {};
     }
-    QString name = h.fileNames.front();
+    QStringList names = h.fileNames.front();
     h.fileNames.pop_front();
-    return name;
+    names.removeAll(QString());
+    return names;
+}
+
+QString NextFileName() {
+    const QStringList names = NextFileNames();
+    return names.isEmpty() ? QString() : names.front();
 }
 
 }  // namespace
@@ -88,6 +94,13 @@ QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& 
     return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
+QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+    if (TheHooks().enabled) {
+        return NextFileNames();
+    }
+    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+}
+
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter) {
     if (TheHooks().enabled) {
         return NextFileName();
@@ -124,7 +137,8 @@ void Enable() { TheHooks().enabled = true; }
 void Disable() { TheHooks() = Hooks{}; }
 bool Enabled() { return TheHooks().enabled; }
 void PushAnswer(Answer a) { TheHooks().answers.push_back(a); }
-void PushFileName(const QString& name) { TheHooks().fileNames.push_back(name); }
+void PushFileName(const QString& name) { TheHooks().fileNames.push_back(QStringList{name}); }
+void PushFileNames(const QStringList& names) { TheHooks().fileNames.push_back(names); }
 const std::vector<Shown>& Messages() { return TheHooks().shown; }
 void ClearMessages() {
     TheHooks().shown.clear();

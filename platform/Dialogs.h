@@ -3,6 +3,7 @@
 // tests can answer them and read what the person would have seen.
 
 #include <QString>
+#include <QStringList>
 #include <deque>
 #include <exception>
 #include <vector>
@@ -19,6 +20,9 @@ Answer ShowMessage(QWidget* parent, const QString& text, Icon icon = Icon::Infor
 
 // A file-open or file-save dialog; an empty text when the person cancels.
 QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
+// A file-open dialog in which several files may be chosen; they come in the
+// order the person chose them, none when the person cancels.
+QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter);
 
 // The program-wide error report: an error's own text in a message box.
@@ -35,11 +39,14 @@ struct Shown {
 
 // While enabled no box or dialog is shown: each takes the next queued answer
 // or file name (Ok, Cancel or No, and "" when none is queued) and is recorded.
+// A dialog for several files takes the next queued list (a name pushed alone
+// is a list of one); one for a single file takes the first name of it.
 void Enable();
 void Disable();
 bool Enabled();
 void PushAnswer(Answer a);
 void PushFileName(const QString& name);
+void PushFileNames(const QStringList& names);
 const std::vector<Shown>& Messages();
 // Forgets what was shown and every answer and file name still queued.
 void ClearMessages();

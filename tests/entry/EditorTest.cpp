@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QDropEvent>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 #include <functional>
 
 #include "entry/DiaryEditor.h"
@@ -17,7 +22,7 @@
 #include "platform/TextBridge.h"
 #include "store/TilloraUtils.h"
 #include "support/GuiTestSupport.h"
-#include "support/JpegFixture.h"
+#include "support/PictureFixture.h"
 #include "support/TestSupport.h"
 
 namespace harvelle::ui {
@@ -595,6 +600,132 @@ TEST_F(Selection, changeThroughTheEditor_refillsOnOk_notOnCancel) {
     EXPECT_EQ(e->Text, "changed");
     EXPECT_EQ(d->ListBox1->item(0)->text(), QStringLiteral("[3日(金)]　changed"));
     EXPECT_EQ(All()[1]->Text, "other");
+}
+
+// Several files from one dialog: in the order chosen, each its own number;
+// more than two show a progress dialog; a file that fails is named in one
+// message and the others still go in.
+TEST_F(Editor, severalFiles_importInOrder_andTheBrokenOneIsNamed) {
+    const auto g = test::Gradient();
+    struct Case {
+        std::vector<std::pair<const char*, std::string>> files;
+        std::vector<std::string> strip;
+        bool progress;
+        const char* named;  // the file the message names; none when all went in
+    };
+    const Case cases[] = {
+        {{{"a.heic", test::MakeHeic(160, 120, g)},
+          {"壊れた.png", test::MakePng(160, 120, g).substr(0, 60)},
+          {"c.webp", test::MakeWebp(160, 120, g)}},
+         {"0", "1"},
+         true,
+         "壊れた.png"},
+        {{{"a.png", test::MakePng(160, 120, g)}, {"b.jpg", test::MakeJpeg(160, 120, g)}}, {"2", "3"}, false, nullptr},
+    };
+    auto f = New();
+    for (const Case& c : cases) {
+        testing::ClearMessages();
+        QStringList names;
+        for (const auto& [name, bytes] : c.files) {
+            const auto file = tmp.path() / name;
+            test::WriteBytes(file, bytes);
+            names.push_back(QString::fromStdString(file.string()));
+        }
+        f->PhotoStrip->RemoveThumbnail("0");
+        f->PhotoStrip->RemoveThumbnail("1");
+        bool progressSeen = false;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* p = f->findChild<QProgressDialog*>(QStringLiteral("ImportProgress"));
+            progressSeen = progressSeen || (p && p->isVisible());
+        });
+        watch.start();
+        testing::PushFileNames(names);
+        f->BitBtn2->click();
+        watch.stop();
+        EXPECT_EQ(f->PhotoStrip->PhotoNos(), c.strip);
+        EXPECT_EQ(progressSeen, c.progress);
+        if (c.named) {
+            ASSERT_EQ(testing::Messages().size(), 1u);
+            EXPECT_EQ(testing::Messages()[0].icon, Icon::Warning);
+            EXPECT_TRUE(testing::Messages()[0].text.contains(QString::fromUtf8(c.named)))
+                << testing::Messages()[0].text.toStdString();
+            EXPECT_TRUE(testing::Messages()[0].text.contains(QStringLiteral("PNG ファイルが壊れています")));
+        } else {
+            EXPECT_TRUE(testing::Messages().empty());
+        }
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "0.heic"));
+    EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "thumbnail" / "0.jpg"));
+    EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "1.webp"));
+    EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "2.png"));
+}
+
+TEST_F(Editor, severalFiles_cancelledInTheProgressDialog_stopsBetweenFiles) {
+    auto f = New();
+    QStringList names;
+    for (const char* name : {"a.png", "b.png", "c.png", "d.png"}) {
+        const auto file = tmp.path() / name;
+        test::WriteBytes(file, test::MakePng(120, 90, test::Gradient()));
+        names.push_back(QString::fromStdString(file.string()));
+    }
+    // The person presses 中止 while the second file is up.
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        auto* p = f->findChild<QProgressDialog*>(QStringLiteral("ImportProgress"));
+        if (p && p->isVisible() && p->value() == 1) {
+            p->cancel();
+        }
+    });
+    press.start();
+    testing::PushFileNames(names);
+    f->BitBtn2->click();
+    press.stop();
+    EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
+    EXPECT_EQ(photos.Count(), 1u);
+    EXPECT_TRUE(testing::Messages().empty());
+}
+
+// Picture files dropped from the file manager onto the photo button (the strip
+// is hidden before the first photo) and then onto the strip.
+TEST_F(Editor, droppedPictureFiles_areImportedLikePickedOnes) {
+    auto f = New();
+    auto drop = [&](QWidget* target, const std::vector<std::string>& names) {
+        QList<QUrl> urls;
+        for (const std::string& name : names) {
+            const auto file = tmp.path() / name;
+            test::WriteBytes(file, name.ends_with(".heic") ? test::MakeHeic(200, 150, test::Gradient())
+                                                           : test::MakePng(200, 150, test::Gradient()));
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(file.string())));
+        }
+        QMimeData mime;
+        mime.setUrls(urls);
+        QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &dropped);
+        EXPECT_TRUE(dropped.isAccepted());
+    };
+    drop(f->BitBtn2, {"first.heic"});
+    ASSERT_TRUE(test::WaitFor([&] { return f->PhotoStrip->Count() == 1; }));
+    EXPECT_TRUE(f->ScrollBox1->isVisibleTo(f.get()));
+    drop(f->ScrollBox1->viewport(), {"second.png", "third.heic"});
+    ASSERT_TRUE(test::WaitFor([&] { return f->PhotoStrip->Count() == 3; }));
+    EXPECT_EQ(f->PhotoStrip->PhotoNos(), (std::vector<std::string>{"0", "1", "2"}));
+    EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "1.png"));
+    EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "reduce" / "2.jpg"));
+
+    // Text without files is not taken.
+    QMimeData text;
+    text.setText(QStringLiteral("トマト"));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(f->ScrollBox1->viewport(), &enter);
+    EXPECT_FALSE(enter.isAccepted());
+    EXPECT_TRUE(testing::Messages().empty());
 }
 
 }  // namespace

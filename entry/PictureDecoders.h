@@ -1,0 +1,95 @@
+#pragma once
+// What the readers of the picture formats share with the JPEG path, and the
+// readers of HEIC/HEIF, PNG and WebP themselves. Each reader checks the
+// picture's size from its header before any pixel is decoded, checks the
+// memory the decode takes against what the machine has, and hands the
+// decoded rows, flattened on white, to a CopyMaker that area-averages them
+// into the two copies while they arrive: the whole picture is held at full
+// size only where the format's decoder needs it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry/ImagePipeline.h"
+
+namespace harvelle::files {
+class ReadOnlyFile;
+}
+
+namespace harvelle::pictures {
+
+// The person's text for a picture of this format that cannot be decoded.
+[[noreturn]] void Broken(PictureFormat format, const std::string& cause);
+// Refuses a picture above kMaxPixels.
+void CheckPixelLimit(std::int64_t width, std::int64_t height);
+// Refuses a decode that needs more memory than the program may still take.
+void CheckMemory(std::uint64_t need, std::int64_t width, std::int64_t height);
+
+// EXIF orientation 1..8 of an EXIF block that starts with "Exif\0\0" and its
+// TIFF header; 0 when libexif finds no EXIF in it.
+int ExifOrientation(std::string_view block);
+// The same for a block that may lack the "Exif\0\0" start (PNG's eXIf chunk,
+// WebP's EXIF chunk hold the TIFF header alone).
+int ExifOrientationOfTiffOrExif(std::string_view block);
+inline bool SwapsSides(int orientation) { return orientation >= 5; }
+// Turns the stored pixels upright for an EXIF orientation.
+RgbImage Upright(RgbImage in, int orientation);
+
+// Area averaging of a picture that arrives row by row, top to bottom, into a
+// target no larger than the picture: each target pixel is the exact mean of
+// the source area it covers, as Shrink gives.
+class RowAverager final {
+public:
+    RowAverager(int sourceWidth, int sourceHeight, Size target);
+    void Add(const std::uint8_t* rgb);  // the next row, sourceWidth RGB pixels
+    RgbImage Result() const;
+
+private:
+    struct Tap {
+        int first = 0;
+        std::vector<float> weights;
+    };
+    int sourceHeight_;
+    Size target_;
+    double scaleY_;
+    int y_ = 0;
+    std::vector<Tap> taps_;
+    std::vector<float> row_;  // the current row, averaged across
+    std::vector<float> acc_;  // the target, summed down
+};
+
+// Both copies of an import from rows of the stored picture: the reduced copy
+// and the thumbnail are each averaged from the full-size rows, then turned
+// upright and encoded.
+class CopyMaker final {
+public:
+    CopyMaker(Size stored, int orientation, PictureFormat format);
+    CopyMaker(const CopyMaker&) = delete;
+    CopyMaker& operator=(const CopyMaker&) = delete;
+
+    void Rgb(const std::uint8_t* row);
+    // RGBA, straight or premultiplied alpha: flattened on white first.
+    void Rgba(const std::uint8_t* row, bool premultiplied);
+    ScaledCopies Finish() const;
+
+private:
+    Size stored_;
+    int orientation_;
+    PictureFormat format_;
+    Size reduced_, thumbnail_;  // upright
+    RowAverager reducedRows_, thumbnailRows_;
+    std::vector<std::uint8_t> flat_;
+};
+
+// Flattens one row of RGBA on white into RGB.
+void FlattenOnWhite(const std::uint8_t* rgba, std::uint8_t* rgb, int width, bool premultiplied);
+
+// The readers. Each reads the file's header through `file`, then the rest.
+// Throw PhotoError.
+ScaledCopies HeifCopies(const files::ReadOnlyFile& file);
+ScaledCopies PngCopies(const files::ReadOnlyFile& file);
+ScaledCopies WebpCopies(const files::ReadOnlyFile& file);
+
+}  // namespace harvelle::pictures

@@ -1,0 +1,203 @@
+// PNG through libpng, read piece by piece from the file. The header (IHDR and
+// the chunks before the first IDAT) is read and checked before any pixel is
+// decoded; a picture that is not interlaced is then decoded one row at a time
+// straight into the copies, so memory stays at a few rows whatever its size.
+// An interlaced one needs all of its rows until the last pass.
+//
+// libpng reports errors by longjmp: the functions that call into it keep
+// their state in a PngJob and hold no locals with destructors.
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+
+#include "entry/PictureDecoders.h"
+#include "platform/FileSafety.h"
+#include "platform/ReadOnlyFile.h"
+
+namespace harvelle::pictures {
+namespace {
+
+constexpr std::size_t kReadChunk = 256u << 10;
+
+struct PngJob {
+    const files::ReadOnlyFile* file = nullptr;
+    std::uint64_t offset = 0;  // of buffer's first byte
+    std::string buffer;
+    std::size_t used = 0;
+    bool readFailed = false;
+    std::string readCause;
+    char message[256] = {};
+
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+
+    // From the header.
+    png_uint_32 width = 0, height = 0;
+    int interlace = PNG_INTERLACE_NONE;
+    int orientation = 1;
+    int channels = 3;  // after the transformations: 3 RGB or 4 RGBA
+
+    // Where the rows go.
+    CopyMaker* maker = nullptr;
+    std::vector<std::uint8_t>* whole = nullptr;  // interlaced only: every row
+    std::vector<std::uint8_t>* row = nullptr;
+
+    ~PngJob() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+void OnError(png_structp png, png_const_charp text) {
+    auto* job = static_cast<PngJob*>(png_get_error_ptr(png));
+    std::strncpy(job->message, text ? text : "libpng error", sizeof job->message - 1);
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+// Fills libpng's requests from the file, a chunk at a time.
+void OnRead(png_structp png, png_bytep out, png_size_t n) {
+    auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+    while (n > 0) {
+        if (job->used == job->buffer.size()) {
+            job->offset += job->buffer.size();
+            job->used = 0;
+            try {
+                job->buffer = job->file->ReadAt(job->offset, kReadChunk);
+            } catch (const files::FileError& e) {
+                job->readFailed = true;
+                job->readCause = e.what();
+                job->buffer.clear();
+            }
+            if (job->buffer.empty()) {
+                png_error(png, job->readFailed ? "the file could not be read" : "the file ends early");
+            }
+        }
+        const std::size_t take = std::min(n, job->buffer.size() - job->used);
+        std::memcpy(out, job->buffer.data() + job->used, take);
+        job->used += take;
+        out += take;
+        n -= take;
+    }
+}
+
+// Reads the chunks up to the first IDAT and sets up the transformations that
+// give 8-bit RGB or RGBA rows.
+bool ReadHeader(PngJob* job) {
+    if (setjmp(png_jmpbuf(job->png))) {
+        return false;
+    }
+    png_set_read_fn(job->png, job, OnRead);
+    // The pixel limit is checked by the caller; these only keep libpng from
+    // refusing large but allowed pictures.
+    png_set_user_limits(job->png, 0x7fffffffL, 0x7fffffffL);
+    png_read_info(job->png, job->info);
+    int depth = 0, colour = 0;
+    png_get_IHDR(job->png, job->info, &job->width, &job->height, &depth, &colour, &job->interlace, nullptr, nullptr);
+    png_uint_32 exifSize = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(job->png, job->info, &exifSize, &exif) != 0 && exif && exifSize > 0) {
+        job->orientation = -static_cast<int>(exifSize);  // read by the caller: no C++ here
+    }
+    png_set_expand(job->png);  // palette to RGB, tRNS to alpha, low bit depths to 8
+    png_set_scale_16(job->png);
+    png_set_gray_to_rgb(job->png);
+    if (job->interlace != PNG_INTERLACE_NONE) {
+        png_set_interlace_handling(job->png);
+    }
+    png_read_update_info(job->png, job->info);
+    job->channels = png_get_channels(job->png, job->info);
+    return true;
+}
+
+bool ReadRows(PngJob* job) {
+    if (setjmp(png_jmpbuf(job->png))) {
+        return false;
+    }
+    const std::size_t stride = static_cast<std::size_t>(job->width) * job->channels;
+    if (job->interlace == PNG_INTERLACE_NONE) {
+        for (png_uint_32 y = 0; y < job->height; ++y) {
+            png_read_row(job->png, job->row->data(), nullptr);
+            if (job->channels == 4) {
+                job->maker->Rgba(job->row->data(), false);
+            } else {
+                job->maker->Rgb(job->row->data());
+            }
+        }
+        return true;
+    }
+    const int passes = png_set_interlace_handling(job->png);
+    for (int pass = 0; pass < passes; ++pass) {
+        for (png_uint_32 y = 0; y < job->height; ++y) {
+            png_read_row(job->png, job->whole->data() + y * stride, nullptr);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+ScaledCopies PngCopies(const files::ReadOnlyFile& file) {
+    PngJob job;
+    job.file = &file;
+    job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, OnError, OnWarning);
+    if (job.png) {
+        job.info = png_create_info_struct(job.png);
+    }
+    if (!job.png || !job.info) {
+        throw PhotoError(PhotoError::Kind::NotWritten, "写真の処理を始められませんでした。", "libpng set-up failed");
+    }
+    auto fail = [&] {
+        if (job.readFailed) {
+            throw files::FileError(job.readCause);
+        }
+        Broken(PictureFormat::Png, job.message);
+    };
+    if (!ReadHeader(&job)) {
+        fail();
+    }
+    CheckPixelLimit(job.width, job.height);
+    if (job.orientation < 0) {
+        png_uint_32 exifSize = 0;
+        png_bytep exif = nullptr;
+        png_get_eXIf_1(job.png, job.info, &exifSize, &exif);
+        const int o = ExifOrientationOfTiffOrExif(std::string_view(reinterpret_cast<const char*>(exif), exifSize));
+        job.orientation = o > 0 ? o : 1;
+    }
+    const std::uint64_t pixels = static_cast<std::uint64_t>(job.width) * job.height;
+    const std::uint64_t rowBytes = static_cast<std::uint64_t>(job.width) * job.channels;
+    // libpng's rows and inflate window, the averaging weights of the two
+    // copies, and the whole picture when it is interlaced.
+    std::uint64_t need = (16u << 20) + rowBytes * 4 + static_cast<std::uint64_t>(job.width) * (3 + 2 * 8);
+    if (job.interlace != PNG_INTERLACE_NONE) {
+        need += pixels * job.channels;
+    }
+    CheckMemory(need, job.width, job.height);
+
+    CopyMaker maker({static_cast<int>(job.width), static_cast<int>(job.height)}, job.orientation, PictureFormat::Png);
+    std::vector<std::uint8_t> row(rowBytes);
+    std::vector<std::uint8_t> whole;
+    if (job.interlace != PNG_INTERLACE_NONE) {
+        whole.resize(pixels * job.channels);
+    }
+    job.maker = &maker;
+    job.row = &row;
+    job.whole = &whole;
+    if (!ReadRows(&job)) {
+        fail();
+    }
+    if (!whole.empty()) {
+        for (png_uint_32 y = 0; y < job.height; ++y) {
+            const std::uint8_t* r = whole.data() + y * rowBytes;
+            if (job.channels == 4) {
+                maker.Rgba(r, false);
+            } else {
+                maker.Rgb(r);
+            }
+        }
+    }
+    return maker.Finish();
+}
+
+}  // namespace harvelle::pictures
