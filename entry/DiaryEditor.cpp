@@ -425,10 +425,14 @@ void TForm21::ImportFiles(const QStringList& files) {
     if (!ScrollBox1->isVisibleTo(this)) {
         ShowStrip(true);
     }
-    const auto askDamaged = [this] {
+    // Of several files, the question names the one it is about.
+    QString current;
+    const auto askDamaged = [this, &current] {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const Answer a = ShowMessage(this, QStringLiteral("写真の一部が壊れている可能性があります。取り込みますか？"),
-                                     Icon::Warning, Buttons::YesNo);
+        const QString question = QStringLiteral("写真の一部が壊れている可能性があります。取り込みますか？");
+        const Answer a =
+            ShowMessage(this, current.isEmpty() ? question : QStringLiteral("「%1」\n\n").arg(current) + question,
+                        Icon::Warning, Buttons::YesNo);
         QApplication::restoreOverrideCursor();
         return a == Answer::Yes;
     };
@@ -438,7 +442,7 @@ void TForm21::ImportFiles(const QStringList& files) {
             const TNikkiPhoto* record =
                 ImportPhoto(*PhotoList, files.front().toStdString(), ImportMonth(*Clock), askDamaged);
             if (record) {
-                PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true);
+                ShowNewest(PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true));
             }
         } catch (const std::exception& e) {
             ReportError(this, e);
@@ -454,6 +458,11 @@ void TForm21::ImportFiles(const QStringList& files) {
         progress = std::make_unique<QProgressDialog>(QString(), QStringLiteral("中止"), 0, files.size(), this);
         progress->setObjectName(QStringLiteral("ImportProgress"));
         progress->setWindowTitle(QStringLiteral("写真を取り込んでいます"));
+        // Wide enough for its title and a long file name; nothing to
+        // minimise or maximise.
+        progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                 Qt::WindowCloseButtonHint);
+        progress->setMinimumWidth(420);
         progress->setWindowModality(Qt::WindowModal);
         progress->setMinimumDuration(0);
         progress->setAutoClose(false);
@@ -463,6 +472,7 @@ void TForm21::ImportFiles(const QStringList& files) {
     {
         BusyCursor busy;
         outcomes = ImportPhotos(*PhotoList, paths, ImportMonth(*Clock), askDamaged, [&](std::size_t i) {
+            current = ToQ(paths[i].filename().string());
             if (!progress) {
                 return true;
             }
@@ -479,14 +489,24 @@ void TForm21::ImportFiles(const QStringList& files) {
             progress->close();
         }
     }
+    TNikkiPhotoComponent* newest = nullptr;
     for (const ImportOutcome& o : outcomes) {
         if (o.record) {
-            PhotoStrip->AddThumbnail(o.record->No, ThumbnailPath(*PhotoList, *o.record), true);
+            newest = PhotoStrip->AddThumbnail(o.record->No, ThumbnailPath(*PhotoList, *o.record), true);
         }
     }
+    ShowNewest(newest);
     const std::string failed = FailedImportsText(outcomes);
     if (!failed.empty()) {
         ShowMessage(this, ToQ(failed), Icon::Warning);
+    }
+}
+
+void TForm21::ShowNewest(TNikkiPhotoComponent* newest) {
+    // The strip scrolls to what was just imported, with its delete button.
+    if (newest) {
+        ScrollBox1->ensureWidgetVisible(newest->DeleteButton, 10, 0);
+        ScrollBox1->ensureWidgetVisible(newest->Image, 10, 0);
     }
 }
 

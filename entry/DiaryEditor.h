@@ -24,6 +24,7 @@ class QScrollArea;
 
 namespace harvelle::ui {
 
+class TNikkiPhotoComponent;
 class TNikkiPhotoComponentList;
 class TTurboImage;
 
@@ -82,6 +83,8 @@ public:
     // Imports picked or dropped files in their order, each as its own photo:
     // a progress dialog for more than two files, which stops between files
     // when cancelled; the files that fail are named in one message.
+    // Scrolls the strip to a thumbnail just added (none: nothing).
+    void ShowNewest(TNikkiPhotoComponent* newest);
     void ImportFiles(const QStringList& files);
     void TurboImage1Click(TTurboImage* image);
     void Button5Click(QPushButton* button);

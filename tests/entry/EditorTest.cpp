@@ -663,6 +663,34 @@ TEST_F(Editor, severalFiles_importInOrder_andTheBrokenOneIsNamed) {
     EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "2.png"));
 }
 
+// Among several files the damaged-picture question says which file it is
+// about; and the strip scrolls to the newest photo, however many there are.
+TEST_F(Editor, severalFiles_theQuestionNamesItsFile_andTheNewestIsInView) {
+    auto f = New();
+    const std::string good = test::MakeJpeg(400, 300, test::Gradient());
+    QStringList names;
+    for (int i = 0; i < 8; ++i) {
+        const auto file = tmp.path() / (i == 1 ? std::string("途中まで.jpg") : std::to_string(i) + ".jpg");
+        test::WriteBytes(file, i == 1 ? good.substr(0, good.size() / 2) + "\xFF\xD9" : good);
+        names.push_back(QString::fromStdString(file.string()));
+    }
+    testing::PushFileNames(names);
+    testing::PushAnswer(Answer::No);
+    f->BitBtn2->click();
+    ASSERT_EQ(testing::Messages().size(), 1u);
+    EXPECT_EQ(testing::Messages()[0].text,
+              QStringLiteral("「途中まで.jpg」\n\n写真の一部が壊れている可能性があります。取り込みますか？"));
+    ASSERT_EQ(f->PhotoStrip->Count(), 7u);
+    const TNikkiPhotoComponent* newest = (*f->PhotoStrip)[6];
+    QWidget* viewport = f->ScrollBox1->viewport();
+    for (QWidget* w : {static_cast<QWidget*>(newest->Image), static_cast<QWidget*>(newest->DeleteButton)}) {
+        const QRect shown(w->mapTo(viewport, QPoint(0, 0)), w->size());
+        EXPECT_TRUE(viewport->rect().contains(shown)) << w->objectName().toStdString();
+    }
+    const QRect first((*f->PhotoStrip)[0]->Image->mapTo(viewport, QPoint(0, 0)), (*f->PhotoStrip)[0]->Image->size());
+    EXPECT_FALSE(viewport->rect().contains(first));  // the strip did scroll
+}
+
 TEST_F(Editor, severalFiles_cancelledInTheProgressDialog_stopsBetweenFiles) {
     auto f = New();
     QStringList names;
