@@ -373,12 +373,12 @@ void TForm20::StartPages() {
     try {
         // The two web tabs start loading; nothing waits for them.
         MakeBrowsers();
-        // While the browser starts its page processes.
-        Nikki->ReleaseParsedFile();
         // The favourites page (its tab is not the one shown) follows once the
         // two site pages have loaded, so that its page process does not
-        // share their start; a few seconds at most.
+        // share their start; a few seconds at most. The parsed diary's memory
+        // is given back then too.
         const auto startOkini = [this] {
+            Nikki->ReleaseParsedFile();
             if (!okiniStarted_) {
                 RefreshOkiniPageReporting();
             }
