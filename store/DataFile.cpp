@@ -56,17 +56,34 @@ DataFile::~DataFile() = default;
 
 namespace {
 
-// A file parsed ahead of its load.
-struct ReadAheadResult {
+// A file read and parsed, or why it could not be; its version is the one
+// taken before the read.
+struct ParsedFile {
     files::FileIdentity identity;
     bool exists = false;
     std::unique_ptr<xml::Document> document;
     std::string failure;
 };
 
+ParsedFile Parse(const std::filesystem::path& file, const files::FileIdentity& identity) {
+    ParsedFile r;
+    r.identity = identity;
+    std::error_code ec;
+    r.exists = std::filesystem::exists(file, ec);
+    if (!r.exists) {
+        return r;
+    }
+    try {
+        r.document = std::make_unique<xml::Document>(xml::Document::Load(file));
+    } catch (const std::exception& e) {
+        r.failure = e.what();
+    }
+    return r;
+}
+
 struct ReadAheads {
     std::mutex mutex;
-    std::map<std::filesystem::path, std::future<ReadAheadResult>> pending;
+    std::map<std::filesystem::path, std::future<ParsedFile>> pending;
 };
 
 ReadAheads& PendingReadAheads() {
@@ -74,9 +91,9 @@ ReadAheads& PendingReadAheads() {
     return ahead;
 }
 
-std::optional<ReadAheadResult> TakeReadAhead(const std::filesystem::path& file) {
+std::optional<ParsedFile> TakeReadAhead(const std::filesystem::path& file) {
     ReadAheads& ahead = PendingReadAheads();
-    std::future<ReadAheadResult> pending;
+    std::future<ParsedFile> pending;
     {
         const std::lock_guard<std::mutex> lock(ahead.mutex);
         const auto it = ahead.pending.find(file);
@@ -95,24 +112,8 @@ void DataFile::ReadAhead(const std::filesystem::path& file) {
     // The version is taken here, before the parse can start: a change made
     // from now on is noticed at the next save, at worst as a copy too many.
     const files::FileIdentity identity = files::IdentityOf(file);
-    std::future<ReadAheadResult> pending = std::async(std::launch::async, [file, identity] {
-        ReadAheadResult r;
-        r.identity = identity;
-        std::error_code ec;
-        r.exists = std::filesystem::exists(file, ec);
-        if (!r.exists) {
-            return r;
-        }
-        try {
-            r.document = std::make_unique<xml::Document>(xml::Document::Load(file));
-        } catch (const std::exception& e) {
-            r.failure = e.what();
-            if (r.failure.empty()) {
-                r.failure = "unknown failure";
-            }
-        }
-        return r;
-    });
+    std::future<ParsedFile> pending =
+        std::async(std::launch::async, [file, identity] { return Parse(file, identity); });
     ReadAheads& ahead = PendingReadAheads();
     const std::lock_guard<std::mutex> lock(ahead.mutex);
     ahead.pending[file] = std::move(pending);
@@ -123,32 +124,20 @@ void DataFile::ReleaseDocument() { kept_.reset(); }
 DataFile::LoadResult DataFile::Load(const char* recordName, const std::function<void(const xml::Document&)>& read,
                                     bool keepDocument) {
     ReleaseDocument();
-    std::unique_ptr<xml::Document> doc;
-    if (std::optional<ReadAheadResult> ahead = TakeReadAhead(path_)) {
-        known_ = ahead->identity;
-        if (!ahead->exists) {
-            return LoadResult::Missing;
-        }
-        if (!ahead->document) {
-            ReportReadFailure(ahead->failure);
-            return LoadResult::Unparsed;
-        }
-        doc = std::move(ahead->document);
-    } else {
-        // Taken before reading: a change made while the file is read is then
-        // noticed at the next save, at worst as a copy too many.
-        known_ = files::IdentityOf(path_);
-        std::error_code ec;
-        if (!std::filesystem::exists(path_, ec)) {
-            return LoadResult::Missing;
-        }
-        try {
-            doc = std::make_unique<xml::Document>(xml::Document::Load(path_));
-        } catch (const std::exception& e) {
-            ReportReadFailure(e.what());
-            return LoadResult::Unparsed;
-        }
+    // Without a read ahead, the version is taken before reading: a change
+    // made while the file is read is then noticed at the next save, at worst
+    // as a copy too many.
+    std::optional<ParsedFile> ahead = TakeReadAhead(path_);
+    ParsedFile parsed = ahead ? std::move(*ahead) : Parse(path_, files::IdentityOf(path_));
+    known_ = parsed.identity;
+    if (!parsed.exists) {
+        return LoadResult::Missing;
     }
+    if (!parsed.document) {
+        ReportReadFailure(parsed.failure);
+        return LoadResult::Unparsed;
+    }
+    std::unique_ptr<xml::Document> doc = std::move(parsed.document);
     struct Keep {
         std::unique_ptr<xml::Document>& doc;
         std::unique_ptr<xml::Document>& kept;
