@@ -365,11 +365,8 @@ bool TForm20::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TForm20::StartPages() {
-    if (pagesStarted_) {
-        return;
-    }
-    pagesStarted_ = true;
-    // A failure goes to the error report, as one in the showing does.
+    // Once, after the first paint. A failure goes to the error report, as one
+    // in the showing does.
     try {
         // The two web tabs start loading; nothing waits for them.
         MakeBrowsers();
@@ -385,7 +382,7 @@ void TForm20::StartPages() {
         };
         for (TWebBrowser* b : {WebBrowser1, WebBrowser3}) {
             On(b, &TWebBrowser::ReadyStateChanged, this, [this, startOkini] {
-                if (WebBrowser1->ReadyState() == TWebBrowser::Complete &&
+                if (!okiniStarted_ && WebBrowser1->ReadyState() == TWebBrowser::Complete &&
                     WebBrowser3->ReadyState() == TWebBrowser::Complete) {
                     QTimer::singleShot(0, this, startOkini);
                 }

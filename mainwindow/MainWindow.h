@@ -189,7 +189,6 @@ private:
     Anchors* osusumeAnchors_;
     Anchors* okiniAnchors_;
     bool painted_ = false;
-    bool pagesStarted_ = false;
     bool okiniStarted_ = false;
     bool okiniPageFailing_ = false;
 };
