@@ -4,8 +4,6 @@
 // median times, their ratio and the peak memory of each.
 //
 //   bench_photo [work folder]
-#include <libheif/heif.h>
-#include <png.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -15,13 +13,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "entry/ImagePipeline.h"
 #include "platform/FileSafety.h"
+#include "support/PictureFixture.h"
 
 extern char** environ;
 
@@ -97,79 +95,21 @@ harvelle::RgbImage Picture(int w, int h) {
     return img;
 }
 
-void Check(heif_error e) {
-    if (e.code != heif_error_Ok) {
-        std::fprintf(stderr, "libheif: %s\n", e.message);
-        std::exit(1);
-    }
-}
-
-// HEVC at quality 90 through libheif's encoder, as a phone writes it.
-std::string EncodeHeic(const harvelle::RgbImage& img) {
-    heif_context* ctx = heif_context_alloc();
-    heif_encoder* encoder = nullptr;
-    Check(heif_context_get_encoder_for_format(ctx, heif_compression_HEVC, &encoder));
-    heif_encoder_set_lossy_quality(encoder, 90);
-    heif_encoder_set_logging_level(encoder, 0);
-    heif_image* image = nullptr;
-    Check(heif_image_create(img.width, img.height, heif_colorspace_RGB, heif_chroma_interleaved_RGB, &image));
-    Check(heif_image_add_plane(image, heif_channel_interleaved, img.width, img.height, 8));
-    int stride = 0;
-    std::uint8_t* plane = heif_image_get_plane(image, heif_channel_interleaved, &stride);
-    for (int y = 0; y < img.height; ++y) {
-        std::memcpy(plane + static_cast<std::size_t>(y) * stride, &img.rgb[static_cast<std::size_t>(y) * img.width * 3],
-                    static_cast<std::size_t>(img.width) * 3);
-    }
-    // YCbCr 4:2:0 with the BT.601 matrix at full range, as phones write it.
-    heif_color_profile_nclx* nclx = heif_nclx_color_profile_alloc();
-    nclx->matrix_coefficients = heif_matrix_coefficients_ITU_R_BT_601_6;
-    nclx->full_range_flag = 1;
-    heif_encoding_options* options = heif_encoding_options_alloc();
-    options->output_nclx_profile = nclx;
-    Check(heif_context_encode_image(ctx, image, encoder, options, nullptr));
-    heif_encoding_options_free(options);
-    heif_nclx_color_profile_free(nclx);
-    heif_image_release(image);
-    heif_encoder_release(encoder);
-    std::string bytes;
-    heif_writer writer{};
-    writer.writer_api_version = 1;
-    writer.write = [](heif_context*, const void* data, size_t size, void* user) {
-        static_cast<std::string*>(user)->append(static_cast<const char*>(data), size);
-        return heif_error{heif_error_Ok, heif_suberror_Unspecified, "ok"};
+// The picture as the test fixtures' encoders read it, pixel by pixel.
+harvelle::test::Pattern PatternOf(const harvelle::RgbImage& img) {
+    return [&img](int x, int y) {
+        const std::uint8_t* p = &img.rgb[(static_cast<std::size_t>(y) * img.width + x) * 3];
+        return harvelle::test::Rgb{p[0], p[1], p[2]};
     };
-    Check(heif_context_write(ctx, &writer, &bytes));
-    heif_context_free(ctx);
-    return bytes;
-}
-
-// RGB, 8 bits, libpng's default compression and filters.
-std::string EncodePng(const harvelle::RgbImage& img) {
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    std::string bytes;
-    png_set_write_fn(
-        png, &bytes,
-        [](png_structp p, png_bytep data, png_size_t n) {
-            static_cast<std::string*>(png_get_io_ptr(p))->append(reinterpret_cast<const char*>(data), n);
-        },
-        [](png_structp) {});
-    png_set_IHDR(png, info, static_cast<png_uint_32>(img.width), static_cast<png_uint_32>(img.height), 8,
-                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < img.height; ++y) {
-        png_write_row(png, &img.rgb[static_cast<std::size_t>(y) * img.width * 3]);
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return bytes;
 }
 
 void Generate(const std::filesystem::path& file, int w, int h) {
     const harvelle::RgbImage img = Picture(w, h);
     const std::string ext = file.extension().string();
-    harvelle::files::ReplaceAtomically(file, ext == ".heic"  ? EncodeHeic(img)
-                                             : ext == ".png" ? EncodePng(img)
+    // HEIC: HEVC at quality 90, YCbCr 4:2:0 with the BT.601 matrix at full
+    // range, as phones write it. PNG: RGB, 8 bits, libpng's defaults.
+    harvelle::files::ReplaceAtomically(file, ext == ".heic"  ? harvelle::test::MakeHeic(w, h, PatternOf(img))
+                                             : ext == ".png" ? harvelle::test::MakePng(w, h, PatternOf(img))
                                                              : harvelle::EncodeJpeg(img));
 }
 
