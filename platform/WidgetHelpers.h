@@ -28,12 +28,6 @@ inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString&
     return b;
 }
 
-inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, QRect geometry) {
-    QPushButton* b = MakeButton(parent, name, caption);
-    b->setGeometry(geometry);
-    return b;
-}
-
 // After a refusal: the field gets the focus back with its whole text
 // selected, so that what the person types next replaces the refused text.
 inline void FocusAndSelectAll(QLineEdit* field) {
