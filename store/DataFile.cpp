@@ -138,26 +138,22 @@ DataFile::LoadResult DataFile::Load(const char* recordName, const std::function<
         return LoadResult::Unparsed;
     }
     std::unique_ptr<xml::Document> doc = std::move(parsed.document);
-    struct Keep {
-        std::unique_ptr<xml::Document>& doc;
-        std::unique_ptr<xml::Document>& kept;
-        bool keep;
-        ~Keep() {
-            if (keep) {
-                kept = std::move(doc);
-            }
-        }
-    } keep{doc, kept_, keepDocument};
+    LoadResult result = LoadResult::Loaded;
     try {
         read(*doc);
     } catch (const std::exception& e) {
         ReportReadFailure(e.what());
-        return LoadResult::Partial;
+        result = LoadResult::Partial;
     }
-    if (const std::string difference = doc->DifferenceFromWritten("data", recordName); !difference.empty()) {
-        ReportReadInPart(difference);
+    if (result == LoadResult::Loaded) {
+        if (const std::string difference = doc->DifferenceFromWritten("data", recordName); !difference.empty()) {
+            ReportReadInPart(difference);
+        }
     }
-    return LoadResult::Loaded;
+    if (keepDocument) {
+        kept_ = std::move(doc);
+    }
+    return result;
 }
 
 void DataFile::ReportReadFailure(const std::string& cause) {
