@@ -61,10 +61,8 @@ private:
             }
             // The window itself is never shown: what would open inside goes
             // to the view instead, the rest as the view's check says.
-            if (view_->RouteOf(url) == TWebBrowser::Route::Inside) {
+            if (view_->Decide(url, NavigationTypeLinkClicked, true)) {
                 view_->load(url);
-            } else {
-                view_->Decide(url, NavigationTypeLinkClicked, true);
             }
             deleteLater();
             return false;
