@@ -114,7 +114,8 @@ void ReportError(QWidget* parent, const std::exception& error) {
     // The person reads Japanese words; the technical account goes to standard
     // error, where the desktop session's journal keeps it.
     QString text;
-    if (const auto* file = dynamic_cast<const files::FileError*>(&error)) {
+    const auto* file = dynamic_cast<const files::FileError*>(&error);
+    if (file) {
         std::fprintf(stderr, "harvelle: %s\n", file->what());
         text = QString::fromStdString(file->UserText());
     } else {
@@ -123,7 +124,7 @@ void ReportError(QWidget* parent, const std::exception& error) {
     const bool japanese = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x3000; });
     if (!japanese) {
         // A text for developers (a library's own words): never shown as it is.
-        if (!dynamic_cast<const files::FileError*>(&error)) {
+        if (!file) {
             std::fprintf(stderr, "harvelle: %s\n", error.what());
         }
         text = QStringLiteral("予期しないエラーが発生しました。");
