@@ -437,15 +437,12 @@ void TForm21::ImportFiles(const QStringList& files) {
         return a == Answer::Yes;
     };
     if (files.size() == 1) {
-        try {
-            BusyCursor busy;
-            const TNikkiPhoto* record =
-                ImportPhoto(*PhotoList, files.front().toStdString(), ImportMonth(*Clock), askDamaged);
-            if (record) {
-                ShowNewest(PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true));
-            }
-        } catch (const std::exception& e) {
-            ReportError(this, e);
+        // A failure goes to the error report through the handler's guard.
+        BusyCursor busy;
+        const TNikkiPhoto* record =
+            ImportPhoto(*PhotoList, files.front().toStdString(), ImportMonth(*Clock), askDamaged);
+        if (record) {
+            ShowNewest(PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true));
         }
         return;
     }
@@ -476,10 +473,8 @@ void TForm21::ImportFiles(const QStringList& files) {
             if (!progress) {
                 return true;
             }
-            progress->setLabelText(QStringLiteral("写真を取り込んでいます（%1 / %2）\n%3")
-                                       .arg(i + 1)
-                                       .arg(files.size())
-                                       .arg(ToQ(paths[i].filename().string())));
+            progress->setLabelText(
+                QStringLiteral("写真を取り込んでいます（%1 / %2）\n%3").arg(i + 1).arg(files.size()).arg(current));
             progress->setValue(static_cast<int>(i));
             QApplication::processEvents();
             return !progress->wasCanceled();
