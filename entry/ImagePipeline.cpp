@@ -222,11 +222,7 @@ Header ParseHeader(const ByteSource& source) {
     }
 }
 
-using pictures::SwapsSides;
-
-Size UprightSize(const Header& h) {
-    return SwapsSides(h.orientation) ? Size{h.height, h.width} : Size{h.width, h.height};
-}
+Size UprightSize(const Header& h) { return pictures::Upright(Size{h.width, h.height}, h.orientation); }
 
 void CheckPixels(const Header& h) { pictures::CheckPixelLimit(h.width, h.height); }
 
@@ -303,7 +299,7 @@ struct Decoded {
 // Decodes the bytes whose header was read, at the smallest DCT scale whose
 // upright size still covers `cover` in both directions (full size for {0, 0}).
 Decoded Decode(std::string_view bytes, const Header& h, Size cover) {
-    const Size stored = SwapsSides(h.orientation) ? Size{cover.height, cover.width} : cover;
+    const Size stored = pictures::Upright(cover, h.orientation);
     tjscalingfactor scale{1, 1};
     if (stored.width > 0 && stored.height > 0) {
         int count = 0;
@@ -531,35 +527,15 @@ RgbImage Shrink(const RgbImage& in, Size target) {
     }
     // Separable box filter with fractional coverage at the edges: each target
     // pixel is the exact mean of the source area it covers.
-    struct Tap {
-        int first;
-        std::vector<float> weights;
-    };
-    auto taps = [](int src, int dst) {
-        std::vector<Tap> t(static_cast<std::size_t>(dst));
-        const double scale = static_cast<double>(src) / dst;
-        for (int i = 0; i < dst; ++i) {
-            const double a = i * scale, b = (i + 1) * scale;
-            const int first = static_cast<int>(a);
-            const int last = std::min(src - 1, static_cast<int>(std::ceil(b)) - 1);
-            Tap& tap = t[static_cast<std::size_t>(i)];
-            tap.first = first;
-            for (int s = first; s <= last; ++s) {
-                const double cover = std::min<double>(b, s + 1) - std::max<double>(a, s);
-                tap.weights.push_back(static_cast<float>(cover / scale));
-            }
-        }
-        return t;
-    };
-    const auto hx = taps(in.width, out.width);
-    const auto vy = taps(in.height, out.height);
+    const auto hx = pictures::AreaTaps(in.width, out.width);
+    const auto vy = pictures::AreaTaps(in.height, out.height);
     // Horizontal pass into floats, then vertical.
     std::vector<float> mid(static_cast<std::size_t>(out.width) * in.height * 3);
     for (int y = 0; y < in.height; ++y) {
         const std::uint8_t* src = &in.rgb[static_cast<std::size_t>(y) * in.width * 3];
         float* dst = &mid[static_cast<std::size_t>(y) * out.width * 3];
         for (int x = 0; x < out.width; ++x) {
-            const Tap& t = hx[static_cast<std::size_t>(x)];
+            const pictures::AreaTap& t = hx[static_cast<std::size_t>(x)];
             float r = 0, g = 0, b = 0;
             for (std::size_t k = 0; k < t.weights.size(); ++k) {
                 const std::uint8_t* p = src + (t.first + static_cast<int>(k)) * 3;
@@ -574,7 +550,7 @@ RgbImage Shrink(const RgbImage& in, Size target) {
     }
     std::vector<float> acc(static_cast<std::size_t>(out.width) * 3);
     for (int y = 0; y < out.height; ++y) {
-        const Tap& t = vy[static_cast<std::size_t>(y)];
+        const pictures::AreaTap& t = vy[static_cast<std::size_t>(y)];
         std::fill(acc.begin(), acc.end(), 0.0f);
         for (std::size_t k = 0; k < t.weights.size(); ++k) {
             const float* row = &mid[static_cast<std::size_t>(t.first + static_cast<int>(k)) * out.width * 3];

@@ -34,8 +34,22 @@ int ExifOrientation(std::string_view block);
 // WebP's EXIF chunk hold the TIFF header alone).
 int ExifOrientationOfTiffOrExif(std::string_view block);
 inline bool SwapsSides(int orientation) { return orientation >= 5; }
+// A stored size turned upright for an EXIF orientation; the same turn takes an
+// upright size back to the stored one.
+inline Size Upright(Size size, int orientation) {
+    return SwapsSides(orientation) ? Size{size.height, size.width} : size;
+}
 // Turns the stored pixels upright for an EXIF orientation.
 RgbImage Upright(RgbImage in, int orientation);
+
+// Area averaging along one side, from `src` samples to `dst` (no more than
+// `src`): each target sample's first source sample and the weight of each
+// source sample it covers, fractions at the edges.
+struct AreaTap {
+    int first = 0;
+    std::vector<float> weights;
+};
+std::vector<AreaTap> AreaTaps(int src, int dst);
 
 // Area averaging of a picture that arrives row by row, top to bottom, into a
 // target no larger than the picture: each target pixel is the exact mean of
@@ -47,15 +61,11 @@ public:
     RgbImage Result() const;
 
 private:
-    struct Tap {
-        int first = 0;
-        std::vector<float> weights;
-    };
     int sourceHeight_;
     Size target_;
     double scaleY_;
     int y_ = 0;
-    std::vector<Tap> taps_;
+    std::vector<AreaTap> taps_;
     std::vector<float> row_;  // the current row, averaged across
     std::vector<float> acc_;  // the target, summed down
 };

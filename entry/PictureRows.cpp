@@ -14,32 +14,36 @@ int ExifOrientationOfTiffOrExif(std::string_view block) {
     return ExifOrientation(withStart);
 }
 
-RowAverager::RowAverager(int sourceWidth, int sourceHeight, Size target)
-    : sourceHeight_(sourceHeight),
-      target_{std::clamp(target.width, 1, sourceWidth), std::clamp(target.height, 1, sourceHeight)},
-      scaleY_(static_cast<double>(sourceHeight) / target_.height),
-      taps_(static_cast<std::size_t>(target_.width)),
-      row_(static_cast<std::size_t>(target_.width) * 3),
-      acc_(static_cast<std::size_t>(target_.width) * target_.height * 3) {
-    const double scale = static_cast<double>(sourceWidth) / target_.width;
-    for (int i = 0; i < target_.width; ++i) {
+std::vector<AreaTap> AreaTaps(int src, int dst) {
+    std::vector<AreaTap> taps(static_cast<std::size_t>(dst));
+    const double scale = static_cast<double>(src) / dst;
+    for (int i = 0; i < dst; ++i) {
         const double a = i * scale, b = (i + 1) * scale;
-        Tap& tap = taps_[static_cast<std::size_t>(i)];
+        AreaTap& tap = taps[static_cast<std::size_t>(i)];
         tap.first = static_cast<int>(a);
-        const int last = std::min(sourceWidth - 1, static_cast<int>(std::ceil(b)) - 1);
+        const int last = std::min(src - 1, static_cast<int>(std::ceil(b)) - 1);
         for (int s = tap.first; s <= last; ++s) {
             const double cover = std::min<double>(b, s + 1) - std::max<double>(a, s);
             tap.weights.push_back(static_cast<float>(cover / scale));
         }
     }
+    return taps;
 }
+
+RowAverager::RowAverager(int sourceWidth, int sourceHeight, Size target)
+    : sourceHeight_(sourceHeight),
+      target_{std::clamp(target.width, 1, sourceWidth), std::clamp(target.height, 1, sourceHeight)},
+      scaleY_(static_cast<double>(sourceHeight) / target_.height),
+      taps_(AreaTaps(sourceWidth, target_.width)),
+      row_(static_cast<std::size_t>(target_.width) * 3),
+      acc_(static_cast<std::size_t>(target_.width) * target_.height * 3) {}
 
 void RowAverager::Add(const std::uint8_t* rgb) {
     if (y_ >= sourceHeight_) {
         return;
     }
     for (std::size_t x = 0; x < taps_.size(); ++x) {
-        const Tap& t = taps_[x];
+        const AreaTap& t = taps_[x];
         const std::uint8_t* p = rgb + static_cast<std::size_t>(t.first) * 3;
         float r = 0, g = 0, b = 0;
         for (const float w : t.weights) {
@@ -77,14 +81,6 @@ RgbImage RowAverager::Result() const {
     }
     return out;
 }
-
-namespace {
-
-Size Upright(Size stored, int orientation) {
-    return SwapsSides(orientation) ? Size{stored.height, stored.width} : stored;
-}
-
-}  // namespace
 
 CopyMaker::CopyMaker(Size stored, int orientation, PictureFormat format)
     : stored_(stored),

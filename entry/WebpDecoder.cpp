@@ -86,10 +86,10 @@ ScaledCopies WebpCopies(const files::ReadOnlyFile& file) {
     const std::string bytes = file.ReadAt(0, static_cast<std::size_t>(length));
     const int orientation = OrientationOf(bytes);
     const Size stored{f.width, f.height};
-    const Size upright = SwapsSides(orientation) ? Size{f.height, f.width} : stored;
+    const Size upright = Upright(stored, orientation);
     const Size reduced = FitToBox(upright, {600, 600});
     const Size thumbnail = FitToBox(upright, {130, 130});
-    const Size scaled = SwapsSides(orientation) ? Size{reduced.height, reduced.width} : reduced;
+    const Size scaled = Upright(reduced, orientation);
 
     config.output.colorspace = f.has_alpha ? MODE_rgbA : MODE_RGB;
     if (scaled != stored) {
