@@ -347,23 +347,28 @@ Decoded Decode(std::string_view bytes, const Header& h, Size cover) {
 
 // A file's header and then its bytes: nothing past the header is read before
 // the header has been checked.
-template <typename Use>
-auto WithFile(const std::filesystem::path& file, Use use) {
+// Opens a picture file for `read`; a file that cannot be opened or read is
+// told to the person as such.
+template <typename Read>
+auto ReadingPicture(const std::filesystem::path& file, Read read) {
     try {
-        Header h;
-        {
-            const files::ReadOnlyFile f(file);
-            h = FileHeader(f);
-        }
-        CheckPixels(h);
-        const files::MappedFile mapped(file);
-        const std::string_view bytes = mapped.Bytes();
-        // The bytes now in hand decide; their header is in memory already.
-        MemorySource source(bytes);
-        return use(bytes, ParseHeader(source));
+        const files::ReadOnlyFile f(file);
+        return read(f);
     } catch (const files::FileError& e) {
         throw PhotoError(PhotoError::Kind::Unreadable, "写真のファイルを開けませんでした: " + file.string(), e.what());
     }
+}
+
+// The JPEG's header is checked from the open file before the whole file is
+// mapped into memory; then `use` gets the bytes and their header.
+template <typename Use>
+auto WithMappedJpeg(const files::ReadOnlyFile& f, const std::filesystem::path& file, Use use) {
+    CheckPixels(FileHeader(f));
+    const files::MappedFile mapped(file);
+    const std::string_view bytes = mapped.Bytes();
+    // The bytes now in hand decide; their header is in memory already.
+    MemorySource source(bytes);
+    return use(bytes, ParseHeader(source));
 }
 
 }  // namespace
@@ -494,18 +499,15 @@ Size FitToBox(Size picture, Size box) {
 }
 
 Size JpegSize(const std::filesystem::path& file) {
-    try {
-        const files::ReadOnlyFile f(file);
-        return UprightSize(FileHeader(f));
-    } catch (const files::FileError& e) {
-        throw PhotoError(PhotoError::Kind::Unreadable, "写真のファイルを開けませんでした: " + file.string(), e.what());
-    }
+    return ReadingPicture(file, [](const files::ReadOnlyFile& f) { return UprightSize(FileHeader(f)); });
 }
 
 RgbImage DecodeJpeg(const std::filesystem::path& file) {
-    return WithFile(file, [](std::string_view bytes, const Header& h) {
-        CheckPixels(h);
-        return Decode(bytes, h, {}).image;
+    return ReadingPicture(file, [&](const files::ReadOnlyFile& f) {
+        return WithMappedJpeg(f, file, [](std::string_view bytes, const Header& h) {
+            CheckPixels(h);
+            return Decode(bytes, h, {}).image;
+        });
     });
 }
 
@@ -628,13 +630,10 @@ PictureFormat SniffPictureFormat(std::string_view b) {
 }
 
 ScaledCopies MakeScaledCopies(const std::filesystem::path& file) {
-    PictureFormat format = PictureFormat::Unknown;
-    try {
-        const files::ReadOnlyFile f(file);
-        format = SniffPictureFormat(f.ReadAt(0, kSniffBytes));
-        switch (format) {
+    return ReadingPicture(file, [&](const files::ReadOnlyFile& f) {
+        switch (SniffPictureFormat(f.ReadAt(0, kSniffBytes))) {
             case PictureFormat::Jpeg:
-                break;  // below, as it always was read
+                return WithMappedJpeg(f, file, Copies);
             case PictureFormat::Heif:
                 return pictures::HeifCopies(f);
             case PictureFormat::Png:
@@ -642,12 +641,10 @@ ScaledCopies MakeScaledCopies(const std::filesystem::path& file) {
             case PictureFormat::Webp:
                 return pictures::WebpCopies(f);
             case PictureFormat::Unknown:
-                pictures::Broken(PictureFormat::Unknown, "no JPEG, HEIF, PNG or WebP signature");
+                break;
         }
-    } catch (const files::FileError& e) {
-        throw PhotoError(PhotoError::Kind::Unreadable, "写真のファイルを開けませんでした: " + file.string(), e.what());
-    }
-    return WithFile(file, Copies);
+        pictures::Broken(PictureFormat::Unknown, "no JPEG, HEIF, PNG or WebP signature");
+    });
 }
 
 ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg) {
