@@ -299,6 +299,7 @@ struct Decoded {
 // Decodes the bytes whose header was read, at the smallest DCT scale whose
 // upright size still covers `cover` in both directions (full size for {0, 0}).
 Decoded Decode(std::string_view bytes, const Header& h, Size cover) {
+    CheckPixels(h);
     const Size stored = pictures::Upright(cover, h.orientation);
     tjscalingfactor scale{1, 1};
     if (stored.width > 0 && stored.height > 0) {
@@ -504,10 +505,8 @@ Size JpegSize(const std::filesystem::path& file) {
 
 RgbImage DecodeJpeg(const std::filesystem::path& file) {
     return ReadingPicture(file, [&](const files::ReadOnlyFile& f) {
-        return WithMappedJpeg(f, file, [](std::string_view bytes, const Header& h) {
-            CheckPixels(h);
-            return Decode(bytes, h, {}).image;
-        });
+        return WithMappedJpeg(f, file,
+                              [](std::string_view bytes, const Header& h) { return Decode(bytes, h, {}).image; });
     });
 }
 
@@ -588,7 +587,6 @@ std::string EncodeJpeg(const RgbImage& image) {
 namespace {
 
 ScaledCopies Copies(std::string_view bytes, const Header& h) {
-    CheckPixels(h);
     ScaledCopies c;
     const Size upright = UprightSize(h);
     c.reducedSize = FitToBox(upright, {600, 600});
