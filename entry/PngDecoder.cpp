@@ -37,6 +37,7 @@ struct PngJob {
     // From the header.
     png_uint_32 width = 0, height = 0;
     int interlace = PNG_INTERLACE_NONE;
+    int passes = 1;  // interlaced: seven
     int orientation = 1;
     int channels = 3;  // after the transformations: 3 RGB or 4 RGBA
 
@@ -95,16 +96,11 @@ bool ReadHeader(PngJob* job) {
     png_read_info(job->png, job->info);
     int depth = 0, colour = 0;
     png_get_IHDR(job->png, job->info, &job->width, &job->height, &depth, &colour, &job->interlace, nullptr, nullptr);
-    png_uint_32 exifSize = 0;
-    png_bytep exif = nullptr;
-    if (png_get_eXIf_1(job->png, job->info, &exifSize, &exif) != 0 && exif && exifSize > 0) {
-        job->orientation = -static_cast<int>(exifSize);  // read by the caller: no C++ here
-    }
     png_set_expand(job->png);  // palette to RGB, tRNS to alpha, low bit depths to 8
     png_set_scale_16(job->png);
     png_set_gray_to_rgb(job->png);
     if (job->interlace != PNG_INTERLACE_NONE) {
-        png_set_interlace_handling(job->png);
+        job->passes = png_set_interlace_handling(job->png);
     }
     png_read_update_info(job->png, job->info);
     job->channels = png_get_channels(job->png, job->info);
@@ -127,8 +123,7 @@ bool ReadRows(PngJob* job) {
         }
         return true;
     }
-    const int passes = png_set_interlace_handling(job->png);
-    for (int pass = 0; pass < passes; ++pass) {
+    for (int pass = 0; pass < job->passes; ++pass) {
         for (png_uint_32 y = 0; y < job->height; ++y) {
             png_read_row(job->png, job->whole->data() + y * stride, nullptr);
         }
@@ -158,10 +153,9 @@ ScaledCopies PngCopies(const files::ReadOnlyFile& file) {
         fail();
     }
     CheckPixelLimit(job.width, job.height);
-    if (job.orientation < 0) {
-        png_uint_32 exifSize = 0;
-        png_bytep exif = nullptr;
-        png_get_eXIf_1(job.png, job.info, &exifSize, &exif);
+    png_uint_32 exifSize = 0;
+    png_bytep exif = nullptr;
+    if (png_get_eXIf_1(job.png, job.info, &exifSize, &exif) != 0 && exif && exifSize > 0) {
         const int o = ExifOrientationOfTiffOrExif(std::string_view(reinterpret_cast<const char*>(exif), exifSize));
         job.orientation = o > 0 ? o : 1;
     }
