@@ -268,39 +268,31 @@ ScaledCopies HeifCopies(const files::ReadOnlyFile& file) {
         codedAsRgb = fileNclx->matrix_coefficients == heif_matrix_coefficients_RGB_GBR;
         heif_nclx_color_profile_free(fileNclx);
     }
-    heif_image* decodedRaw = nullptr;
-    if (codedAsRgb) {
-        check(heif_decode_image(handle.get(), &decodedRaw, heif_colorspace_RGB,
-                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()),
-              "decoding");
-    } else {
-        check(heif_decode_image(handle.get(), &decodedRaw, heif_colorspace_YCbCr, heif_chroma_undefined, options.get()),
-              "decoding");
-    }
-    std::unique_ptr<const heif_image, ImageFree> decoded(decodedRaw);
-    if (auto rows = YcbcrRows::Of(decoded.get(), handle.get())) {
-        CopyMaker maker({rows->Width(), rows->Height()}, 1, PictureFormat::Heif);
-        std::vector<std::uint8_t> row(static_cast<std::size_t>(rows->Width()) * (rows->HasAlpha() ? 4 : 3));
-        for (int y = 0; y < rows->Height(); ++y) {
-            rows->Row(y, row.data());
-            if (rows->HasAlpha()) {
-                maker.Rgba(row.data(), premultiplied);
-            } else {
-                maker.Rgb(row.data());
+    auto decode = [&](heif_colorspace space, heif_chroma chroma) {
+        heif_image* raw = nullptr;
+        check(heif_decode_image(handle.get(), &raw, space, chroma, options.get()), "decoding");
+        return std::unique_ptr<const heif_image, ImageFree>(raw);
+    };
+    if (!codedAsRgb) {
+        const auto coded = decode(heif_colorspace_YCbCr, heif_chroma_undefined);
+        if (auto rows = YcbcrRows::Of(coded.get(), handle.get())) {
+            CopyMaker maker({rows->Width(), rows->Height()}, 1, PictureFormat::Heif);
+            std::vector<std::uint8_t> row(static_cast<std::size_t>(rows->Width()) * (rows->HasAlpha() ? 4 : 3));
+            for (int y = 0; y < rows->Height(); ++y) {
+                rows->Row(y, row.data());
+                if (rows->HasAlpha()) {
+                    maker.Rgba(row.data(), premultiplied);
+                } else {
+                    maker.Rgb(row.data());
+                }
             }
+            return maker.Finish();
         }
-        return maker.Finish();
     }
-    // Anything else (RGB, a matrix of its own) through libheif's own conversion.
-    if (heif_image_get_chroma_format(decoded.get()) !=
-        (alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB)) {
-        decoded.reset();
-        decodedRaw = nullptr;
-        check(heif_decode_image(handle.get(), &decodedRaw, heif_colorspace_RGB,
-                                alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB, options.get()),
-              "decoding");
-        decoded.reset(decodedRaw);
-    }
+    // Coded as RGB, or with a matrix of its own: through libheif's own
+    // conversion.
+    const auto decoded =
+        decode(heif_colorspace_RGB, alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB);
     int stride = 0;
     const std::uint8_t* pixels = heif_image_get_plane_readonly(decoded.get(), heif_channel_interleaved, &stride);
     const int w = heif_image_get_width(decoded.get(), heif_channel_interleaved);
