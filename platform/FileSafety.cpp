@@ -9,19 +9,19 @@
 #include <cstring>
 
 #include "platform/Clock.h"
+#include "platform/ReadOnlyFile.h"
 
 namespace harvelle::files {
-namespace {
 
-// The error of a failed call on p; the person is told about userFile, the
-// file they know (p itself, unless p is a folder or a temporary file).
 FileError Describe(const std::string& what, const std::filesystem::path& p, int err,
-                   const std::filesystem::path& userFile = {}) {
+                   const std::filesystem::path& userFile) {
     const auto action =
         what == "cannot open" || what == "cannot read" ? FileError::Action::Read : FileError::Action::Save;
     return FileError(what + " '" + p.string() + "': " + std::strerror(err), action, userFile.empty() ? p : userFile,
                      err);
 }
+
+namespace {
 
 class Fd final {
 public:
@@ -253,32 +253,8 @@ FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_vi
     return ReplaceAtomically(target, bytes);
 }
 
-PieceReader::PieceReader(const std::filesystem::path& file) : path_(file), fd_(OpenRegularForReading(file)) {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        throw FileError(Describe("cannot read", file, err));
-    }
-    size_ = static_cast<std::uintmax_t>(st.st_size);
-}
-
-PieceReader::~PieceReader() { ::close(fd_); }
-
-std::size_t PieceReader::Read(char* buffer, std::size_t n) {
-    while (true) {
-        const ssize_t got = ::read(fd_, buffer, n);
-        if (got >= 0) {
-            return static_cast<std::size_t>(got);
-        }
-        if (errno != EINTR) {
-            throw FileError(Describe("cannot read", path_, errno));
-        }
-    }
-}
-
 std::string ReadWholeFile(const std::filesystem::path& file, std::uintmax_t maxBytes) {
-    PieceReader in(file);
+    ReadOnlyFile in(file);
     auto tooLarge = [&] {
         return FileError("cannot read '" + file.string() + "': larger than " + std::to_string(maxBytes) + " bytes",
                          FileError::Action::Read, file, EFBIG);
@@ -449,7 +425,7 @@ bool CopyExclusively(const std::filesystem::path& source, const std::filesystem:
 // first, so that a device is never opened at all; the open itself does not
 // wait for a writer (a FIFO put there meanwhile), and what was opened is
 // checked once more.
-int OpenRegularForReading(const std::filesystem::path& file) {
+int OpenRegularForReading(const std::filesystem::path& file, std::uint64_t* size) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         throw FileError(Describe("cannot open", file, errno));
@@ -475,6 +451,9 @@ int OpenRegularForReading(const std::filesystem::path& file) {
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags >= 0) {
         ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    }
+    if (size) {
+        *size = static_cast<std::uint64_t>(st.st_size);
     }
     return fd.release();
 }

@@ -122,30 +122,19 @@ inline constexpr std::uintmax_t kMaxLoadBytes = std::uintmax_t{256} << 20;
 std::string ReadWholeFile(const std::filesystem::path& file,
                           std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
 
-// A regular file open for reading, read in pieces. Refuses what is not a
-// regular file as ReadWholeFile does, without waiting on it.
-class PieceReader final {
-public:
-    explicit PieceReader(const std::filesystem::path& file);  // throws FileError
-    ~PieceReader();
-    PieceReader(const PieceReader&) = delete;
-    PieceReader& operator=(const PieceReader&) = delete;
-    // The size when it was opened.
-    std::uintmax_t Size() const { return size_; }
-    // Reads up to n bytes; 0 at the end. Throws FileError.
-    std::size_t Read(char* buffer, std::size_t n);
-
-private:
-    std::filesystem::path path_;
-    int fd_;
-    std::uintmax_t size_ = 0;
-};
+// The error of a failed call on p ("cannot open", "cannot read" for a read,
+// anything else for a save), with errno's cause; the person is told about
+// userFile, the file they know (p itself, unless p is a folder or a
+// temporary file).
+FileError Describe(const std::string& what, const std::filesystem::path& p, int err,
+                   const std::filesystem::path& userFile = {});
 
 // Opens a regular file for reading and answers the descriptor, which the
 // caller closes. Never waits: the path is looked at first, so a device is
 // never opened, the open does not wait for a writer (a FIFO put there
-// meanwhile), and what was opened is checked again. Throws FileError.
-int OpenRegularForReading(const std::filesystem::path& file);
+// meanwhile), and what was opened is checked again; `size`, when given, gets
+// the size of what was opened. Throws FileError.
+int OpenRegularForReading(const std::filesystem::path& file, std::uint64_t* size = nullptr);
 
 // Whether something other than a regular file is in the way at that path (a
 // FIFO, a device, a socket, a folder; a link counts as what it points to).

@@ -1,7 +1,6 @@
 #include "platform/ReadOnlyFile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,17 +13,22 @@ namespace harvelle::files {
 ReadOnlyFile::ReadOnlyFile(const std::filesystem::path& file) : path_(file) {
     // A FIFO or a device picked in the file's place is refused without
     // waiting on it.
-    fd_ = OpenRegularForReading(file);
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        const int err = errno;
-        ::close(fd_);
-        throw FileError("cannot open '" + file.string() + "': " + std::strerror(err));
-    }
-    size_ = static_cast<std::uint64_t>(st.st_size);
+    fd_ = OpenRegularForReading(file, &size_);
 }
 
 ReadOnlyFile::~ReadOnlyFile() { ::close(fd_); }
+
+std::size_t ReadOnlyFile::Read(char* buffer, std::size_t n) {
+    while (true) {
+        const ssize_t got = ::read(fd_, buffer, n);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw FileError(Describe("cannot read", path_, errno));
+        }
+    }
+}
 
 std::string ReadOnlyFile::ReadAt(std::uint64_t offset, std::size_t n) const {
     std::string bytes(n, '\0');

@@ -15,6 +15,7 @@
 
 #include "platform/Cp932.h"
 #include "platform/FileSafety.h"
+#include "platform/ReadOnlyFile.h"
 
 namespace harvelle::xml {
 namespace {
@@ -535,7 +536,7 @@ Document Document::Load(const std::filesystem::path& file, const Limits& limits)
     try {
         // Read in pieces as the parser asks: the file is never held whole
         // beside its document.
-        files::PieceReader in(file);
+        files::ReadOnlyFile in(file);
         if (in.Size() > limits.maxBytes) {
             throw XmlError("larger than " + std::to_string(limits.maxBytes) + " bytes");
         }

@@ -315,7 +315,6 @@ TEST(NonRegularFiles, areRefusedAtOnce_andNeverReplaced) {
 
     EXPECT_THROW(ReadWholeFile(fifo), FileError);
     EXPECT_THROW(ReadWholeFile(tmp.path()), FileError);
-    EXPECT_THROW(PieceReader{fifo}, FileError);
     EXPECT_THROW(ReadOnlyFile{fifo}, FileError);
     EXPECT_THROW(CopyAside(fifo, "20261215103000"), FileError);
     for (bool keepUnreadable : {false, true}) {
