@@ -280,11 +280,7 @@ ScaledCopies HeifCopies(const files::ReadOnlyFile& file) {
             std::vector<std::uint8_t> row(static_cast<std::size_t>(rows->Width()) * (rows->HasAlpha() ? 4 : 3));
             for (int y = 0; y < rows->Height(); ++y) {
                 rows->Row(y, row.data());
-                if (rows->HasAlpha()) {
-                    maker.Rgba(row.data(), premultiplied);
-                } else {
-                    maker.Rgb(row.data());
-                }
+                maker.Row(row.data(), rows->HasAlpha(), premultiplied);
             }
             return maker.Finish();
         }
@@ -303,11 +299,7 @@ ScaledCopies HeifCopies(const files::ReadOnlyFile& file) {
     CopyMaker maker({w, h}, 1, PictureFormat::Heif);
     for (int y = 0; y < h; ++y) {
         const std::uint8_t* row = pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(stride);
-        if (alpha) {
-            maker.Rgba(row, premultiplied);
-        } else {
-            maker.Rgb(row);
-        }
+        maker.Row(row, alpha, premultiplied);
     }
     return maker.Finish();
 }

@@ -82,6 +82,14 @@ public:
     void Rgb(const std::uint8_t* row);
     // RGBA, straight or premultiplied alpha: flattened on white first.
     void Rgba(const std::uint8_t* row, bool premultiplied);
+    // One or the other, as the row has alpha or not.
+    void Row(const std::uint8_t* row, bool alpha, bool premultiplied) {
+        if (alpha) {
+            Rgba(row, premultiplied);
+        } else {
+            Rgb(row);
+        }
+    }
     ScaledCopies Finish() const;
 
 private:

@@ -115,11 +115,7 @@ bool ReadRows(PngJob* job) {
     if (job->interlace == PNG_INTERLACE_NONE) {
         for (png_uint_32 y = 0; y < job->height; ++y) {
             png_read_row(job->png, job->row->data(), nullptr);
-            if (job->channels == 4) {
-                job->maker->Rgba(job->row->data(), false);
-            } else {
-                job->maker->Rgb(job->row->data());
-            }
+            job->maker->Row(job->row->data(), job->channels == 4, false);
         }
         return true;
     }
@@ -184,11 +180,7 @@ ScaledCopies PngCopies(const files::ReadOnlyFile& file) {
     if (!whole.empty()) {
         for (png_uint_32 y = 0; y < job.height; ++y) {
             const std::uint8_t* r = whole.data() + y * rowBytes;
-            if (job.channels == 4) {
-                maker.Rgba(r, false);
-            } else {
-                maker.Rgb(r);
-            }
+            maker.Row(r, job.channels == 4, false);
         }
     }
     return maker.Finish();
