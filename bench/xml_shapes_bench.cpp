@@ -3,7 +3,7 @@
 // child process of its own (so that one peak does not hide the next) that is
 // stopped after a time limit.
 //
-//   bench_xml_shapes [seconds per shape, default 60] [megabytes, default 2]
+//   bench_xml_shapes [seconds per shape, default 60] [megabytes, default 2] [only shapes whose name holds this]
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,7 +47,7 @@ std::vector<Shape> Shapes() {
     return {
         {"attributes on one element",
          [](std::size_t n) {
-             return kHead + "<data a" + Repeat(n, [](std::size_t i) { return " a" + std::to_string(i) + "=\"\""; }) +
+             return kHead + "<data" + Repeat(n, [](std::size_t i) { return " a" + std::to_string(i) + "=\"\""; }) +
                     "/>";
          }},
         {"namespace declarations on one element",
@@ -165,6 +165,8 @@ void Measure(const Shape& shape, const std::filesystem::path& work, std::size_t 
     if (pid == 0) {
         ::close(pipeFds[0]);
         ::alarm(seconds);
+        // The causes the stores log are not the figures.
+        (void)!std::freopen("/dev/null", "w", stderr);
         QuietNotifier notifier;
         harvelle::ProgramFolder program;
         program.dir = folder;
@@ -206,8 +208,12 @@ void Measure(const Shape& shape, const std::filesystem::path& work, std::size_t 
 int main(int argc, char** argv) {
     const unsigned seconds = argc > 1 ? static_cast<unsigned>(std::atoi(argv[1])) : 60;
     const std::size_t megabytes = argc > 2 ? static_cast<std::size_t>(std::atoi(argv[2])) : 2;
+    const std::string only = argc > 3 ? argv[3] : "";
     const std::filesystem::path work = std::filesystem::temp_directory_path() / "harvelle-xml-shapes";
     for (const Shape& shape : Shapes()) {
+        if (std::string(shape.name).find(only) == std::string::npos) {
+            continue;
+        }
         Measure(shape, work, megabytes << 20, seconds);
     }
     std::filesystem::remove_all(work);

@@ -1029,6 +1029,12 @@ namespace {
 
 const char* NameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
 
+// A name for the log: a name may be 50,000 bytes long.
+std::string Shown(const xmlChar* name) {
+    std::string s = S(name);
+    return s.size() > 40 ? s.substr(0, 40) + "..." : s;
+}
+
 bool OnlySpace(const xmlChar* text) {
     for (const xmlChar* p = text; p && *p; ++p) {
         if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') {
@@ -1047,7 +1053,7 @@ std::string Unwritten(const xmlNode* element, const Shape& shape) {
     }
     for (const xmlAttr* a = element->properties; a; a = a->next) {
         if (a->ns || !shape.Allows(reinterpret_cast<const char*>(a->name))) {
-            return std::string("the attribute ") + reinterpret_cast<const char*>(a->name) + where;
+            return "the attribute " + Shown(a->name) + where;
         }
     }
     std::vector<std::size_t> seen(shape.children.size());
@@ -1055,11 +1061,11 @@ std::string Unwritten(const xmlNode* element, const Shape& shape) {
         switch (c->type) {
             case XML_ELEMENT_NODE: {
                 if (shape.text) {
-                    return std::string("the element ") + NameOf(c) + " inside the text" + where;
+                    return "the element " + Shown(c->name) + " inside the text" + where;
                 }
                 const Shape* child = c->ns ? nullptr : shape.Child(NameOf(c));
                 if (!child) {
-                    return std::string("the element ") + NameOf(c) + where;
+                    return "the element " + Shown(c->name) + where;
                 }
                 if (++seen[static_cast<std::size_t>(child - shape.children.data())] > 1 && !child->repeats) {
                     return std::string("a second ") + child->name + where;
