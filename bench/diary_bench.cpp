@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
     // the file's inode is untouched; once something touched it (a chmod
     // here), a read and a hash of its bytes.
     const std::string bytes = harvelle::files::ReadWholeFile(file);
-    const double hash = MedianMs(runs, [&] { (void)harvelle::files::ContentHash::Of(bytes); });
+    volatile std::uint64_t sink = 0;  // so that the hash is not left out
+    const double hash = MedianMs(runs, [&] { sink = sink + harvelle::files::ContentHash::Of(bytes); });
     std::optional<harvelle::files::FileIdentity> known = harvelle::files::IdentityOf(file);
     known->contentHash = harvelle::files::ContentHash::Of(bytes);
     const double untouched = MedianMs(runs, [&] { harvelle::KeepChangedElsewhere(file, known, "x"); });
