@@ -5,6 +5,7 @@
 //   bench_diary [work folder]
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -12,9 +13,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "bench/DiaryGenerator.h"
+#include "platform/ContentHash.h"
+#include "platform/FileSafety.h"
 #include "store/Backups.h"
 #include "store/Nikki.h"
 
@@ -112,7 +116,21 @@ int main(int argc, char** argv) {
     const double backup = MedianMs(runs, [&] { backups.MakeArchive(); });
     const std::string gz = (work / "nikki.xml.gz").string();
     const double gzip = MedianMs(runs, [&] { Run({"gzip", "-1", "-c", file.c_str()}, gz.c_str()); });
-    if (notifier.count != 0) {
+    // What the changed-elsewhere check costs before each save: a stat while
+    // the file's inode is untouched; once something touched it (a chmod
+    // here), a read and a hash of its bytes.
+    const std::string bytes = harvelle::files::ReadWholeFile(file);
+    volatile std::uint64_t sink = 0;  // so that the hash is not left out
+    const double hash = MedianMs(runs, [&] { sink = sink + harvelle::files::ContentHash::Of(bytes); });
+    std::optional<harvelle::files::FileIdentity> known = harvelle::files::IdentityOf(file);
+    known->contentHash = harvelle::files::ContentHash::Of(bytes);
+    const double untouched = MedianMs(runs, [&] { harvelle::KeepChangedElsewhere(file, known, "x"); });
+    const double touched = MedianMs(runs, [&] {
+        ::chmod(file.c_str(), 0644);
+        harvelle::KeepChangedElsewhere(file, known, "x");
+    });
+    // Neither check may take the file for changed.
+    if (notifier.count != 0 || fs::exists(file + ".changed-elsewhere-x")) {
         return 1;
     }
     std::printf("xmllint --noout   %8.1f ms\n", lint);
@@ -120,5 +138,8 @@ int main(int argc, char** argv) {
     std::printf("TNikki save       %8.1f ms   ratio %.2f (goal <= 0.6)\n", save, save / lint);
     std::printf("gzip -1           %8.1f ms\n", gzip);
     std::printf("backup archive    %8.1f ms   ratio %.2f to gzip -1\n", backup, backup / gzip);
+    std::printf("content hash      %8.2f ms   of %.1f MB in memory\n", hash, bytes.size() / 1e6);
+    std::printf("changed-elsewhere %8.3f ms   check, file untouched\n", untouched);
+    std::printf("changed-elsewhere %8.2f ms   check, file touched (read and hash)\n", touched);
     return 0;
 }

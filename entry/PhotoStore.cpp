@@ -15,6 +15,14 @@ namespace {
 const char* const kReadFailed = "データの読み込みに失敗しました（NikkiPhotoList）。";
 const char* const kSaveFailed = "データの保存に失敗しました（NikkiPhoto）。";
 
+// What SaveToFile writes, and all that a load keeps.
+const xml::Shape kShape{
+    "data",
+    {},
+    false,
+    false,
+    {{"NikkiPhoto", {"no"}, false, true, {{"FolderName", {}, true, false, {}}, {"file", {}, true, false, {}}}}}};
+
 // A file that parses but lacks what a record needs.
 struct MissingNumber : std::runtime_error {
     MissingNumber() : std::runtime_error("incomplete record") {}
@@ -29,13 +37,13 @@ std::string FirstChildText(const xml::Node& node, const char* name) {
 
 TNikkiPhotoList::TNikkiPhotoList(ProgramFolder folder, Notifier& notifier)
     : folder_(std::move(folder)),
-      file_(folder_.DataFile("NikkiPhoto.xml"), notifier, kReadFailed, kSaveFailed, folder_.beforeSave) {}
+      file_(folder_.DataFile("NikkiPhoto.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {}
 
 std::string TNikkiPhotoList::FilePath() const { return file_.Path().string(); }
 
 void TNikkiPhotoList::LoadFromFile() {
     std::vector<std::unique_ptr<TNikkiPhoto>> fresh;
-    const auto result = file_.Load("NikkiPhoto", [&](const xml::Document& doc) {
+    const auto result = file_.Load([&](const xml::Document& doc) {
         std::error_code ec;
         for (const xml::Node& node : doc.Select("/data/NikkiPhoto")) {
             auto no = node.Attribute("no");
@@ -57,12 +65,16 @@ void TNikkiPhotoList::LoadFromFile() {
 }
 
 bool TNikkiPhotoList::SaveToFile() {
-    return file_.Save([&](xml::Node& root) {
+    return file_.SaveWritten([&](xml::Writer& w) {
         for (const auto& p : items_) {
-            xml::Node node = root.AppendElement("NikkiPhoto");
-            node.SetAttribute("no", p->No);
-            node.AppendElement("FolderName").SetText(p->FolderName);
-            node.AppendElement("file").SetText(p->FileName);
+            w.Open("NikkiPhoto");
+            w.Attribute("no", p->No);
+            for (const auto& [name, text] : {std::pair{"FolderName", &p->FolderName}, {"file", &p->FileName}}) {
+                w.Open(name);
+                w.Text(*text);
+                w.Close();
+            }
+            w.Close();
         }
     });
 }

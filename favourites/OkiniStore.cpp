@@ -14,6 +14,18 @@ namespace {
 const char* const kReadFailed = "データの読み込みに失敗しました（OkiniList）。";
 const char* const kSaveFailed = "データの保存に失敗しました（OkiniList）。";
 
+// What SaveToFile writes, and all that a load keeps.
+const xml::Shape kShape{
+    "data",
+    {},
+    false,
+    false,
+    {{"okini",
+      {},
+      false,
+      true,
+      {{"name", {}, true, false, {}}, {"url", {}, true, false, {}}, {"memo", {}, true, false, {}}}}}};
+
 // A file that parses but lacks what a record needs.
 struct ReadProblem : std::runtime_error {
     ReadProblem() : std::runtime_error("incomplete record") {}
@@ -56,7 +68,7 @@ std::string Escape(const std::string& s) {
 
 TOkiniList::TOkiniList(ProgramFolder folder, Notifier& notifier)
     : folder_(std::move(folder)),
-      file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed, folder_.beforeSave) {}
+      file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {}
 
 std::string TOkiniList::FilePath() const { return file_.Path().string(); }
 
@@ -76,7 +88,7 @@ void TOkiniList::Remove(const TOkini* okini) {
 
 void TOkiniList::LoadFromFile() {
     std::vector<std::unique_ptr<TOkini>> fresh;
-    const auto result = file_.Load("okini", [&](const xml::Document& doc) {
+    const auto result = file_.Load([&](const xml::Document& doc) {
         for (const xml::Node& node : doc.Select("/data/okini")) {
             auto o = std::make_unique<TOkini>();
             o->Name = Child(node, "name");
@@ -91,12 +103,15 @@ void TOkiniList::LoadFromFile() {
 }
 
 bool TOkiniList::SaveToFile() {
-    return file_.Save([&](xml::Node& root) {
+    return file_.SaveWritten([&](xml::Writer& w) {
         for (const auto& o : items_) {
-            xml::Node node = root.AppendElement("okini");
-            node.AppendElement("name").SetText(o->Name);
-            node.AppendElement("url").SetText(o->Url);
-            node.AppendElement("memo").SetText(o->Memo);
+            w.Open("okini");
+            for (const auto& [name, text] : {std::pair{"name", &o->Name}, {"url", &o->Url}, {"memo", &o->Memo}}) {
+                w.Open(name);
+                w.Text(*text);
+                w.Close();
+            }
+            w.Close();
         }
     });
 }

@@ -403,8 +403,9 @@ void TForm20::CheckFirstStart() {
         return;
     }
     repaint();
-    std::error_code ec;
-    if (std::filesystem::exists(folder_.DataFile("nikki.xml"), ec)) {
+    // A link loop in the diary's place is an unreadable diary (the store has
+    // said so), not a first start.
+    if (!DataFile::NothingAt(folder_.DataFile("nikki.xml"))) {
         return;
     }
     bool ok = false;

@@ -83,6 +83,7 @@ FileIdentity IdentityOfStat(const struct stat& st) {
     id.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     id.inode = static_cast<std::uint64_t>(st.st_ino);
     id.device = static_cast<std::uint64_t>(st.st_dev);
+    id.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return id;
 }
 
@@ -289,7 +290,13 @@ std::string ReadWholeFile(const std::filesystem::path& file, std::uintmax_t maxB
 FileIdentity IdentityOf(const std::filesystem::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-        return {};
+        FileIdentity none;
+        // Nothing there (a link that leads nowhere included); anything else
+        // is there but out of reach.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            none.unreachable = errno;
+        }
+        return none;
     }
     return IdentityOfStat(st);
 }

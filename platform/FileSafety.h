@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,24 +36,41 @@ private:
 };
 
 // The cause of a failed file operation in a few Japanese words, without a
-// final full stop: "ディスクの容量が足りません", "書き込みが許可されていません",
+// final full stop: "ディスクの空きが足りません", "書き込みが許可されていません",
 // "フォルダがありません" ...
 std::string FileCauseWords(int err, FileError::Action action);
 
 // What tells one version of a file from another without reading it: a
 // rewrite in place changes the size or the modification time, a replace (a
-// new file renamed over it) the inode.
+// new file renamed over it) the inode. A program can set the modification
+// time back, though, and a rewrite of the same size then looks the same: the
+// inode's change time, which no program can set, tells that something
+// touched the file, and the hash of its bytes (where the reader or writer
+// had them at hand) whether its content is still the same.
 struct FileIdentity {
     bool exists = false;
     std::uint64_t size = 0;
     std::int64_t mtimeNs = 0;
     std::uint64_t inode = 0;
     std::uint64_t device = 0;
-    bool operator==(const FileIdentity&) const = default;
+    std::int64_t ctimeNs = 0;
+    // Set by whoever had the bytes (see ContentHash); IdentityOf leaves it out.
+    std::optional<std::uint64_t> contentHash;
+    // Why a path that names something could not be looked at (errno): a
+    // loop of links, a chain of more than 40, a folder that may not be read.
+    // 0 when the path was looked at or names nothing at all.
+    int unreachable = 0;
+    // The same file, size and modification time: what stat tells of a
+    // version. The change time, the hash and `unreachable` are not compared.
+    bool operator==(const FileIdentity& other) const {
+        return exists == other.exists && size == other.size && mtimeNs == other.mtimeNs && inode == other.inode &&
+               device == other.device;
+    }
 };
 
 // The identity of the file a path names, through symbolic links. A path
-// that names nothing (or nothing that can be looked at) gives exists = false.
+// that names nothing (or a link that leads nowhere) gives exists = false;
+// so does one that cannot be looked at, with `unreachable` set.
 FileIdentity IdentityOf(const std::filesystem::path& file);
 
 // The file a path finally names: a symbolic link is followed (a relative link

@@ -10,8 +10,9 @@ std::string FileCauseWords(int err, FileError::Action action) {
     switch (err) {
         case ENOSPC:
         case EDQUOT:
+            return "ディスクの空きが足りません";
         case EFBIG:
-            return "ディスクの容量が足りません";
+            return "ファイルが大きすぎます";
         case EACCES:
         case EPERM:
         case EROFS:

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 
+#include "platform/ContentHash.h"
 #include "platform/Cp932.h"
 #include "platform/FileSafety.h"
 #include "platform/ReadOnlyFile.h"
@@ -319,6 +320,369 @@ void OnEndDocument(void* ctx) {
     xmlSAX2EndDocument(ctx);
 }
 
+// Looks at the bytes before libxml2 does, for what the library would spend
+// quadratic time on before any handler above sees it: libxml2 2.9 compares
+// every attribute of a start tag with every earlier one (duplicates) and
+// looks up every prefix through every namespace declaration in scope. A
+// start tag with 100,000 attributes took minutes. So attributes per start
+// tag and namespace declarations in scope are counted here, as the bytes are
+// read, and the load stops at the bound before the parser reaches the tag.
+//
+// It follows the markup only as far as counting needs: a '<' starts a tag
+// only outside comments, processing instructions, CDATA sections and
+// declarations, and inside a tag an '=' counts only outside quotes. Every
+// character it looks for is ASCII, so Shift-JIS and UTF-8 are read a byte
+// at a time (a character of two bytes in Shift-JIS may end in ']', which is
+// minded in CDATA; no other multi-byte character holds any of these bytes);
+// UTF-16 and UCS-4, which libxml2 reads too, a code unit at a time.
+class MarkupCounter final {
+public:
+    explicit MarkupCounter(const Limits& limits) : limits_(limits) {}
+
+    // Empty while the bytes stay within the bounds; otherwise why not.
+    std::string Feed(const char* bytes, std::size_t n) {
+        for (std::size_t i = 0; i < n && refused_.empty(); ++i) {
+            Byte(static_cast<unsigned char>(bytes[i]));
+        }
+        return refused_;
+    }
+
+private:
+    enum class State {
+        Text,
+        Open,         // after '<'
+        Bang,         // after "<!"
+        CommentOpen,  // after "<!-"
+        Comment,
+        CdataOpen,  // inside "<![CDATA["
+        Cdata,
+        Declaration,  // <!DOCTYPE ...>, <!ELEMENT ...>
+        Pi,
+        EndTag,
+        StartTag,
+        Value,  // a quoted attribute value
+    };
+
+    void Byte(unsigned char b) {
+        if (width_ == 0) {
+            // The first four bytes tell the code unit, as libxml2 reads them.
+            head_[headSize_++] = b;
+            if (headSize_ < 4) {
+                return;
+            }
+            DecideWidth();
+            if (!refused_.empty()) {
+                return;
+            }
+            for (int i = 0; i < 4; ++i) {
+                Collect(head_[i]);
+            }
+            return;
+        }
+        Collect(b);
+    }
+
+    void DecideWidth() {
+        const auto h = [this](int i) { return head_[i]; };
+        width_ = 1;
+        if ((h(0) == 0 && h(1) == 0 && h(2) == 0 && h(3) == '<') ||
+            (h(0) == 0 && h(1) == 0 && h(2) == 0xFE && h(3) == 0xFF)) {
+            width_ = 4;
+            bigEndian_ = true;
+        } else if ((h(0) == '<' && h(1) == 0 && h(2) == 0 && h(3) == 0) ||
+                   (h(0) == 0xFF && h(1) == 0xFE && h(2) == 0 && h(3) == 0)) {
+            width_ = 4;
+        } else if ((h(0) == 0 && h(1) == '<' && h(2) == 0 && h(3) == '?') || (h(0) == 0xFE && h(1) == 0xFF)) {
+            width_ = 2;
+            bigEndian_ = true;
+        } else if ((h(0) == '<' && h(1) == 0 && h(2) == '?' && h(3) == 0) || (h(0) == 0xFF && h(1) == 0xFE)) {
+            width_ = 2;
+        } else if ((h(0) == 0 && h(1) == 0 && h(2) == '<' && h(3) == 0) ||
+                   (h(0) == 0 && h(1) == '<' && h(2) == 0 && h(3) == 0) ||
+                   (h(0) == 0x4C && h(1) == 0x6F && h(2) == 0xA7 && h(3) == 0x94)) {
+            // UCS-4 in the unusual byte orders, and EBCDIC: no file of the
+            // program was ever written so, and these are not counted.
+            refused_ = "an encoding the program does not read";
+        }
+    }
+
+    void Collect(unsigned char b) {
+        if (width_ == 1) {
+            Unit(b);
+            return;
+        }
+        unit_ = bigEndian_ ? (unit_ << 8) | b : unit_ | (static_cast<std::uint32_t>(b) << (8 * unitBytes_));
+        if (++unitBytes_ == width_) {
+            // Only ASCII matters; anything else is a character of a name or a text.
+            Unit(unit_ < 0x80 ? static_cast<unsigned char>(unit_) : 0x80);
+            unit_ = 0;
+            unitBytes_ = 0;
+        }
+    }
+
+    static bool Space(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+    void Unit(unsigned char c) {
+        switch (state_) {
+            case State::Text:
+                if (c == '<') {
+                    state_ = State::Open;
+                }
+                return;
+            case State::Open:
+                sawMarkup_ = sawMarkup_ || c != '?';
+                if (c == '!') {
+                    state_ = State::Bang;
+                } else if (c == '?') {
+                    state_ = State::Pi;
+                    run_ = 0;
+                    // Only the first markup of a file can be its XML declaration.
+                    declaration_ = !sawMarkup_;
+                } else if (c == '/') {
+                    state_ = State::EndTag;
+                } else {
+                    StartTag();
+                }
+                return;
+            case State::Bang:
+                if (c == '-') {
+                    state_ = State::CommentOpen;
+                } else if (c == '[') {
+                    state_ = State::CdataOpen;
+                    run_ = 0;
+                } else {
+                    Declaration(c);
+                }
+                return;
+            case State::CommentOpen:
+                if (c == '-') {
+                    state_ = State::Comment;
+                    run_ = 0;
+                } else {
+                    Declaration(c);
+                }
+                return;
+            case State::Comment:
+                // Ends at "-->"; a longer run of dashes is the parser's error.
+                if (c == '>' && run_ >= 2) {
+                    state_ = State::Text;
+                }
+                run_ = c == '-' ? run_ + 1 : 0;
+                return;
+            case State::CdataOpen: {
+                static constexpr char kCdata[] = "CDATA[";
+                if (c != static_cast<unsigned char>(kCdata[run_])) {
+                    Declaration(c);
+                } else if (++run_ == 6) {
+                    state_ = State::Cdata;
+                    run_ = 0;
+                }
+                return;
+            }
+            case State::Cdata:
+                // The second byte of a Shift-JIS character may be ']'; it
+                // never starts the end of the section.
+                if (leadByte_) {
+                    leadByte_ = false;
+                    run_ = 0;
+                    return;
+                }
+                if (c == '>' && run_ >= 2) {
+                    state_ = State::Text;
+                }
+                run_ = c == ']' ? run_ + 1 : 0;
+                leadByte_ = shiftJis_ && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC));
+                return;
+            case State::Declaration:
+                if (quote_) {
+                    quote_ = c == quote_ ? 0 : quote_;
+                } else if (c == '"' || c == '\'') {
+                    quote_ = c;
+                } else if (c == '[') {
+                    ++brackets_;
+                } else if (c == ']') {
+                    --brackets_;
+                } else if (c == '>' && brackets_ <= 0) {
+                    state_ = State::Text;
+                }
+                return;
+            case State::Pi:
+                if (c == '>' && run_ == 1) {
+                    state_ = State::Text;
+                    if (declaration_) {
+                        declaration_ = false;
+                        CheckDeclaredEncoding();
+                    }
+                } else if (declaration_ && declared_.size() < 256) {
+                    declared_.push_back(static_cast<char>(c));
+                }
+                run_ = c == '?' ? 1 : 0;
+                return;
+            case State::EndTag:
+                if (c == '>') {
+                    if (!declaring_.empty() && declaring_.back().depth == depth_) {
+                        inScope_ -= declaring_.back().count;
+                        declaring_.pop_back();
+                    }
+                    --depth_;
+                    state_ = State::Text;
+                }
+                return;
+            case State::StartTag:
+                InStartTag(c);
+                return;
+            case State::Value:
+                if (c == quote_) {
+                    quote_ = 0;
+                    state_ = State::StartTag;
+                }
+                return;
+        }
+    }
+
+    // libxml2 switches to the encoding the XML declaration names, and reads
+    // the rest of the bytes in it. The counting above holds for an encoding
+    // in which every ASCII character is the byte it is in ASCII (and for
+    // UTF-16 and UCS-4 found from the first bytes), so any other is refused:
+    // in UTF-7 or EBCDIC, markup would be bytes the counting never sees. No
+    // file the program ever read was written in one.
+    void CheckDeclaredEncoding() {
+        std::string_view d = declared_;
+        if (d.substr(0, 3) != "xml") {
+            return;  // another processing instruction
+        }
+        const std::size_t at = d.find("encoding");
+        if (at == std::string_view::npos) {
+            return;
+        }
+        d.remove_prefix(at + 8);
+        const std::size_t open = d.find_first_of("\"'");
+        if (open == std::string_view::npos) {
+            return;  // the parser's error
+        }
+        const std::size_t close = d.find(d[open], open + 1);
+        std::string name(d.substr(open + 1, close == std::string_view::npos ? 0 : close - open - 1));
+        for (char& ch : name) {
+            ch = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 32) : ch;
+        }
+        const auto startsWith = [&](std::initializer_list<std::string_view> prefixes) {
+            return std::any_of(prefixes.begin(), prefixes.end(),
+                               [&](std::string_view p) { return std::string_view(name).substr(0, p.size()) == p; });
+        };
+        const bool wide =
+            startsWith({"UTF-16", "UTF16", "UTF-32", "UTF32", "UCS-2", "UCS2", "UCS-4", "UCS4", "ISO-10646"});
+        const bool asciiBytes =
+            IsShiftJisName(name) ||
+            startsWith({"UTF-8", "UTF8", "US-ASCII", "ASCII", "ISO-8859-", "ISO8859-", "ISO_8859-", "LATIN", "WINDOWS-",
+                        "CP12", "EUC-JP", "EUCJP", "EUC-KR", "EUCKR", "GB2312"});
+        if (width_ == 1 ? !asciiBytes : !wide) {
+            refused_ = "the encoding " + name + ", which the program does not read";
+        }
+        shiftJis_ = width_ == 1 && IsShiftJisName(name);
+    }
+
+    void Declaration(unsigned char c) {
+        state_ = State::Declaration;
+        quote_ = 0;
+        brackets_ = 0;
+        Unit(c);
+    }
+
+    void StartTag() {
+        state_ = State::StartTag;
+        attributes_ = 0;
+        namespaces_ = 0;
+        slash_ = false;
+        // The element's name is the first word; it never comes before an '='.
+        word_.clear();
+        wordDone_ = false;
+    }
+
+    void InStartTag(unsigned char c) {
+        if (c == '"' || c == '\'') {
+            quote_ = c;
+            state_ = State::Value;
+            return;
+        }
+        if (c == '>') {
+            if (!slash_) {
+                ++depth_;
+                if (namespaces_ > 0) {
+                    declaring_.push_back({depth_, namespaces_});
+                }
+            } else {
+                inScope_ -= namespaces_;
+            }
+            state_ = State::Text;
+            return;
+        }
+        slash_ = c == '/';
+        if (Space(c)) {
+            wordDone_ = true;
+            return;
+        }
+        if (c == '=') {
+            if (++attributes_ > limits_.maxAttributes) {
+                refused_ = "more than " + std::to_string(limits_.maxAttributes) + " attributes on one element";
+                return;
+            }
+            // "xmlns" or "xmlns:prefix": a namespace declaration.
+            if (word_ == "xmlns" || word_ == "xmlns:") {
+                ++namespaces_;
+                if (++inScope_ > limits_.maxNamespaces) {
+                    refused_ =
+                        "more than " + std::to_string(limits_.maxNamespaces) + " namespace declarations in scope";
+                }
+            }
+            word_.clear();
+            wordDone_ = false;
+            return;
+        }
+        if (wordDone_) {
+            word_.clear();
+            wordDone_ = false;
+        }
+        // Enough of the word to tell "xmlns" and "xmlns:" from other names.
+        if (word_.size() < 6) {
+            word_.push_back(static_cast<char>(c));
+        }
+    }
+
+    const Limits& limits_;
+    std::string refused_;
+    // The code unit: 0 until the first four bytes are known.
+    unsigned width_ = 0;
+    bool bigEndian_ = false;
+    unsigned char head_[4] = {};
+    unsigned headSize_ = 0;
+    std::uint32_t unit_ = 0;
+    unsigned unitBytes_ = 0;
+
+    State state_ = State::Text;
+    bool sawMarkup_ = false;
+    bool declaration_ = false;  // in the XML declaration
+    std::string declared_;
+    bool shiftJis_ = false;  // declared so
+    bool leadByte_ = false;  // the first byte of a Shift-JIS character just seen
+    unsigned run_ = 0;       // dashes, brackets or a question mark just seen; the place in "CDATA["
+    unsigned char quote_ = 0;
+    long brackets_ = 0;
+    // The start tag being read.
+    std::size_t attributes_ = 0;
+    std::size_t namespaces_ = 0;
+    bool slash_ = false;
+    std::string word_;
+    bool wordDone_ = false;
+    // The open elements that declare namespaces, by depth.
+    struct Declaring {
+        long depth;
+        std::size_t count;
+    };
+    long depth_ = 0;
+    std::vector<Declaring> declaring_;
+    std::size_t inScope_ = 0;
+};
+
 }  // namespace
 
 // Where the parser's bytes come from, counted on the way: a load stops past
@@ -329,6 +693,8 @@ struct Source {
     std::size_t total = 0;
     bool beyondAscii = false;
     std::string failure;
+    std::unique_ptr<MarkupCounter> markup;
+    files::ContentHash hash;
 };
 
 namespace {
@@ -344,6 +710,12 @@ int ReadChunk(void* context, char* buffer, int len) {
         }
         if (!source->beyondAscii) {
             source->beyondAscii = std::any_of(buffer, buffer + n, [](char c) { return (c & 0x80) != 0; });
+        }
+        source->hash.Add(std::string_view(buffer, n));
+        // Before the parser sees the piece: see MarkupCounter.
+        if (std::string why = source->markup->Feed(buffer, n); !why.empty()) {
+            source->failure = "refused: " + why;
+            return -1;
         }
         return static_cast<int>(n);
     } catch (const std::exception& e) {
@@ -512,7 +884,10 @@ void Node::SetText(std::string_view text) {
 
 Document::Document(_xmlDoc* doc) : doc_(doc) {}
 
-Document::Document(Document&& other) noexcept : doc_(other.doc_), asciiOnly_(other.asciiOnly_) { other.doc_ = nullptr; }
+Document::Document(Document&& other) noexcept
+    : doc_(other.doc_), asciiOnly_(other.asciiOnly_), readHash_(other.readHash_) {
+    other.doc_ = nullptr;
+}
 
 Document& Document::operator=(Document&& other) noexcept {
     if (this != &other) {
@@ -521,6 +896,7 @@ Document& Document::operator=(Document&& other) noexcept {
         }
         doc_ = other.doc_;
         asciiOnly_ = other.asciiOnly_;
+        readHash_ = other.readHash_;
         other.doc_ = nullptr;
     }
     return *this;
@@ -562,6 +938,7 @@ Document Document::Parse(std::string_view bytes, const Limits& limits) {
 Document Document::FromSource(Source& source, const Limits& limits) {
     RegisterEncodings();
     source.limit = limits.maxBytes;
+    source.markup = std::make_unique<MarkupCounter>(limits);
     // Fed through a reader rather than handed over as one block: libxml2
     // 2.9 refuses a block of more than 10 MB that it has to convert from
     // Shift-JIS ("Huge input lookup"), and only XML_PARSE_HUGE lifts that.
@@ -615,6 +992,7 @@ Document Document::FromSource(Source& source, const Limits& limits) {
     }
     Document out(doc);
     out.asciiOnly_ = !source.beyondAscii;
+    out.readHash_ = source.hash.Value();
     return out;
 }
 
@@ -647,7 +1025,88 @@ std::vector<Node> Document::Select(const char* xpath) const {
     return SelectFrom(doc_, reinterpret_cast<xmlNode*>(doc_), xpath);
 }
 
-std::string Document::DifferenceFromWritten(const char* rootName, const char* recordName) const {
+namespace {
+
+const char* NameOf(const xmlNode* node) { return reinterpret_cast<const char*>(node->name); }
+
+// A name for the log: a name may be 50,000 bytes long.
+std::string Shown(const xmlChar* name) {
+    std::string s = S(name);
+    return s.size() > 40 ? s.substr(0, 40) + "..." : s;
+}
+
+bool OnlySpace(const xmlChar* text) {
+    for (const xmlChar* p = text; p && *p; ++p) {
+        if (*p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The first thing under `element` that its shape does not hold; empty when
+// there is none. Goes only as deep as the shape does.
+std::string Unwritten(const xmlNode* element, const Shape& shape) {
+    const std::string where = std::string(" in ") + shape.name;
+    if (element->nsDef) {
+        return "a namespace declaration" + where;
+    }
+    for (const xmlAttr* a = element->properties; a; a = a->next) {
+        if (a->ns || !shape.Allows(reinterpret_cast<const char*>(a->name))) {
+            return "the attribute " + Shown(a->name) + where;
+        }
+    }
+    std::vector<std::size_t> seen(shape.children.size());
+    for (const xmlNode* c = element->children; c; c = c->next) {
+        switch (c->type) {
+            case XML_ELEMENT_NODE: {
+                if (shape.text) {
+                    return "the element " + Shown(c->name) + " inside the text" + where;
+                }
+                const Shape* child = c->ns ? nullptr : shape.Child(NameOf(c));
+                if (!child) {
+                    return "the element " + Shown(c->name) + where;
+                }
+                if (++seen[static_cast<std::size_t>(child - shape.children.data())] > 1 && !child->repeats) {
+                    return std::string("a second ") + child->name + where;
+                }
+                if (std::string inner = Unwritten(c, *child); !inner.empty()) {
+                    return inner;
+                }
+                break;
+            }
+            case XML_TEXT_NODE:
+            case XML_CDATA_SECTION_NODE:
+                if (!shape.text && !OnlySpace(c->content)) {
+                    return "text" + where;
+                }
+                break;
+            case XML_COMMENT_NODE:
+            case XML_PI_NODE:
+                break;
+            default:
+                return "a node of type " + std::to_string(c->type) + where;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+const Shape* Shape::Child(std::string_view childName) const {
+    for (const Shape& c : children) {
+        if (childName == c.name) {
+            return &c;
+        }
+    }
+    return nullptr;
+}
+
+bool Shape::Allows(std::string_view attribute) const {
+    return std::any_of(attributes.begin(), attributes.end(), [&](const char* a) { return attribute == a; });
+}
+
+std::string Document::DifferenceFromWritten(const Shape& shape) const {
     if (doc_->encoding) {
         const char* declared = reinterpret_cast<const char*>(doc_->encoding);
         if (!IsShiftJisName(declared)) {
@@ -657,19 +1116,10 @@ std::string Document::DifferenceFromWritten(const char* rootName, const char* re
         return "no Shift-JIS declaration, and characters beyond ASCII";
     }
     const xmlNode* root = xmlDocGetRootElement(doc_);
-    if (!root || root->ns || std::strcmp(reinterpret_cast<const char*>(root->name), rootName) != 0) {
-        return std::string("the root element is not ") + rootName;
+    if (!root || root->ns || std::strcmp(NameOf(root), shape.name) != 0) {
+        return std::string("the root element is not ") + shape.name;
     }
-    // Other elements beside the records are data the reader passes over.
-    // Comments and text between the records are not looked at: they hold
-    // nothing the program ever wrote.
-    for (const xmlNode* c = root->children; c; c = c->next) {
-        if (c->type == XML_ELEMENT_NODE &&
-            (c->ns || std::strcmp(reinterpret_cast<const char*>(c->name), recordName) != 0)) {
-            return std::string("an element other than ") + recordName + " in " + rootName;
-        }
-    }
-    return {};
+    return Unwritten(root, shape);
 }
 
 std::string Document::Serialize() const {
@@ -698,8 +1148,10 @@ Writer::Writer(const char* rootName) {
     open_.reserve(8);
     out_.push_back('<');
     out_.append(rootName);
-    open_.push_back({rootName, false});
+    open_.push_back({rootName, false, nullptr});
 }
+
+Writer::Writer(const Shape& shape) : Writer(shape.name) { open_.back().shape = &shape; }
 
 void Writer::EndStartTag() {
     Open_& parent = open_.back();
@@ -710,13 +1162,21 @@ void Writer::EndStartTag() {
 }
 
 void Writer::Open(const char* name) {
+    const Shape* parent = open_.back().shape;
+    const Shape* shape = parent ? parent->Child(name) : nullptr;
+    if (parent && (!shape || parent->text)) {
+        throw std::logic_error(std::string("the element ") + name + " is not in the shape of " + parent->name);
+    }
     EndStartTag();
     out_.push_back('<');
     out_.append(name);
-    open_.push_back({name, false});
+    open_.push_back({name, false, shape});
 }
 
 void Writer::Attribute(const char* name, std::string_view value) {
+    if (const Shape* shape = open_.back().shape; shape && !shape->Allows(name)) {
+        throw std::logic_error(std::string("the attribute ") + name + " is not in the shape of " + shape->name);
+    }
     out_.push_back(' ');
     out_.append(name);
     out_.append("=\"");
@@ -729,6 +1189,9 @@ void Writer::Text(std::string_view text) {
     // is left empty once unsafe characters are dropped.
     if (text.empty()) {
         return;
+    }
+    if (const Shape* shape = open_.back().shape; shape && !shape->text) {
+        throw std::logic_error(std::string("no text in the shape of ") + shape->name);
     }
     EndStartTag();
     Escape(out_, XmlSafe(text).c_str(), false);

@@ -40,10 +40,20 @@ public:
 // What one load may take. The defaults are far above any real diary: thirty
 // years are about 9 MB in about 200,000 nodes (an attribute counts as two,
 // itself and its text), the longest entry a few KB.
+//
+// libxml2 compares the attributes of one element pairwise, and looks a prefix
+// up through every namespace declaration in scope, before any handler sees
+// them: those two are bounded as the bytes are read. The stores' elements
+// carry at most eight attributes and no namespace; 64 of each leaves room
+// for anything a person or another program adds, while the pairwise work
+// stays a few thousand comparisons per element (a 2 MB file of any shape
+// loads or is refused in well under a second).
 struct Limits {
     std::size_t maxBytes = files::kMaxLoadBytes;  // the file
     std::size_t maxText = std::size_t{64} << 20;  // one element's text
     std::size_t maxNodes = 4'000'000;             // elements, attributes, texts, comments
+    std::size_t maxAttributes = 64;               // on one element, namespace declarations included
+    std::size_t maxNamespaces = 64;               // namespace declarations in scope at once
 };
 
 // Whether an encoding name is one the program reads as CP932.
@@ -52,6 +62,24 @@ bool IsShiftJisName(std::string_view name);
 // Registers "SHIFT-JIS" and "SHIFT_JIS" as names of CP932 with libxml2. Runs
 // once; every Document operation calls it, so callers need not.
 void RegisterEncodings();
+
+// What a store writes, element by element: the element's name, the
+// attributes it may carry, and whether it holds text or child elements. Each
+// store keeps its shape beside its writer; its saves go through a Writer
+// made from the shape, which refuses anything the shape does not list, and
+// its loads compare the file with the same shape
+// (Document::DifferenceFromWritten). So what the writer writes, and what a
+// load calls "just what the program writes", cannot drift apart.
+struct Shape {
+    const char* name;
+    std::vector<const char*> attributes;
+    bool text = false;     // holds text (and no elements); otherwise only elements
+    bool repeats = false;  // may come any number of times under its parent, else once at most
+    std::vector<Shape> children;
+
+    const Shape* Child(std::string_view childName) const;
+    bool Allows(std::string_view attribute) const;
+};
 
 class Node final {
 public:
@@ -93,13 +121,19 @@ public:
     bool HasRoot() const;
     std::vector<Node> Select(const char* xpath) const;
 
-    // What keeps the loaded document from being what the stores write, in a
+    // What keeps the loaded document from being what a store writes, in a
     // few words for the log; empty when it is just that. The stores write an
     // XML declaration in Shift-JIS (a file without one counts as such when it
-    // is plain ASCII), one root element `rootName` without a namespace, and in
-    // it only `recordName` elements. Another encoding, another root or another
-    // element beside the records would be changed or lost by the next save.
-    std::string DifferenceFromWritten(const char* rootName, const char* recordName) const;
+    // is plain ASCII) and elements as `shape` describes them, without
+    // namespaces. Another encoding, another root, an element, an attribute
+    // or text where the shape has none, an element inside a text, a second
+    // element where the shape has one: the next save would change or drop
+    // it. Comments, processing instructions and white space between
+    // elements are not looked at: they hold nothing the program ever wrote.
+    std::string DifferenceFromWritten(const Shape& shape) const;
+
+    // The files::ContentHash of the bytes a load read; 0 for a made document.
+    std::uint64_t ReadHash() const { return readHash_; }
 
     // The document as CP932 bytes, declared as encoding="SHIFT-JIS".
     std::string Serialize() const;
@@ -113,6 +147,7 @@ private:
     _xmlDoc* doc_;
     // Set by a load: the bytes held nothing above 0x7F.
     bool asciiOnly_ = false;
+    std::uint64_t readHash_ = 0;
 };
 
 // Writes a document straight into its CP932 bytes, element by element, as
@@ -124,6 +159,9 @@ private:
 class Writer final {
 public:
     explicit Writer(const char* rootName);
+    // The same, writing only what the shape lists: anything else is a
+    // mistake in the store's writer and throws std::logic_error.
+    explicit Writer(const Shape& shape);
     Writer(const Writer&) = delete;
     Writer& operator=(const Writer&) = delete;
 
@@ -142,6 +180,7 @@ private:
     struct Open_ {
         const char* name;
         bool hasContent;
+        const Shape* shape;  // nullptr when nothing is checked
     };
     std::vector<Open_> open_;
 };

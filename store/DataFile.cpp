@@ -1,5 +1,6 @@
 #include "store/DataFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -8,24 +9,93 @@
 #include <optional>
 
 #include "platform/Clock.h"
+#include "platform/ContentHash.h"
 #include "platform/FileSafety.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/XmlDocument.h"
 
 namespace harvelle {
 
 DataFile::DataFile(std::filesystem::path path, Notifier& notifier, std::string readFailed, std::string saveFailed,
-                   std::shared_ptr<SaveHook> beforeSave)
+                   const xml::Shape& shape, std::shared_ptr<SaveHook> beforeSave)
     : path_(std::move(path)),
       notifier_(notifier),
       readFailed_(std::move(readFailed)),
       saveFailed_(std::move(saveFailed)),
+      shape_(shape),
       beforeSave_(std::move(beforeSave)) {}
+
+namespace {
+
+// The hash of the file's bytes as they are now; nullopt when they cannot be
+// read (nor then copied: the save goes on as it would have).
+std::optional<std::uint64_t> HashOfFile(const std::filesystem::path& file) {
+    try {
+        files::ReadOnlyFile in(file);
+        files::ContentHash hash;
+        std::string piece(std::size_t{1} << 20, '\0');
+        while (const std::size_t n = in.Read(piece.data(), piece.size())) {
+            hash.Add(std::string_view(piece.data(), n));
+        }
+        return hash.Value();
+    } catch (const std::exception& e) {
+        LogFileProblem("cannot compare", file, e.what());
+        return std::nullopt;
+    }
+}
+
+// Whether the file on disk is still the version `known` names. Size,
+// modification time and inode tell, unless the inode was touched since (its
+// change time moved, which no program can set back) while they stayed the
+// same: a rewrite that set the time back, or only a chmod or a rename. Only
+// then are the bytes read, and their hash tells which.
+bool StillKnown(const std::filesystem::path& file, files::FileIdentity& known, const files::FileIdentity& now) {
+    if (!(known == now)) {
+        return false;
+    }
+    if (known.ctimeNs == now.ctimeNs || !known.contentHash) {
+        return true;
+    }
+    const std::optional<std::uint64_t> hash = HashOfFile(file);
+    if (hash && *hash != *known.contentHash) {
+        return false;
+    }
+    // The same bytes: no need to read them again until the next touch.
+    known.ctimeNs = now.ctimeNs;
+    return true;
+}
+
+}  // namespace
+
+files::FileIdentity KnownAfterWriting(const std::filesystem::path& file, files::FileIdentity written,
+                                      std::string_view bytes) {
+    written.contentHash = files::ContentHash::Of(bytes);
+    // The replace took the identity before its rename, which moves the change
+    // time on most file systems.
+    if (const files::FileIdentity now = files::IdentityOf(file); now == written) {
+        written.ctimeNs = now.ctimeNs;
+    }
+    return written;
+}
+
+std::string SaveFailedText(const std::string& storeMessage, const std::exception& cause) {
+    const auto* error = dynamic_cast<const files::FileError*>(&cause);
+    if (error && (error->Errno() == ENOSPC || error->Errno() == EDQUOT)) {
+        return storeMessage + "\n" + files::FileCauseWords(error->Errno(), files::FileError::Action::Save) + "。";
+    }
+    return storeMessage;
+}
+
+bool DataFile::NothingAt(const std::filesystem::path& file) {
+    const files::FileIdentity id = files::IdentityOf(file);
+    return !id.exists && id.unreachable == 0;
+}
 
 std::optional<std::filesystem::path> KeepChangedElsewhere(const std::filesystem::path& file,
                                                           std::optional<files::FileIdentity>& known,
                                                           const std::string& stamp) {
     const files::FileIdentity now = files::IdentityOf(file);
-    if (!now.exists || (known && *known == now)) {
+    if (!now.exists || (known && StillKnown(file, *known, now))) {
         // Nothing there, or the very file last read or written.
         return std::nullopt;
     }
@@ -68,13 +138,15 @@ struct ParsedFile {
 ParsedFile Parse(const std::filesystem::path& file, const files::FileIdentity& identity) {
     ParsedFile r;
     r.identity = identity;
-    std::error_code ec;
-    r.exists = std::filesystem::exists(file, ec);
+    // A loop of links is there, only unreadable: never a missing file, over
+    // which the store would start afresh.
+    r.exists = identity.exists || identity.unreachable != 0;
     if (!r.exists) {
         return r;
     }
     try {
         r.document = std::make_unique<xml::Document>(xml::Document::Load(file));
+        r.identity.contentHash = r.document->ReadHash();
     } catch (const std::exception& e) {
         r.failure = e.what();
     }
@@ -121,8 +193,7 @@ void DataFile::ReadAhead(const std::filesystem::path& file) {
 
 void DataFile::ReleaseDocument() { kept_.reset(); }
 
-DataFile::LoadResult DataFile::Load(const char* recordName, const std::function<void(const xml::Document&)>& read,
-                                    bool keepDocument) {
+DataFile::LoadResult DataFile::Load(const std::function<void(const xml::Document&)>& read, bool keepDocument) {
     ReleaseDocument();
     // Without a read ahead, the version is taken before reading: a change
     // made while the file is read is then noticed at the next save, at worst
@@ -146,7 +217,7 @@ DataFile::LoadResult DataFile::Load(const char* recordName, const std::function<
         result = LoadResult::Partial;
     }
     if (result == LoadResult::Loaded) {
-        if (const std::string difference = doc->DifferenceFromWritten("data", recordName); !difference.empty()) {
+        if (const std::string difference = doc->DifferenceFromWritten(shape_); !difference.empty()) {
             ReportReadInPart(difference);
         }
     }
@@ -170,18 +241,9 @@ void DataFile::ReportReadInPart(const std::string& cause) {
                      "）。元のファイルは次の保存の前に別の名前で残します。");
 }
 
-bool DataFile::Save(const std::function<void(xml::Node& root)>& build) {
-    return SaveBytes([&] {
-        xml::Document doc = xml::Document::Create("data");
-        xml::Node root = doc.Root();
-        build(root);
-        return doc.Serialize();
-    });
-}
-
 bool DataFile::SaveWritten(const std::function<void(xml::Writer& root)>& write) {
     return SaveBytes([&] {
-        xml::Writer writer("data");
+        xml::Writer writer(shape_);
         write(writer);
         return writer.Finish();
     });
@@ -201,11 +263,11 @@ bool DataFile::SaveBytes(const std::function<std::string()>& make) {
             LogFileProblem("changed elsewhere", path_, "kept as " + kept->string());
             notifier_.Notify(ChangedElsewhereMessage(path_, *kept));
         }
-        known_ = files::ReplaceDataFile(path_, bytes, keepUnreadable_);
+        known_ = KnownAfterWriting(path_, files::ReplaceDataFile(path_, bytes, keepUnreadable_), bytes);
         return true;
     } catch (const std::exception& e) {
         LogFileProblem("cannot save", path_, e.what());
-        notifier_.Notify(saveFailed_);
+        notifier_.Notify(SaveFailedText(saveFailed_, e));
         return false;
     }
 }

@@ -9,23 +9,30 @@
 //   what could be read (everything read before a problem stays).
 // - A file that failed to load is copied aside before the first save replaces
 //   it, and that copy is never deleted. So is a file that loaded but is not
-//   what the program writes (another encoding, another root element, other
-//   elements beside the records): the next save would drop what the reader
-//   passed over. The person is told that it was read only in part.
+//   what the program writes (another encoding, an element, attribute or text
+//   that the store's xml::Shape does not hold, at any depth): the next save
+//   would drop what the reader passed over. The person is told that it was
+//   read only in part.
+// - A link loop (or a chain of links too long to follow) in the file's place
+//   is unreadable, not missing: a store never starts afresh over it.
 // - Something that is not a regular file (a FIFO, a device) is unreadable at
 //   once and is never replaced: a save fails with the store's message.
-// - The person is told once, in the store's own words; the cause (a full
-//   disk, a permission, a parser complaint) goes to standard error, where the
-//   desktop session's journal keeps it.
+// - The person is told once, in the store's own words; the cause (a
+//   permission, a parser complaint) goes to standard error, where the
+//   desktop session's journal keeps it. A full disk is also said in the
+//   message, since the person can do something about it.
 // - The store remembers which version of the file it last read or wrote. A
 //   file that another program changed since then is copied aside before a
-//   save replaces it, and the person is told which copy was kept.
+//   save replaces it, and the person is told which copy was kept. A rewrite
+//   that kept the size and set the modification time back is told by the
+//   hash of the bytes last read or written.
 
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/FileSafety.h"
 #include "platform/Notifier.h"
@@ -37,13 +44,15 @@ namespace xml {
 class Document;
 class Node;
 class Writer;
+struct Shape;
 }  // namespace xml
 
 class DataFile final {
 public:
+    // `shape` is what the store writes (it must outlive the DataFile);
     // `beforeSave` (the run's backups) runs before every save.
     DataFile(std::filesystem::path path, Notifier& notifier, std::string readFailed, std::string saveFailed,
-             std::shared_ptr<SaveHook> beforeSave = nullptr);
+             const xml::Shape& shape, std::shared_ptr<SaveHook> beforeSave = nullptr);
     ~DataFile();
     DataFile(const DataFile&) = delete;
     DataFile& operator=(const DataFile&) = delete;
@@ -55,15 +64,14 @@ public:
     enum class LoadResult { Missing, Unparsed, Partial, Loaded };
     // Parses the file and hands the document to `read`. Any exception from
     // the parser or from `read` is a read failure: reported once, and the
-    // file is kept aside before the next save. A file that reads but holds
-    // more than the store's records under "data" (`recordName` elements) is
-    // reported once as read in part and kept aside the same way.
+    // file is kept aside before the next save. A file that reads but is not
+    // what the store's shape describes is reported once as read in part and
+    // kept aside the same way.
     //
     // With `keepDocument` the parsed document is not given back at once but
     // kept until ReleaseDocument (or the next load or save): for a large file
     // that takes a while, which a caller in a hurry may spend later.
-    LoadResult Load(const char* recordName, const std::function<void(const xml::Document&)>& read,
-                    bool keepDocument = false);
+    LoadResult Load(const std::function<void(const xml::Document&)>& read, bool keepDocument = false);
     // Starts parsing `file` on a thread of its own, for the start-up: the
     // next Load of that file takes the parsed document (or the failure) from
     // there instead of reading the file itself, and behaves exactly as if it
@@ -74,13 +82,15 @@ public:
     // Whether a store swaps in what Load gave it.
     static bool TakesFresh(LoadResult r) { return r == LoadResult::Partial || r == LoadResult::Loaded; }
 
-    // Builds a new document with the root element "data" through `build` and
-    // replaces the file atomically. Returns whether the file now holds it; on
+    // Writes the store's records through `write` into a writer of the
+    // store's shape (see xml::Writer; its root is the shape's) and replaces
+    // the file atomically. Returns whether the file now holds them; on
     // failure the old file is untouched and the person has been told.
-    bool Save(const std::function<void(xml::Node& root)>& build);
-    // The same with the bytes written straight through `write` (see
-    // xml::Writer), for a large file: no document is built and freed.
     bool SaveWritten(const std::function<void(xml::Writer& root)>& write);
+
+    // Whether a store would start empty at that path: nothing is there, or a
+    // link that leads nowhere. A link loop is something there (unreadable).
+    static bool NothingAt(const std::filesystem::path& file);
 
     // Reports a failure of this file that happened outside Load and Save.
     void ReportReadFailure(const std::string& cause);
@@ -95,6 +105,7 @@ private:
     Notifier& notifier_;
     std::string readFailed_;
     std::string saveFailed_;
+    const xml::Shape& shape_;
     std::shared_ptr<SaveHook> beforeSave_;
     // Set when the file on disk failed to load.
     bool keepUnreadable_ = false;
@@ -119,5 +130,15 @@ std::optional<std::filesystem::path> KeepChangedElsewhere(const std::filesystem:
 
 // What the person is told about such a copy.
 std::string ChangedElsewhereMessage(const std::filesystem::path& file, const std::filesystem::path& copy);
+
+// What a store or the settings know of a file they just wrote with `bytes`:
+// `written` (the replace's answer) with the hash of the bytes, and the change
+// time the rename gave it.
+files::FileIdentity KnownAfterWriting(const std::filesystem::path& file, files::FileIdentity written,
+                                      std::string_view bytes);
+
+// A store's save-failure message, with the cause where the person can act on
+// it: a full disk.
+std::string SaveFailedText(const std::string& storeMessage, const std::exception& cause);
 
 }  // namespace harvelle

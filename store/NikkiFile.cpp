@@ -14,6 +14,23 @@ namespace {
 const char* const kReadFailed = "データの読み込みに失敗しました。";
 const char* const kSaveFailed = "データの保存に失敗しました（nikki）。";
 
+// What SaveToFile writes, and all that a load keeps. The program on Windows
+// leaves out "image" when an entry has no photo.
+const xml::Shape kShape{
+    "data",
+    {},
+    false,
+    false,
+    {{"nikki_year",
+      {"target"},
+      false,
+      true,
+      {{"nikki_month",
+        {"target"},
+        false,
+        true,
+        {{"nikki_day", {"target", "shuu", "youbi", "tenki", "image", "sdate", "udate", "soft"}, true, true, {}}}}}}}};
+
 // A file that parses but lacks what a record needs.
 struct MissingAttribute : std::runtime_error {
     MissingAttribute() : std::runtime_error("incomplete record") {}
@@ -56,14 +73,13 @@ std::unique_ptr<TNikkiYear> ReadYear(const xml::Node& yearNode) {
 }  // namespace
 
 TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
-    : file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, folder.beforeSave) {}
+    : file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {}
 
 std::string TNikki::FilePath() const { return file_.Path().string(); }
 
 void TNikki::LoadFromFile(bool keepParsedFile) {
     TNikkiYearList fresh;
     const auto result = file_.Load(
-        "nikki_year",
         [&](const xml::Document& doc) {
             for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
                 // A year is added only when it was read completely.

@@ -1,6 +1,7 @@
 #include "store/NikkiSetting.h"
 
 #include "platform/Clock.h"
+#include "platform/ContentHash.h"
 #include "platform/FileSafety.h"
 #include "store/DataFile.h"
 #include "store/IniFile.h"
@@ -12,7 +13,11 @@ void TNikkiSetting::LoadFromFile() {
     known_ = files::IdentityOf(file_);
     IniFile ini;
     try {
-        ini = IniFile::Load(file_);
+        if (known_->exists) {
+            const std::string bytes = files::ReadWholeFile(file_, files::kMaxLoadBytes);
+            known_->contentHash = files::ContentHash::Of(bytes);
+            ini = IniFile::FromBytes(bytes);
+        }
     } catch (const files::FileError&) {
         // An unreadable settings file reads as the defaults, like a missing one.
     }
@@ -39,7 +44,8 @@ void TNikkiSetting::SaveToFile() {
     ini.Write("APP", "FIRST_STARTING", FirstStarting ? "1" : "0");
     ini.Write("LAYOUT", "GRID_ROW_HEIGHT", GridRowHeight);
     ini.Write("LAYOUT", "GRID_FONT", GridFont);
-    known_ = files::ReplaceAtomically(file_, ini.Bytes());
+    const std::string bytes = ini.Bytes();
+    known_ = KnownAfterWriting(file_, files::ReplaceAtomically(file_, bytes), bytes);
 }
 
 int TNikkiSetting::GridFontSize() const {

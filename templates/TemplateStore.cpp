@@ -13,6 +13,9 @@ namespace {
 const char* const kReadFailed = "データの読み込みに失敗しました（nikki_template）。";
 const char* const kSaveFailed = "データの保存に失敗しました（nikki_template）。";
 
+// What SaveToFile writes, and all that a load keeps.
+const xml::Shape kShape{"data", {}, false, false, {{"nikki_template", {"order", "title"}, true, true, {}}}};
+
 // A file that parses but lacks what a record needs.
 struct ReadProblem : std::runtime_error {
     ReadProblem() : std::runtime_error("incomplete record") {}
@@ -34,13 +37,13 @@ std::vector<std::unique_ptr<TNikkiTemplate>> EmptyTemplates() {
 
 TNikkiTemplateList::TNikkiTemplateList(const ProgramFolder& folder, Notifier& notifier)
     : items_(EmptyTemplates()),
-      file_(folder.DataFile("nikki_template.xml"), notifier, kReadFailed, kSaveFailed, folder.beforeSave) {}
+      file_(folder.DataFile("nikki_template.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {}
 
 std::string TNikkiTemplateList::FilePath() const { return file_.Path().string(); }
 
 void TNikkiTemplateList::LoadFromFile() {
     auto fresh = EmptyTemplates();
-    const auto result = file_.Load("nikki_template", [&](const xml::Document& doc) {
+    const auto result = file_.Load([&](const xml::Document& doc) {
         std::size_t k = 0;
         for (const xml::Node& node : doc.Select("/data/nikki_template")) {
             if (k >= fresh.size()) {
@@ -66,12 +69,13 @@ void TNikkiTemplateList::LoadFromFile() {
 }
 
 bool TNikkiTemplateList::SaveToFile() {
-    return file_.Save([&](xml::Node& root) {
+    return file_.SaveWritten([&](xml::Writer& w) {
         for (const auto& t : items_) {
-            xml::Node node = root.AppendElement("nikki_template");
-            node.SetAttribute("order", std::to_string(t->Order));
-            node.SetAttribute("title", t->Title);
-            node.SetText(t->Text);
+            w.Open("nikki_template");
+            w.Attribute("order", std::to_string(t->Order));
+            w.Attribute("title", t->Title);
+            w.Text(t->Text);
+            w.Close();
         }
     });
 }

@@ -119,6 +119,19 @@ TEST_F(MainWindow, firstStart_onlyWhileTheDiaryFileIsMissing) {
     }
 }
 
+// A loop of links in the diary's place is an unreadable diary: the person
+// hears so, and no first start offers to make a new one over it.
+TEST_F(MainWindow, aLinkLoopInTheDiarysPlace_isUnreadable_notAFirstStart) {
+    std::filesystem::create_symlink("nikki.xml", program.DataFile("nikki.xml"));
+    auto w = Make();
+    int calls = 0;
+    w->FirstStartDialog = [&](TNikki&) { return ++calls, true; };
+    Show(*w);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("データの読み込みに失敗しました。")});
+    EXPECT_TRUE(std::filesystem::is_symlink(program.DataFile("nikki.xml")));
+}
+
 TEST_F(MainWindow, startUpLoadsTheStoresInOrder_eachReportingItsOwnFailureOnce) {
     // Every data file unreadable: the messages tell the order of the loads.
     for (const char* file : {"nikki.xml", "nikki_template.xml", "OkiniList.xml", "NikkiPhoto.xml"}) {

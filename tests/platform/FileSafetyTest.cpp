@@ -68,8 +68,9 @@ TEST(FileError, userText_namesTheFileAndTheCause) {
 }
 
 TEST(FileError, causeWords) {
-    const std::pair<int, const char*> cases[] = {{ENOSPC, "ディスクの容量が足りません"},
-                                                 {EDQUOT, "ディスクの容量が足りません"},
+    const std::pair<int, const char*> cases[] = {{ENOSPC, "ディスクの空きが足りません"},
+                                                 {EDQUOT, "ディスクの空きが足りません"},
+                                                 {EFBIG, "ファイルが大きすぎます"},
                                                  {EROFS, "書き込みが許可されていません"},
                                                  {ENOTDIR, "フォルダがありません"}};
     for (const auto& [err, words] : cases) {

@@ -79,7 +79,7 @@ TEST_F(HandlersTest, englishErrorTexts_neverReachThePerson) {
     EXPECT_EQ(
         test::MessageTexts(),
         (std::vector<QString>{QStringLiteral("予期しないエラーが発生しました。"),
-                              QStringLiteral("「/d/x.jpg」を保存できませんでした。\nディスクの容量が足りません。")}));
+                              QStringLiteral("「/d/x.jpg」を保存できませんでした。\nディスクの空きが足りません。")}));
 }
 
 }  // namespace

@@ -129,6 +129,129 @@ TEST(XmlDocument, limits_textNodesAndFileSize) {
     }
 }
 
+std::string Attributes(std::size_t count, const std::string& value = "") {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += " a" + std::to_string(i) + "=\"" + value + "\"";
+    }
+    return out;
+}
+
+// The attributes of a start tag are counted before the parser sees them,
+// wherever the pieces in which the file is read split the tag, a quoted value
+// or a comment: the padding moves each across every place of a piece's end.
+TEST(XmlDocument, attributeBound_holdsWhereverThePiecesSplitTheFile) {
+    test::TempFolder tmp;
+    const auto file = tmp.path() / "f.xml";
+    for (std::size_t pad = 3700; pad < 4300; ++pad) {
+        SCOPED_TRACE(pad);
+        const std::string head = "<?xml version=\"1.0\"?><!--" + std::string(pad, 'x') + "-->";
+        test::WriteBytes(file, head + "<data" + Attributes(65) + "/>");
+        try {
+            Document::Load(file);
+            ADD_FAILURE() << "65 attributes loaded";
+        } catch (const XmlError& e) {
+            EXPECT_NE(std::string(e.what()).find("more than 64 attributes on one element"), std::string::npos)
+                << e.what();
+        }
+        // Quoted '=', '>' and the other quote, and markup in a comment, are no attributes.
+        test::WriteBytes(
+            file, head + "<data" + Attributes(64, "=>'=") + "><!--<e" + Attributes(100) + ">--><r a='\"=\"'/></data>");
+        EXPECT_NO_THROW(Document::Load(file));
+    }
+}
+
+TEST(XmlDocument, attributeAndNamespaceBounds) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        const char* refused;  // nullptr: loads
+    };
+    auto utf16 = [](const std::string& ascii, bool bigEndian) {
+        std::string out = bigEndian ? "\xfe\xff" : "\xff\xfe";
+        for (char c : ascii) {
+            out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+        }
+        return out;
+    };
+    std::string ns40, ns25, ns24;
+    for (int i = 0; i < 40; ++i) {
+        ns40 += " xmlns:p" + std::to_string(i) + "=\"urn:p\"";
+        if (i < 25) {
+            ns25 += " xmlns:q" + std::to_string(i) + "=\"urn:q\"";
+        }
+        if (i < 24) {
+            ns24 += " xmlns:q" + std::to_string(i) + "=\"urn:q\"";
+        }
+    }
+    const Case cases[] = {
+        {"64 attributes", "<data" + Attributes(64) + "/>", nullptr},
+        {"65 attributes", "<data" + Attributes(65) + "/>", "more than 64 attributes on one element"},
+        {"65 with spaces around the equals signs",
+         "<data" +
+             [] {
+                 std::string a;
+                 for (int i = 0; i < 65; ++i) {
+                     a += "\r\n a" + std::to_string(i) + " =\t''";
+                 }
+                 return a;
+             }() +
+             "/>",
+         "more than 64 attributes on one element"},
+        {"65 in UTF-16LE", utf16("<data" + Attributes(65) + "/>", false), "more than 64 attributes on one element"},
+        {"65 in UTF-16BE", utf16("<data" + Attributes(65) + "/>", true), "more than 64 attributes on one element"},
+        {"64 in UTF-16LE", utf16("<data" + Attributes(64) + "/>", false), nullptr},
+        {"65 namespace declarations in scope", "<data" + ns40 + "><e" + ns25 + "/></data>",
+         "more than 64 namespace declarations in scope"},
+        {"64 in scope, again and again",
+         "<data><e" + ns40 + "><e" + ns24 + "/></e><e" + ns40 + "><e" + ns24 + "/></e><e" + ns40 + "/></data>",
+         nullptr},
+        {"xmlns-like names are attributes only",
+         "<data" +
+             [] {
+                 std::string a;
+                 for (int i = 0; i < 60; ++i) {
+                     a += " xmlnsx" + std::to_string(i) + "=\"\"";
+                 }
+                 return a;
+             }() +
+             "><e" + ns40 + ns24 + "/></data>",
+         nullptr},
+        {"attributes in CDATA and a processing instruction",
+         "<data><![CDATA[<e" + Attributes(100) + ">]]]]><?pi <e" + Attributes(100) + "> ?></data>", nullptr},
+        {"EBCDIC", std::string("\x4c\x6f\xa7\x94", 4) + "<data/>", "an encoding the program does not read"},
+        // Encodings in which markup is not the ASCII bytes the counting looks for.
+        {"declared UTF-7", "<?xml version=\"1.0\" encoding=\"UTF-7\"?><data+ACA-a0+AD0AIgAi-/>",
+         "the encoding UTF-7, which the program does not read"},
+        {"declared EBCDIC", "<?xml version='1.0' encoding='ibm037'?><data/>", "the encoding IBM037"},
+        {"declared UTF-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?><data/>", nullptr},
+        {"declared ISO-8859-1", "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><data/>", nullptr},
+        {"declared Shift_JIS", "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?><data/>", nullptr},
+        {"declared UTF-16 behind a UTF-16 mark", utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><data/>", false),
+         nullptr},
+        {"another processing instruction first", "<?note encoding=\"UTF-7\"?><data/>", nullptr},
+        // "\x81]" is one Shift-JIS character: the CDATA section goes on past
+        // "]>", and the comment opener inside it hides nothing.
+        {"a Shift-JIS character ending in ']' before \"]>\" in CDATA",
+         "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?><data><r><![CDATA[\x81]]><!--]]></r><r" + Attributes(65) +
+             "/><!-- --></data>",
+         "more than 64 attributes on one element"},
+        {"the same bytes in UTF-8 end the CDATA section",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?><data><r><![CDATA[\xe3\x81]]]><r" + Attributes(65) + "/></data>",
+         "more than 64 attributes on one element"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            Document::Parse(c.bytes);
+            EXPECT_EQ(c.refused, nullptr);
+        } catch (const XmlError& e) {
+            ASSERT_NE(c.refused, nullptr) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.refused), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(XmlDocument, differenceFromWritten) {
     struct Case {
         std::string bytes;
@@ -149,17 +272,18 @@ TEST(XmlDocument, differenceFromWritten) {
         {"<?xml version=\"1.0\"?><data><r>\xe6\x97\xa5</r></data>", false},  // UTF-8 without a word of it
         {sjis + "<diary><r/></diary>", false},
         {sjis + "<data xmlns=\"urn:x\"><r/></data>", false},
-        {sjis + "<data version=\"2\"><r/></data>", true},  // nothing the readers look at
+        {sjis + "<data version=\"2\"><r/></data>", false},  // an attribute the program does not write
         {sjis + "<data><r/><other/><r/></data>", false},
-        {sjis + "<data><r/>loose text</data>", true},
+        {sjis + "<data><r/>loose text</data>", false},
         {sjis + "<data><r/><!-- a note --></data>", true},
         {sjis + "<!-- a note --><data><r/></data>", true},
         {sjis + "<data><x:r xmlns:x=\"urn:x\"/></data>", false},
     };
+    const Shape shape{"data", {}, false, false, {{"r", {"a"}, true, true, {}}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
         const Document doc = Document::Parse(c.bytes);
-        EXPECT_EQ(doc.DifferenceFromWritten("data", "r").empty(), c.same) << doc.DifferenceFromWritten("data", "r");
+        EXPECT_EQ(doc.DifferenceFromWritten(shape).empty(), c.same) << doc.DifferenceFromWritten(shape);
     }
 }
 
@@ -169,7 +293,7 @@ TEST(XmlDocument, whatTheProgramWrites_isWhatItWrites) {
     r.SetAttribute("a", "トマト");
     r.SetText("日記\r\n🍅");
     const Document back = Document::Parse(doc.Serialize());
-    EXPECT_EQ(back.DifferenceFromWritten("data", "r"), "");
+    EXPECT_EQ(back.DifferenceFromWritten(Shape{"data", {}, false, false, {{"r", {"a"}, true, true, {}}}}), "");
 }
 
 // The writer that skips the document gives the document's bytes exactly,

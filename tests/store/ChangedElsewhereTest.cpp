@@ -159,6 +159,16 @@ const Way kWays[] = {
          test::WriteBytes(f, bytes);
          SetModified(f, 1700000000);
      }},
+    {"rewritten in place, same size, the time set back to the nanosecond", true,
+     [](const std::filesystem::path& f) {
+         struct stat st {};
+         ::stat(f.c_str(), &st);
+         std::string bytes = test::ReadBytes(f);
+         bytes.back() = bytes.back() == 'x' ? 'y' : 'x';
+         test::WriteBytes(f, bytes);
+         const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+         ::utimensat(AT_FDCWD, f.c_str(), times, 0);
+     }},
     {"made after a load that found none", false,
      [](const std::filesystem::path& f) { test::WriteBytes(f, "<data>made elsewhere</data>"); }},
 };
@@ -241,6 +251,45 @@ TEST(ChangedElsewhere, nothingChanged_orTheFileRemoved_noCopy_noWord) {
         EXPECT_TRUE(CopiesOf(file).empty());
         EXPECT_TRUE(notifier.texts.empty());
         EXPECT_EQ(c.count(program), 4);
+    }
+}
+
+// Touched without a change of content (its mode changed, or its very bytes
+// written again and the time set back): nothing to keep, nothing to say.
+TEST(ChangedElsewhere, touchedButTheSameBytes_noCopy_noWord) {
+    const std::function<void(const std::filesystem::path&)> touches[] = {
+        [](const std::filesystem::path& f) { ::chmod(f.c_str(), 0600); },
+        [](const std::filesystem::path& f) {
+            struct stat st {};
+            ::stat(f.c_str(), &st);
+            test::WriteBytes(f, test::ReadBytes(f));
+            const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+            ::utimensat(AT_FDCWD, f.c_str(), times, 0);
+        },
+    };
+    for (const StoreCase& c : Stores()) {
+        for (const auto& touch : touches) {
+            SCOPED_TRACE(c.name);
+            test::TempFolder tmp;
+            const ProgramFolder program = tmp.Program();
+            const auto file = c.file(program);
+            test::RecordingNotifier notifier;
+            Handle first = c.make(program, notifier);
+            first.change();
+            ASSERT_TRUE(first.save());
+            Handle store = c.make(program, notifier);
+            store.load();
+            touch(file);
+            store.change();
+            EXPECT_TRUE(store.save());
+            // Saved over its own file, then touched after its own save.
+            touch(file);
+            store.change();
+            EXPECT_TRUE(store.save());
+            EXPECT_TRUE(CopiesOf(file).empty());
+            EXPECT_TRUE(notifier.texts.empty());
+            EXPECT_EQ(c.count(program), 3);
+        }
     }
 }
 

@@ -168,5 +168,23 @@ TEST(DataFileFrame, failedSave_logsTheCause_andReportsFalse) {
     EXPECT_NE(log.find("No such file or directory"), std::string::npos) << log;
 }
 
+// A full disk is said after the store's own message, in the person's words;
+// other causes stay on standard error.
+TEST(SaveFailedText, addsAFullDisk_only) {
+    const std::string store = "データの保存に失敗しました（nikki）。";
+    const std::pair<int, std::string> cases[] = {
+        {ENOSPC, store + "\nディスクの空きが足りません。"},
+        {EDQUOT, store + "\nディスクの空きが足りません。"},
+        {EACCES, store},
+        {EIO, store},
+    };
+    for (const auto& [err, text] : cases) {
+        EXPECT_EQ(SaveFailedText(store, files::FileError("cannot write", files::FileError::Action::Save, "x", err)),
+                  text)
+            << err;
+    }
+    EXPECT_EQ(SaveFailedText(store, std::runtime_error("no space")), store);
+}
+
 }  // namespace
 }  // namespace harvelle

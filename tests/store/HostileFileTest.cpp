@@ -1,12 +1,16 @@
 // Odd and hostile files in place of the four XML stores: none stalls the
 // program, eats its memory, or is replaced by a save without a copy.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -15,6 +19,7 @@
 #include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
 #include "platform/Cp932.h"
+#include "store/DataFile.h"
 #include "store/Nikki.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateStore.h"
@@ -102,8 +107,13 @@ struct Store {
     std::string saveFailed;
     std::string readInPart;
     // A complete record holding `text` as character data and `attr` as an
-    // attribute value.
+    // attribute value (where the store's records have no attribute, in an
+    // element of its own).
     std::function<std::string(const std::string& text, const std::string& attr)> record;
+    // Whether `record` holds the text where the program writes one: the
+    // photo catalogue has no text, so its records carry it in an element of
+    // their own, which the program would not write back.
+    bool textKnown;
     std::function<std::unique_ptr<Handle>(const ProgramFolder&, Notifier&)> make;
 };
 
@@ -120,26 +130,26 @@ std::vector<Store> Stores() {
                     attr + "\" image=\"\" sdate=\"\" udate=\"\" soft=\"\">" + text +
                     "</nikki_day></nikki_month></nikki_year>";
          },
-         [](const ProgramFolder& f, Notifier& n) { return std::make_unique<Diary>(f, n); }},
+         true, [](const ProgramFolder& f, Notifier& n) { return std::make_unique<Diary>(f, n); }},
         {"nikki_template.xml", "データの読み込みに失敗しました（nikki_template）。",
          "データの保存に失敗しました（nikki_template）。", InPart("nikki_template"),
          [](const std::string& text, const std::string& attr) {
              return "<nikki_template order=\"1\" title=\"" + attr + "\">" + text + "</nikki_template>";
          },
-         [](const ProgramFolder& f, Notifier& n) { return std::make_unique<Templates>(f, n); }},
+         true, [](const ProgramFolder& f, Notifier& n) { return std::make_unique<Templates>(f, n); }},
         {"OkiniList.xml", "データの読み込みに失敗しました（OkiniList）。", "データの保存に失敗しました（OkiniList）。",
          InPart("OkiniList"),
          [](const std::string& text, const std::string& attr) {
-             return "<okini kind=\"" + attr + "\"><name>n</name><url>http://example.jp/</url><memo>" + text +
-                    "</memo></okini>";
+             return "<okini><name>" + attr + "</name><url>http://example.jp/</url><memo>" + text + "</memo></okini>";
          },
-         [](const ProgramFolder& f, Notifier& n) { return std::make_unique<Favourites>(f, n); }},
+         true, [](const ProgramFolder& f, Notifier& n) { return std::make_unique<Favourites>(f, n); }},
         {"NikkiPhoto.xml", "データの読み込みに失敗しました（NikkiPhotoList）。",
          "データの保存に失敗しました（NikkiPhoto）。", InPart("NikkiPhoto"),
          [](const std::string& text, const std::string& attr) {
-             return "<NikkiPhoto no=\"0\" kind=\"" + attr +
-                    "\"><FolderName>202401</FolderName><file>0.jpg</file><memo>" + text + "</memo></NikkiPhoto>";
+             return "<NikkiPhoto no=\"0" + attr + "\"><FolderName>202401</FolderName><file>0.jpg</file><memo>" + text +
+                    "</memo></NikkiPhoto>";
          },
+         false,
          [](const ProgramFolder& f, Notifier& n) {
              std::filesystem::create_directories(f.DataFile("NikkiPhoto/202401/reduce"));
              test::WriteBytes(f.DataFile("NikkiPhoto/202401/reduce/0.jpg"), "x");
@@ -207,7 +217,7 @@ protected:
     ProgramFolder program = tmp.Program();
     test::RecordingNotifier notifier;
 
-    std::vector<std::filesystem::path> CopiesOf(const char* file) const {
+    static std::vector<std::filesystem::path> CopiesOf(const ProgramFolder& program, const char* file) {
         return test::FilesStartingWith(program.DataFolder(), std::string(file) + ".unreadable-");
     }
 };
@@ -274,7 +284,7 @@ TEST_F(HostileFile, aFiftyMegabyteText_stillLoads) {
         test::RecordingNotifier n;
         auto store = s.make(program, n);
         store->Load();
-        EXPECT_TRUE(n.texts.empty());
+        EXPECT_EQ(n.texts, s.textKnown ? std::vector<std::string>{} : std::vector<std::string>{s.readInPart});
         EXPECT_EQ(store->Records(), 1u);
         if (const auto longest = store->LongestText()) {
             EXPECT_EQ(*longest, text.size());
@@ -357,6 +367,273 @@ TEST_F(HostileFile, aFileUnlikeWhatTheProgramWrites_isKeptAsideBeforeTheFirstSav
             EXPECT_TRUE(again.texts.empty());
             EXPECT_EQ(reloaded->Records(), c.records);
         }
+    }
+}
+
+// Repeats `unit(i)` until the text reaches `size` bytes.
+std::string Repeated(std::size_t size, const std::function<std::string(std::size_t)>& unit) {
+    std::string out;
+    for (std::size_t i = 0; out.size() < size; ++i) {
+        out += unit(i);
+    }
+    return out;
+}
+
+std::string Attributes(std::size_t count, const std::string& prefix = "a") {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        out += " " + prefix + std::to_string(i) + "=\"\"";
+    }
+    return out;
+}
+
+std::string NamespaceDeclarations(std::size_t from, std::size_t count) {
+    std::string out;
+    for (std::size_t i = from; i < from + count; ++i) {
+        out += " xmlns:p" + std::to_string(i) + "=\"urn:p\"";
+    }
+    return out;
+}
+
+// Every byte as the low half of a UTF-16LE code unit, behind a byte order mark.
+std::string Utf16(const std::string& ascii) {
+    std::string out = "\xff\xfe";
+    for (char c : ascii) {
+        out.push_back(c);
+        out.push_back('\0');
+    }
+    return out;
+}
+
+enum class Outcome { Unreadable, InPart, Whole };
+
+// Shapes of markup on which libxml2 spends quadratic time (or that come
+// close to the bounds against it), each about 2 MB, the size of seven years
+// of diary. A bomb is refused as it is read, before the parser does the
+// work: well inside the child's time limit (it took minutes before) and 100
+// MB of memory. What stays inside the bounds loads as it did; what the
+// counting must not mistake for attributes (in a comment, a processing
+// instruction, CDATA, a quoted value) loads without a word.
+TEST_F(HostileFile, markupThatCostsTheParserQuadraticTime_isRefusedAsItIsRead) {
+    constexpr std::size_t kSize = std::size_t{2} << 20;
+    for (const Store& s : Stores()) {
+        const Outcome textWhole = s.textKnown ? Outcome::Whole : Outcome::InPart;
+        struct Case {
+            const char* what;
+            std::string bytes;
+            Outcome outcome;
+            const char* logged;  // in the cause on standard error
+        };
+        const std::string attributeBomb =
+            kSjis + "<data" + Repeated(kSize, [](std::size_t i) { return " a" + std::to_string(i) + "=\"\""; }) + ">" +
+            s.record("t", "a") + "</data>";
+        const Case cases[] = {
+            {"attributes on one element", attributeBomb, Outcome::Unreadable, "attributes on one element"},
+            {"prefixed attributes on one element",
+             kSjis + "<data xmlns:p=\"urn:p\"" +
+                 Repeated(kSize, [](std::size_t i) { return " p:a" + std::to_string(i) + "=\"\""; }) + "/>",
+             Outcome::Unreadable, "attributes on one element"},
+            {"namespace declarations on one element",
+             kSjis + "<data" + Repeated(kSize, [](std::size_t i) { return NamespaceDeclarations(i, 1); }) + "/>",
+             Outcome::Unreadable, "attributes on one element"},
+            {"the attribute bomb in UTF-16", Utf16(attributeBomb.substr(kSjis.size())), Outcome::Unreadable,
+             "attributes on one element"},
+            {"65 attributes", kSjis + "<data" + Attributes(65) + ">" + s.record("t", "a") + "</data>",
+             Outcome::Unreadable, "more than 64 attributes"},
+            {"64 attributes", kSjis + "<data" + Attributes(64) + ">" + s.record("t", "a") + "</data>", Outcome::InPart,
+             ""},
+            {"64 attributes on every one of many elements",
+             kSjis + "<data>" + Repeated(kSize, [](std::size_t) { return "<e" + Attributes(64) + "/>"; }) + "</data>",
+             Outcome::InPart, ""},
+            {"namespace declarations on nested elements, 65 in scope",
+             kSjis + "<data" + NamespaceDeclarations(0, 40) + "><e" + NamespaceDeclarations(40, 25) + "/></data>",
+             Outcome::Unreadable, "more than 64 namespace declarations in scope"},
+            {"namespace declarations on nested elements, never 65 in scope",
+             kSjis + "<data>" +
+                 Repeated(kSize,
+                          [](std::size_t) {
+                              return "<e" + NamespaceDeclarations(0, 40) + "><e" + NamespaceDeclarations(40, 24) +
+                                     "/></e>";
+                          }) +
+                 "</data>",
+             Outcome::InPart, ""},
+            {"nesting deeper than the parser's limit",
+             kSjis + Repeated(kSize / 2, [](std::size_t) { return "<a>"; }) +
+                 Repeated(kSize / 2, [](std::size_t) { return "</a>"; }),
+             Outcome::Unreadable, ""},
+            {"long element names",
+             kSjis + "<data>" + Repeated(kSize, [](std::size_t) { return "<" + std::string(40000, 'n') + "/>"; }) +
+                 "</data>",
+             Outcome::InPart, ""},
+            {"attributes inside a comment, a processing instruction and CDATA",
+             kSjis + "<data><!--<e" + Attributes(200) + ">--><?pi <e" + Attributes(200) + ">?>" +
+                 s.record("<![CDATA[<e" + Attributes(200) + ">]]>", "a") + "</data>",
+             textWhole, ""},
+            {"equals signs and quotes inside quoted values",
+             kSjis + "<data>" + s.record("t", std::string(200, '=') + "'>'" + std::string(200, '=')) + "</data>",
+             textWhole, ""},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(s.file) + ": " + c.what);
+            test::TempFolder folder;
+            const ProgramFolder program = folder.Program();
+            test::WriteBytes(program.DataFile(s.file), c.bytes);
+            const std::string report = InBoundedChild(
+                [&] {
+                    test::RecordingNotifier n;
+                    auto store = s.make(program, n);
+                    testing::internal::CaptureStderr();
+                    store->Load();
+                    const std::string log = testing::internal::GetCapturedStderr();
+                    if (log.find(c.logged) == std::string::npos) {
+                        return "log: " + log;
+                    }
+                    if (n.texts.empty()) {
+                        return std::string("whole");
+                    }
+                    return n.texts == std::vector<std::string>{s.readFailed}   ? std::string("unreadable")
+                           : n.texts == std::vector<std::string>{s.readInPart} ? std::string("in part")
+                                                                               : "messages: " + n.texts[0];
+                },
+                std::size_t{100} << 20);
+            EXPECT_EQ(report, c.outcome == Outcome::Unreadable ? "unreadable"
+                              : c.outcome == Outcome::InPart   ? "in part"
+                                                               : "whole");
+        }
+        // A refused file is kept aside byte for byte before the first save.
+        test::TempFolder folder;
+        const ProgramFolder program = folder.Program();
+        test::WriteBytes(program.DataFile(s.file), attributeBomb);
+        test::RecordingNotifier n;
+        auto store = s.make(program, n);
+        testing::internal::CaptureStderr();
+        store->Load();
+        EXPECT_TRUE(store->Save());
+        testing::internal::GetCapturedStderr();
+        const auto copies = CopiesOf(program, s.file);
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(test::ReadBytes(copies[0]), attributeBomb);
+    }
+}
+
+// A loop of links, or a chain longer than the system follows, in the place
+// of a store's file is an unreadable file, not a missing one: the person is
+// told, the store never starts afresh over it (no first start), and a save
+// fails rather than replace what the links lead to. A link that leads
+// nowhere is still a missing file.
+TEST_F(HostileFile, aLinkLoop_orAChainTooLong_isUnreadable_notMissing) {
+    for (const Store& s : Stores()) {
+        struct Case {
+            const char* what;
+            std::function<void(const std::filesystem::path& file)> make;
+        };
+        const Case cases[] = {
+            {"a link to itself",
+             [](const std::filesystem::path& f) { std::filesystem::create_symlink(f.filename(), f); }},
+            {"two links to each other",
+             [](const std::filesystem::path& f) {
+                 std::filesystem::create_symlink("other.xml", f);
+                 std::filesystem::create_symlink(f.filename(), f.parent_path() / "other.xml");
+             }},
+            {"a chain of 41 links to a file",
+             [&](const std::filesystem::path& f) {
+                 test::WriteBytes(f.parent_path() / "end.xml", kSjis + "<data>" + s.record("t", "a") + "</data>");
+                 std::string next = "end.xml";
+                 for (int i = 0; i < 40; ++i) {
+                     const std::string name = "link" + std::to_string(i) + ".xml";
+                     std::filesystem::create_symlink(next, f.parent_path() / name);
+                     next = name;
+                 }
+                 std::filesystem::create_symlink(next, f);
+             }},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(s.file) + ": " + c.what);
+            test::TempFolder folder;
+            const ProgramFolder program = folder.Program();
+            const auto path = program.DataFile(s.file);
+            c.make(path);
+            EXPECT_FALSE(DataFile::NothingAt(path));
+            test::RecordingNotifier n;
+            auto store = s.make(program, n);
+            testing::internal::CaptureStderr();
+            store->Load();
+            EXPECT_FALSE(store->Save());
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(n.texts, (std::vector<std::string>{s.readFailed, s.saveFailed}));
+            EXPECT_TRUE(std::filesystem::is_symlink(path));
+        }
+        test::TempFolder folder;
+        const ProgramFolder program = folder.Program();
+        const auto path = program.DataFile(s.file);
+        std::filesystem::create_symlink("nowhere.xml", path);
+        EXPECT_TRUE(DataFile::NothingAt(path));
+        EXPECT_TRUE(DataFile::NothingAt(program.DataFile("none.xml")));
+    }
+}
+
+// Runs `body` with a file system of `bytes` bytes mounted on `folder`, in a
+// mount namespace of its own (a user namespace too, for a test not run as
+// root); answers "skip: ..." where the system allows neither.
+std::string OnSmallDisk(const std::filesystem::path& folder, std::size_t bytes,
+                        const std::function<std::string()>& body) {
+    return InBoundedChild(
+        [&]() -> std::string {
+            const uid_t uid = ::geteuid();
+            const gid_t gid = ::getegid();
+            if (::unshare(uid == 0 ? CLONE_NEWNS : CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+                return std::string("skip: no mount namespace: ") + std::strerror(errno);
+            }
+            if (uid != 0) {
+                std::ofstream("/proc/self/setgroups") << "deny";
+                std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+                std::ofstream("/proc/self/gid_map") << "0 " << gid << " 1";
+            }
+            if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                ::mount("tmpfs", folder.c_str(), "tmpfs", 0, ("size=" + std::to_string(bytes)).c_str()) != 0) {
+                return std::string("skip: cannot mount a small disk: ") + std::strerror(errno);
+            }
+            return body();
+        },
+        std::size_t{100} << 20);
+}
+
+// A save that finds the disk full says so in the person's words, after the
+// store's own message; the old file stays as it was.
+TEST_F(HostileFile, aFullDisk_isSaidInThePersonsWords_andTheOldFileStays) {
+    for (const Store& s : Stores()) {
+        SCOPED_TRACE(s.file);
+        test::TempFolder folder;
+        const std::string report = OnSmallDisk(folder.path(), 256 << 10, [&] {
+            const ProgramFolder program = folder.Program();
+            std::filesystem::create_directories(program.DataFolder());
+            const auto path = program.DataFile(s.file);
+            const std::string before = kSjis + "<data>" + s.record("t", "a") + "</data>";
+            test::WriteBytes(path, before);
+            test::RecordingNotifier n;
+            auto store = s.make(program, n);
+            store->Load();
+            n.texts.clear();  // the photo catalogue's record is not quite the program's
+            // Fill what is left of the disk.
+            std::ofstream filler(folder.path() / "filler", std::ios::binary);
+            const std::string block(4096, 'f');
+            while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+            }
+            testing::internal::CaptureStderr();
+            const bool saved = store->Save();
+            testing::internal::GetCapturedStderr();
+            if (saved) {
+                return std::string("saved");
+            }
+            if (test::ReadBytes(path) != before) {
+                return std::string("the old file changed");
+            }
+            return n.texts.size() == 1 ? n.texts[0] : "messages: " + std::to_string(n.texts.size());
+        });
+        if (report.rfind("skip: ", 0) == 0) {
+            GTEST_SKIP() << report;
+        }
+        EXPECT_EQ(report, s.saveFailed + "\nディスクの空きが足りません。");
     }
 }
 
