@@ -510,11 +510,27 @@ void TForm20::BitBtn5Click() {
         settings.Nikki = Nikki.get();
         settings.Setting = Setting.get();
         settings.YearsChanged = [this] { RebuildWeekView(); };
+        settings.Folder = &folder_;
+        settings.Restored = [this] { ReloadFiles(); };
         settings.exec();
     }
     SetNoDiary(Nikki->Years.Empty());
     ApplyGridSettings();
     ShowWeek();
+}
+
+void TForm20::ReloadFiles() {
+    // Every store reads its file again; the week view is made from the new
+    // tree at once, before anything paints the old one.
+    Setting->LoadFromFile();
+    TemplateList->LoadFromFile();
+    Nikki->LoadFromFile();
+    RebuildWeekView();
+    OkiniList->LoadFromFile();
+    PhotoList->LoadFromFile();
+    if (okiniStarted_) {
+        RefreshOkiniPageReporting();
+    }
 }
 
 void TForm20::Button26Click() {

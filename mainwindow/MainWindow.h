@@ -126,6 +126,9 @@ public:
     // The week view made again from the tree as it is now, with as many rows
     // as years (after years were added or deleted).
     void RebuildWeekView();
+    // Every store reads its file again and the windows show it (after a
+    // restore from a backup).
+    void ReloadFiles();
 
     const ProgramFolder& Folder() const { return folder_; }
     QUrl SiteUrl(const QString& page) const;

@@ -22,7 +22,7 @@ QString NoLockMessage(const RunLocks& locks) {
 }
 
 RunLocks TakeRunLocks(const ProgramFolder& folder) {
-    RunLocks locks = RunLocks::Acquire(kSeriesLockName, folder.LockFile());
+    RunLocks locks = RunLocks::Acquire(kSeriesLockName, folder.LockFile(), folder.DataFolder());
     if (locks.outcome() == RunLocks::Outcome::Busy) {
         ShowMessage(nullptr, QStringLiteral("Tilloraシリーズが起動中です。"), Icon::Warning, Buttons::Ok);
     } else if (locks.outcome() == RunLocks::Outcome::Unavailable) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/Clock.h"
@@ -74,8 +75,12 @@ void SyncFolder(const std::filesystem::path& folder) {
 
 namespace {
 
-// The common frame of an atomic replace: a temporary file in the target's
-// folder, filled by `fill`, flushed, renamed over the target.
+// The markers of the frame's temporary files. ".creating-" was the marker of
+// an exclusive create before every write went through the one frame; such
+// files may still lie in a folder, so the sweep knows it too.
+const char* const kSavingMarker = ".saving-";
+const char* const kCreatingMarker = ".creating-";
+
 FileIdentity IdentityOfStat(const struct stat& st) {
     FileIdentity id;
     id.exists = true;
@@ -85,60 +90,6 @@ FileIdentity IdentityOfStat(const struct stat& st) {
     id.device = static_cast<std::uint64_t>(st.st_dev);
     id.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return id;
-}
-
-template <typename Fill>
-FileIdentity ReplaceWith(const std::filesystem::path& linkOrTarget, Fill fill) {
-    // Through a symbolic link (a diary kept in a synced folder): the file it
-    // links to is what gets replaced, so the link itself stays.
-    const std::filesystem::path target = ResolveLinks(linkOrTarget);
-    const std::filesystem::path folder = target.parent_path();
-    mode_t mode = 0644;
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
-            throw FileError("cannot replace '" + target.string() + "': not a regular file", FileError::Action::Save,
-                            target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-        }
-        if ((st.st_mode & S_IWUSR) == 0) {
-            throw FileError(Describe("cannot replace", target, EACCES));
-        }
-        mode = st.st_mode & 07777;
-    }
-    // Built piece by piece: GCC 12 warns wrongly about "." + string (PR 105329).
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".saving-XXXXXX";
-    std::string tmpl = (folder / name).string();
-    Fd fd(::mkstemp(tmpl.data()));
-    if (fd.get() < 0) {
-        throw FileError(Describe("cannot create a file in", folder, errno, target));
-    }
-    const std::filesystem::path tmp(tmpl);
-    FileIdentity written;
-    try {
-        ::fchmod(fd.get(), mode);
-        fill(fd.get());
-        if (::fsync(fd.get()) != 0) {
-            throw FileError(Describe("cannot flush", target, errno));
-        }
-        // Taken from the open file: what a rename cannot change.
-        struct stat done {};
-        if (::fstat(fd.get(), &done) == 0) {
-            written = IdentityOfStat(done);
-        }
-        if (::close(fd.release()) != 0) {
-            throw FileError(Describe("cannot close", target, errno));
-        }
-        if (::rename(tmp.c_str(), target.c_str()) != 0) {
-            throw FileError(Describe("cannot replace", target, errno));
-        }
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    SyncFolder(folder);
-    return written;
 }
 
 // Copies what is left to read of `in` to `out`, in the kernel where it can.
@@ -171,6 +122,160 @@ void CopyFd(int in, int out, const std::filesystem::path& source, const std::fil
         }
         throw FileError(Describe("cannot copy to", target, errno));
     }
+}
+
+// Errors of a link() on a file system that has no hard links.
+bool NoHardLinks(int err) {
+    return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
+}
+
+// The one temporary-file frame that every write of a file goes through: the
+// content is written in full to ".<owner>.saving-XXXXXX" beside the target,
+// flushed, and only then put in place under the target's name, either renamed
+// over the old file or linked where an existing file must never be replaced.
+// A kill at any moment leaves the old state and at most that temporary file,
+// which the start-up sweep knows by its name (IsSavingLeftover). `owner` is
+// the name of the file the write is for: a copy aside of the settings file
+// is then found by the sweep beside it, which looks for that name only.
+class Beside final {
+public:
+    Beside(const std::filesystem::path& folder, const std::string& owner, mode_t mode,
+           const std::filesystem::path& userFile)
+        : folder_(folder), userFile_(userFile) {
+        // Built piece by piece: GCC 12 warns wrongly about "." + string (PR 105329).
+        std::string name = ".";
+        name += owner;
+        name += kSavingMarker;
+        name += "XXXXXX";
+        std::string tmpl = (folder / name).string();
+        fd_ = ::mkstemp(tmpl.data());
+        if (fd_ < 0) {
+            throw FileError(Describe("cannot create a file in", folder, errno, userFile));
+        }
+        tmp_ = tmpl;
+        ::fchmod(fd_, mode);
+    }
+    ~Beside() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        if (!tmp_.empty()) {
+            ::unlink(tmp_.c_str());
+        }
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+
+    int Fd() const { return fd_; }
+
+    // Flushes the content to disk and closes the file; answers its identity,
+    // taken from the open file: what a rename cannot change.
+    FileIdentity Flush() {
+        if (::fsync(fd_) != 0) {
+            throw FileError(Describe("cannot flush", userFile_, errno));
+        }
+        FileIdentity written;
+        struct stat done {};
+        if (::fstat(fd_, &done) == 0) {
+            written = IdentityOfStat(done);
+        }
+        const int fd = fd_;
+        fd_ = -1;
+        if (::close(fd) != 0) {
+            throw FileError(Describe("cannot close", userFile_, errno));
+        }
+        return written;
+    }
+
+    // Renames the flushed file over the target.
+    void RenameOver(const std::filesystem::path& target) {
+        if (::rename(tmp_.c_str(), target.c_str()) != 0) {
+            throw FileError(Describe("cannot replace", target, errno));
+        }
+        tmp_.clear();
+        SyncFolder(folder_);
+    }
+
+    // Puts the flushed file in place under the target's name, unless a file
+    // of that name is there, even one made a moment ago by another process:
+    // then answers false and the temporary file goes when the frame ends.
+    bool PlaceAs(const std::filesystem::path& target) {
+        if (::link(tmp_.c_str(), target.c_str()) == 0) {
+            ::unlink(tmp_.c_str());
+            tmp_.clear();
+            SyncFolder(folder_);
+            return true;
+        }
+        int err = errno;
+        if (err == EEXIST) {
+            return false;
+        }
+        if (!NoHardLinks(err)) {
+            throw FileError(Describe("cannot create", target, err));
+        }
+        // No hard links here: a rename that refuses to replace, or where even
+        // that is missing, a look and a plain rename; the folder's lock keeps
+        // other programs of ours away meanwhile.
+        if (::renameat2(AT_FDCWD, tmp_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            err = errno;
+            if (err == EEXIST) {
+                return false;
+            }
+            if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) {
+                throw FileError(Describe("cannot create", target, err));
+            }
+            struct stat st {};
+            if (::lstat(target.c_str(), &st) == 0) {
+                return false;
+            }
+            if (::rename(tmp_.c_str(), target.c_str()) != 0) {
+                throw FileError(Describe("cannot create", target, errno));
+            }
+        }
+        tmp_.clear();
+        SyncFolder(folder_);
+        return true;
+    }
+
+private:
+    std::filesystem::path folder_;
+    std::filesystem::path userFile_;
+    std::filesystem::path tmp_;  // empty once put in place
+    int fd_ = -1;
+};
+
+template <typename Fill>
+FileIdentity ReplaceWith(const std::filesystem::path& linkOrTarget, Fill fill) {
+    // Through a symbolic link (a diary kept in a synced folder): the file it
+    // links to is what gets replaced, so the link itself stays.
+    const std::filesystem::path target = ResolveLinks(linkOrTarget);
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) {
+            throw FileError("cannot replace '" + target.string() + "': not a regular file", FileError::Action::Save,
+                            target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        }
+        if ((st.st_mode & S_IWUSR) == 0) {
+            throw FileError(Describe("cannot replace", target, EACCES));
+        }
+        mode = st.st_mode & 07777;
+    }
+    Beside frame(target.parent_path(), target.filename().string(), mode, target);
+    fill(frame.Fd());
+    const FileIdentity written = frame.Flush();
+    frame.RenameOver(target);
+    return written;
+}
+
+// An exclusive create: a file that is there is never replaced, not even by a
+// race, and the target appears whole or not at all.
+template <typename Fill>
+bool CreateWith(const std::filesystem::path& target, Fill fill) {
+    Beside frame(target.parent_path(), target.filename().string(), 0644, target);
+    fill(frame.Fd());
+    frame.Flush();
+    return frame.PlaceAs(target);
 }
 
 }  // namespace
@@ -217,28 +322,23 @@ std::filesystem::path CopyAside(const std::filesystem::path& file, const std::st
 
 std::filesystem::path CopyAsideAs(const std::filesystem::path& file, const std::string& label,
                                   const std::string& stamp) {
-    const std::string base = file.filename().string() + "." + label + "-" + stamp;
-    std::filesystem::path copy = file.parent_path() / base;
-    for (int n = 2; std::filesystem::exists(copy); ++n) {
-        copy = file.parent_path() / (base + "-" + std::to_string(n));
-    }
     // Streamed: the file may be one too large to read into memory.
     Fd in(OpenRegularForReading(file));
-    // O_EXCL: never overwrite an earlier copy, even one made a moment ago.
-    Fd fd(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-    if (fd.get() < 0) {
-        throw FileError(Describe("cannot create", copy, errno));
-    }
-    try {
-        CopyFd(in.get(), fd.get(), file, copy);
-        if (::fsync(fd.get()) != 0 || ::close(fd.release()) != 0) {
-            throw FileError(Describe("cannot write", copy, errno));
+    const std::string base = file.filename().string() + "." + label + "-" + stamp;
+    const std::filesystem::path folder = file.parent_path();
+    // Complete before it gets its name: a copy a person may restore from is
+    // never a truncated one.
+    Beside frame(folder, file.filename().string(), 0644, folder / base);
+    CopyFd(in.get(), frame.Fd(), file, folder / base);
+    frame.Flush();
+    // Never over an earlier copy, even one made a moment ago: a counter instead.
+    for (int n = 1; n < 10000; ++n) {
+        const std::filesystem::path copy = folder / (n == 1 ? base : base + "-" + std::to_string(n));
+        if (frame.PlaceAs(copy)) {
+            return copy;
         }
-    } catch (...) {
-        ::unlink(copy.c_str());
-        throw;
     }
-    return copy;
+    throw FileError(Describe("cannot create", folder / base, EEXIST));
 }
 
 FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable) {
@@ -320,14 +420,20 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& path) {
 }
 
 bool IsSavingLeftover(const std::string& fileName, const std::string& of) {
-    // "." + the file's name + ".saving-" + what mkstemp made of "XXXXXX".
-    static const std::string kMarker = ".saving-";
-    const std::size_t at = fileName.rfind(kMarker);
-    if (fileName.empty() || fileName[0] != '.' || at == std::string::npos || at < 2 ||
-        at + kMarker.size() == fileName.size()) {
+    // "." + the file's name + the marker + what mkstemp made of "XXXXXX".
+    if (fileName.empty() || fileName[0] != '.') {
         return false;
     }
-    return of.empty() || (at - 1 == of.size() && fileName.compare(1, at - 1, of) == 0);
+    for (const std::string marker : {kSavingMarker, kCreatingMarker}) {
+        const std::size_t at = fileName.rfind(marker);
+        if (at == std::string::npos || at < 2 || at + marker.size() == fileName.size()) {
+            continue;
+        }
+        if (of.empty() || (at - 1 == of.size() && fileName.compare(1, at - 1, of) == 0)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<std::filesystem::path> RemoveSavingLeftovers(const std::filesystem::path& folder, const std::string& of) {
@@ -348,73 +454,6 @@ std::vector<std::filesystem::path> RemoveSavingLeftovers(const std::filesystem::
     }
     return removed;
 }
-
-namespace {
-
-// The frame of an exclusive create: the content goes to a temporary file in
-// the target's folder, is flushed, and is then linked under the target's name,
-// which the kernel refuses when a file of that name exists. So a file that is
-// there is never replaced, not even by a race, and the target appears whole
-// or not at all. A file system without hard links gets the content written
-// straight into the target, created with O_EXCL.
-template <typename Fill>
-bool CreateWith(const std::filesystem::path& target, Fill fill) {
-    const std::filesystem::path folder = target.parent_path();
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".creating-XXXXXX";
-    std::string tmpl = (folder / name).string();
-    Fd fd(::mkstemp(tmpl.data()));
-    if (fd.get() < 0) {
-        throw FileError(Describe("cannot create a file in", folder, errno));
-    }
-    const std::filesystem::path tmp(tmpl);
-    try {
-        ::fchmod(fd.get(), 0644);
-        fill(fd.get());
-        if (::fsync(fd.get()) != 0) {
-            throw FileError(Describe("cannot flush", target, errno));
-        }
-        if (::link(tmp.c_str(), target.c_str()) != 0) {
-            const int err = errno;
-            if (err == EEXIST) {
-                ::unlink(tmp.c_str());
-                return false;
-            }
-            if (err != EPERM && err != ENOTSUP && err != EOPNOTSUPP && err != ENOSYS && err != EMLINK) {
-                throw FileError(Describe("cannot create", target, err));
-            }
-            Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-            if (out.get() < 0) {
-                if (errno == EEXIST) {
-                    ::unlink(tmp.c_str());
-                    return false;
-                }
-                throw FileError(Describe("cannot create", target, errno));
-            }
-            try {
-                if (::lseek(fd.get(), 0, SEEK_SET) != 0) {
-                    throw FileError(Describe("cannot read", tmp, errno));
-                }
-                CopyFd(fd.get(), out.get(), tmp, target);
-                if (::fsync(out.get()) != 0 || ::close(out.release()) != 0) {
-                    throw FileError(Describe("cannot write", target, errno));
-                }
-            } catch (...) {
-                ::unlink(target.c_str());
-                throw;
-            }
-        }
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
-    }
-    ::unlink(tmp.c_str());
-    SyncFolder(folder);
-    return true;
-}
-
-}  // namespace
 
 bool CreateExclusively(const std::filesystem::path& target, std::string_view bytes) {
     return CreateWith(target, [&](int fd) { WriteAll(fd, bytes, target); });

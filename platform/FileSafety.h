@@ -88,8 +88,10 @@ std::filesystem::path ResolveLinks(const std::filesystem::path& path);
 FileIdentity ReplaceAtomically(const std::filesystem::path& target, std::string_view bytes);
 
 // Copies the file aside as "<name>.unreadable-<stamp>" in the same folder and
-// returns the copy's path. An existing copy of that name is never replaced: a
-// counter is appended instead. Throws FileError when the copy cannot be made.
+// returns the copy's path. The copy is written in full beside it first and
+// only then given its name, so a copy of that name is always complete. An
+// existing copy of that name is never replaced: a counter is appended
+// instead. Throws FileError when the copy cannot be made.
 std::filesystem::path CopyAside(const std::filesystem::path& file, const std::string& stamp);
 
 // The same with another word: "<name>.<label>-<stamp>".
@@ -159,12 +161,17 @@ int OpenRegularForReading(const std::filesystem::path& file, std::uint64_t* size
 // False for a missing path and for a regular file.
 bool IsNonRegular(const std::filesystem::path& file);
 
-// Whether the name is that of a temporary file of an atomic replace:
-// ".<name>.saving-<anything>". With `of` set, only those made for that file
+// Every file written here (ReplaceAtomically, CopyAtomically, CopyAside,
+// CreateExclusively, CopyExclusively) is first written in full to a
+// temporary file beside it, ".<name>.saving-XXXXXX", <name> being the file
+// the write is for (for a copy aside, the file copied), and then renamed or
+// linked into place. Whether the name is that of such a temporary file, or
+// of one an earlier version made for an exclusive create
+// (".<name>.creating-XXXXXX"). With `of` set, only those made for that file
 // name.
 bool IsSavingLeftover(const std::string& fileName, const std::string& of = {});
 
-// Removes the temporary files that an interrupted replace left in the folder
+// Removes the temporary files that an interrupted write left in the folder
 // (only regular files; see IsSavingLeftover). Only safe while no other program
 // can be saving there. Answers what was removed; a folder that does not exist
 // is no error, and a file that cannot be removed is left and skipped.

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -38,7 +40,16 @@ std::string InstanceLock::FallbackPathFor(const std::string& name) {
 InstanceLock::Attempt InstanceLock::TryFile(const std::filesystem::path& file) {
     Attempt a;
     a.file = file;
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A flock needs no write access: a lock file that is there already
+        // still serves on a read-only mount or when another user made it.
+        const int err = errno;
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            errno = err;
+        }
+    }
     if (fd < 0) {
         a.error = std::strerror(errno);
         return a;
@@ -74,14 +85,41 @@ InstanceLock::~InstanceLock() {
     }
 }
 
+std::vector<std::filesystem::path> RunLocks::DataFolderLockFiles(const std::filesystem::path& dataFolder,
+                                                                 const std::filesystem::path& programFolder) {
+    struct stat st {};
+    if (::stat(dataFolder.c_str(), &st) != 0 && ::stat(programFolder.c_str(), &st) != 0) {
+        return {};
+    }
+    // Without the user's number: two users of one data folder meet in the
+    // shared temporary folder.
+    const std::string name = "harvelle-data-" + std::to_string(static_cast<unsigned long long>(st.st_dev)) + "-" +
+                             std::to_string(static_cast<unsigned long long>(st.st_ino)) + ".lock";
+    std::vector<std::filesystem::path> files;
+    const std::filesystem::path runtime = std::filesystem::path(InstanceLock::PathFor(name)).parent_path();
+    const std::filesystem::path shared = std::filesystem::path(InstanceLock::FallbackPathFor(name)).parent_path();
+    files.push_back(runtime / name);
+    if (shared != runtime) {
+        files.push_back(shared / name);
+    }
+    return files;
+}
+
+void RunLocks::Failed(const InstanceLock::Attempt& a) {
+    SayCannotLock(a);
+    const std::filesystem::path folder = a.file.parent_path();
+    if (std::find(failedFolders_.begin(), failedFolders_.end(), folder) == failedFolders_.end()) {
+        failedFolders_.push_back(folder);
+    }
+}
+
 RunLocks RunLocks::Acquire(const std::string& seriesName, const std::filesystem::path& folderLockFile) {
+    return Acquire(seriesName, folderLockFile, folderLockFile.parent_path());
+}
+
+RunLocks RunLocks::Acquire(const std::string& seriesName, const std::filesystem::path& folderLockFile,
+                           const std::filesystem::path& dataFolder) {
     RunLocks run;
-    auto note = [&](const InstanceLock::Attempt& a) {
-        if (!a.lock && !a.heldElsewhere) {
-            SayCannotLock(a);
-            run.failedFolders_.push_back(a.file.parent_path());
-        }
-    };
     InstanceLock::Attempt series = InstanceLock::TryNamed(seriesName);
     if (series.heldElsewhere) {
         run.outcome_ = Outcome::Busy;
@@ -92,16 +130,40 @@ RunLocks RunLocks::Acquire(const std::string& seriesName, const std::filesystem:
         // The runtime folder failed (and was said); the fallback was tried.
         run.failedFolders_.push_back(first.parent_path());
     }
-    note(series);
+    if (!series.lock) {
+        run.Failed(series);
+    }
     InstanceLock::Attempt folder = InstanceLock::TryFile(folderLockFile);
     if (folder.heldElsewhere) {
         run.outcome_ = Outcome::Busy;
         return run;
     }
-    note(folder);
+    if (!folder.lock) {
+        run.Failed(folder);
+    }
+    // Taken even when the program folder's lock is held: a start that cannot
+    // take that one looks only here.
+    std::vector<InstanceLock::Attempt> failed;
+    for (const auto& file : DataFolderLockFiles(dataFolder, folderLockFile.parent_path())) {
+        InstanceLock::Attempt a = InstanceLock::TryFile(file);
+        if (a.heldElsewhere) {
+            run.outcome_ = Outcome::Busy;
+            return run;
+        }
+        if (a.lock) {
+            run.dataFolder_.push_back(std::move(a.lock));
+        } else {
+            failed.push_back(std::move(a));
+        }
+    }
+    if (!folder.lock) {
+        for (const auto& a : failed) {
+            run.Failed(a);
+        }
+    }
     run.series_ = std::move(series.lock);
     run.folder_ = std::move(folder.lock);
-    run.outcome_ = run.series_ || run.folder_ ? Outcome::Held : Outcome::Unavailable;
+    run.outcome_ = run.folder_ || !run.dataFolder_.empty() ? Outcome::Held : Outcome::Unavailable;
     return run;
 }
 

@@ -23,7 +23,10 @@ public:
     // The named lock: in the user's runtime folder, or where that lock file
     // cannot be made (said on standard error) in the fallback folder.
     static Attempt TryNamed(const std::string& name);
-    // An exclusive lock on that very file, made when missing.
+    // An exclusive lock on that very file, made when missing (readable by
+    // every user, so that another user's program meets the lock too). A lock
+    // file that is there but cannot be opened for writing (a read-only
+    // folder, another user's file) is locked through a read-only open.
     static Attempt TryFile(const std::filesystem::path& file);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
@@ -41,31 +44,52 @@ private:
     int fd_;
 };
 
-// The locks a run holds for its whole length: the series lock, and the lock
-// of the program folder it works on, so that two starts on one data folder
-// never both run, even when they see different runtime folders (a desktop
-// launcher and a shell, or two users of one program folder).
+// The locks a run holds for its whole length: the series lock, and the locks
+// of the data folder it works on, so that two starts on one data folder never
+// both run, even when they see different runtime folders (a desktop launcher
+// and a shell, or two users of one program folder), and even when the program
+// folder is read-only. The data folder's locks are the lock file in the
+// program folder and, in the user's runtime folder and in the temporary folder
+// that all users share, a lock file named after the data folder's device and
+// inode: a program folder that cannot hold its lock file is then still locked
+// where every other start looks.
 class RunLocks final {
 public:
     enum class Outcome {
-        Held,        // at least one of the two is held; go on
-        Busy,        // another program holds one of them
-        Unavailable  // neither lock file could be made anywhere
+        Held,        // a lock of the data folder is held; go on
+        Busy,        // another program holds one of the locks
+        Unavailable  // no lock of the data folder could be made anywhere
     };
-    // Each lock file that cannot be made is said on standard error.
+    // Each lock file that cannot be made is said on standard error (those
+    // named after the data folder only when the program folder's failed too).
+    // The data folder's identity is that of the program folder when there is
+    // no data folder yet.
+    static RunLocks Acquire(const std::string& seriesName, const std::filesystem::path& folderLockFile,
+                            const std::filesystem::path& dataFolder);
+    // The same with the lock file's folder as the data folder.
     static RunLocks Acquire(const std::string& seriesName, const std::filesystem::path& folderLockFile);
+
+    // The lock files named after the data folder (empty when neither it nor
+    // the program folder can be looked at).
+    static std::vector<std::filesystem::path> DataFolderLockFiles(const std::filesystem::path& dataFolder,
+                                                                  const std::filesystem::path& programFolder);
 
     Outcome outcome() const { return outcome_; }
     bool HoldsSeries() const { return series_ != nullptr; }
+    // The lock file in the program folder.
     bool HoldsFolder() const { return folder_ != nullptr; }
-    // The folders in which a lock file could not be made.
+    // How many of the lock files named after the data folder are held.
+    std::size_t HeldDataFolderLocks() const { return dataFolder_.size(); }
+    // The folders in which a lock file could not be made, each once.
     const std::vector<std::filesystem::path>& FailedFolders() const { return failedFolders_; }
 
 private:
     RunLocks() = default;
+    void Failed(const InstanceLock::Attempt& a);
     Outcome outcome_ = Outcome::Unavailable;
     std::unique_ptr<InstanceLock> series_;
     std::unique_ptr<InstanceLock> folder_;
+    std::vector<std::unique_ptr<InstanceLock>> dataFolder_;
     std::vector<std::filesystem::path> failedFolders_;
 };
 

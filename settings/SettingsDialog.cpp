@@ -9,12 +9,14 @@
 
 #include "controls/NumberField.h"
 #include "platform/Anchors.h"
+#include "platform/Clock.h"
 #include "platform/Dialogs.h"
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 #include "platform/WindowShow.h"
 #include "settings/AddYearDialog.h"
+#include "settings/RestoreDialog.h"
 #include "settings/SettingsParts.h"
 #include "store/TilloraUtils.h"
 
@@ -67,14 +69,18 @@ TForm23::TForm23(QWidget* parent) : QDialog(parent) {
 
     Button3 = MakeButton(this, "Button3", QStringLiteral("閉じる"));
     a->Place(Button3, QRect(232, 264, 90, 28));
+    Button4 = MakeButton(this, "Button4", QStringLiteral("バックアップから戻す"));
+    a->Place(Button4, QRect(8, 264, 160, 28));
 
     On(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
     On(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);
+    On(Button4, &QPushButton::clicked, this, &TForm23::Button4Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::close);
     new FirstShow(this, [this] { FormShow(); });
 }
 
 void TForm23::FormShow() {
+    Button4->setEnabled(Folder != nullptr);
     PageControl1->setCurrentIndex(0);
     Sujiin1->setText(ToQ(Setting->GridRowHeight));
     if (Setting->GridFont == "大") {
@@ -123,6 +129,27 @@ void TForm23::Button2Click() {
     }
     Nikki->SaveToFile();
     ShowYears();
+}
+
+void TForm23::Button4Click() {
+    if (!Folder) {
+        return;
+    }
+    // The archive a restore makes first fails by throwing; nothing is told
+    // through the notifier.
+    struct Quiet final : Notifier {
+        void Notify(const std::string&) override {}
+    } quiet;
+    TBackups backups(*Folder, quiet, clock::SystemClock());
+    TRestoreDialog restore(backups, this);
+    restore.exec();
+    if (!restore.Restored) {
+        return;
+    }
+    if (Restored) {
+        Restored();
+    }
+    QDialog::done(QDialog::Accepted);
 }
 
 bool TForm23::FormClose() {

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <functional>
 
+#include "platform/ProgramFolder.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
 
@@ -27,6 +28,12 @@ public:
     // Called right after a year was deleted, so that nothing goes on showing
     // the deleted entries while this dialog is open.
     std::function<void()> YearsChanged;
+    // The folder whose backups "バックアップから戻す" offers (the button is
+    // off without one). Restored is called after a restore, so that
+    // everything shown is read again; the dialog then closes without storing
+    // its fields, which showed the files as they were before.
+    const ProgramFolder* Folder = nullptr;  // not owned
+    std::function<void()> Restored;
 
     QTabWidget* PageControl1;    // the two tabs
     QWidget* TabSheet1;          // the years
@@ -42,10 +49,12 @@ public:
     QRadioButton* RadioButton2;  // 中
     QRadioButton* RadioButton3;  // 小
     QPushButton* Button3;        // 閉じる
+    QPushButton* Button4;        // バックアップから戻す
 
     void ShowYears();
     void Button1Click();
     void Button2Click();
+    void Button4Click();
     void done(int result) override;
 
 protected:

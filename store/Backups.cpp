@@ -1,11 +1,13 @@
 #include "store/Backups.h"
 
+#include <sys/stat.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <exception>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -121,6 +123,10 @@ public:
         // of the default level, for an archive about 40 % larger.
         zip_set_file_compression(zip_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1);
         zip_file_set_mtime(zip_, static_cast<zip_uint64_t>(index), mtime, 0);
+        // A plain file readable by all and writable by its owner, whatever
+        // unpacks it (libzip's default gives everyone write access).
+        zip_file_set_external_attributes(zip_, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                         static_cast<zip_uint32_t>(S_IFREG | 0644) << 16);
     }
 
     std::string Finish() {
@@ -153,6 +159,92 @@ private:
     zip_t* zip_ = nullptr;
 };
 
+// An archive on disk, opened for reading after libzip's check of the whole.
+class ZipOnDisk final {
+public:
+    explicit ZipOnDisk(const std::filesystem::path& file) {
+        int err = 0;
+        zip_ = zip_open(file.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+        if (!zip_) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, err);
+            const std::string why = zip_error_strerror(&e);
+            zip_error_fini(&e);
+            throw files::FileError("cannot read the archive '" + file.string() + "': " + why,
+                                   files::FileError::Action::Read, file, EINVAL);
+        }
+    }
+    ~ZipOnDisk() { zip_discard(zip_); }
+    ZipOnDisk(const ZipOnDisk&) = delete;
+    ZipOnDisk& operator=(const ZipOnDisk&) = delete;
+
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        const zip_int64_t n = zip_get_num_entries(zip_, 0);
+        for (zip_int64_t i = 0; i < n; ++i) {
+            const char* name = zip_get_name(zip_, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+            names.push_back(name ? name : "");
+        }
+        return names;
+    }
+
+    // A member's bytes, never more than a load of that file would read.
+    std::string Read(const std::string& name, const std::filesystem::path& archive) const {
+        auto fail = [&](const std::string& why) {
+            return files::FileError("cannot read " + name + " in the archive '" + archive.string() + "': " + why,
+                                    files::FileError::Action::Read, archive, EINVAL);
+        };
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat(zip_, name.c_str(), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0) {
+            throw fail(zip_strerror(zip_));
+        }
+        if (st.size > files::kMaxLoadBytes) {
+            throw fail("larger than " + std::to_string(files::kMaxLoadBytes) + " bytes");
+        }
+        zip_file_t* f = zip_fopen(zip_, name.c_str(), 0);
+        if (!f) {
+            throw fail(zip_strerror(zip_));
+        }
+        std::string bytes(static_cast<std::size_t>(st.size), '\0');
+        zip_int64_t got = 0;
+        while (static_cast<zip_uint64_t>(got) < st.size) {
+            const zip_int64_t n = zip_fread(f, bytes.data() + got, st.size - static_cast<zip_uint64_t>(got));
+            if (n <= 0) {
+                break;
+            }
+            got += n;
+        }
+        char more = 0;
+        // The end is read too, so that the checksum is checked.
+        const zip_int64_t extra = zip_fread(f, &more, 1);
+        const std::string why = zip_file_strerror(f);
+        zip_fclose(f);
+        if (static_cast<zip_uint64_t>(got) != st.size || extra != 0) {
+            throw fail(extra > 0 ? std::string("longer than it says") : why);
+        }
+        return bytes;
+    }
+
+private:
+    zip_t* zip_ = nullptr;
+};
+
+// How many diary entries the bytes of a nikki.xml hold. A "<" in an entry's
+// text is written as "&lt;", and no CP932 byte is "<", so a count of the
+// element's start is exact.
+long CountEntries(const std::string& diary) {
+    static const std::string kStart = "<nikki_day";
+    long count = 0;
+    for (std::size_t at = 0; (at = diary.find(kStart, at)) != std::string::npos; at += kStart.size()) {
+        const char next = at + kStart.size() < diary.size() ? diary[at + kStart.size()] : '\0';
+        if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\r' || next == '\n') {
+            ++count;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 std::string BackupArchiveName(const std::string& stamp) {
@@ -170,6 +262,31 @@ std::vector<std::string> ArchivesToRemove(const std::vector<std::string>& names)
               [](const ArchiveDate& a, const ArchiveDate& b) { return a.stamp > b.stamp; });
 
     std::set<std::string> kept;  // stamps
+    auto dayOf = [](const ArchiveDate& a) { return DaysFromCivil(a.year, a.month, a.day); };
+    // Every archive of the newest archive's day and the day before: a later
+    // run of the day never takes the place of the state before its first run.
+    // Past the limit, the first of each of the two days and the newest ones.
+    if (!archives.empty()) {
+        const long newestDay = dayOf(archives.front());
+        std::vector<const ArchiveDate*> recent;
+        for (const ArchiveDate& a : archives) {
+            if (newestDay - dayOf(a) < TBackups::kRecentDays) {
+                recent.push_back(&a);
+            }
+        }
+        std::set<long> firstSeen;
+        for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
+            if (firstSeen.insert(dayOf(**it)).second) {
+                kept.insert((*it)->stamp);
+            }
+        }
+        for (const ArchiveDate* a : recent) {
+            if (static_cast<int>(kept.size()) >= TBackups::kRecentMost) {
+                break;
+            }
+            kept.insert(a->stamp);
+        }
+    }
     // Newest first: the first archive of each period is that period's newest.
     auto keepNewestOf = [&](int periods, auto periodOf) {
         std::set<long> seen;
@@ -185,7 +302,7 @@ std::vector<std::string> ArchivesToRemove(const std::vector<std::string>& names)
             kept.insert(a.stamp);
         }
     };
-    keepNewestOf(TBackups::kDaily, [](const ArchiveDate& a) { return DaysFromCivil(a.year, a.month, a.day); });
+    keepNewestOf(TBackups::kDaily, dayOf);
     keepNewestOf(TBackups::kWeekly, [](const ArchiveDate& a) { return WeekOf(a); });
     keepNewestOf(TBackups::kMonthly, [](const ArchiveDate& a) { return static_cast<long>(a.year) * 12 + a.month; });
 
@@ -301,12 +418,104 @@ std::optional<std::filesystem::path> TBackups::MakeArchive() {
         if (name == archive.filename().string()) {
             continue;  // with a clock set back, older-looking than some; kept all the same
         }
+        if (!IsArchive(backupFolder_ / name)) {
+            continue;  // named like one, but something else: not ours to remove
+        }
         std::error_code removeError;
         if (!std::filesystem::remove(backupFolder_ / name, removeError) && removeError) {
             LogFileProblem("cannot remove the old backup", backupFolder_ / name, removeError.message());
         }
     }
     return archive;
+}
+
+bool TBackups::IsArchive(const std::filesystem::path& file) const {
+    struct stat st {};
+    if (::lstat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || !ParseArchiveName(file.filename().string())) {
+        return false;
+    }
+    try {
+        const ZipOnDisk zip(file);
+        const std::vector<std::string> names = zip.Names();
+        return !names.empty() && std::all_of(names.begin(), names.end(), [&](const std::string& name) {
+            return std::any_of(members_.begin(), members_.end(), [&](const Member& m) { return m.name == name; });
+        });
+    } catch (const files::FileError&) {
+        return false;
+    }
+}
+
+std::vector<ArchiveSummary> TBackups::List() const {
+    std::vector<ArchiveSummary> list;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(backupFolder_, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::path file = it->path();
+        const auto date = ParseArchiveName(file.filename().string());
+        if (!date || !IsArchive(file)) {
+            continue;
+        }
+        ArchiveSummary a;
+        a.file = file;
+        a.stamp = date->stamp;
+        try {
+            const ZipOnDisk zip(file);
+            const std::vector<std::string> names = zip.Names();
+            a.files = static_cast<int>(names.size());
+            if (std::find(names.begin(), names.end(), "data/nikki.xml") != names.end()) {
+                a.entries = CountEntries(zip.Read("data/nikki.xml", file));
+            }
+        } catch (const files::FileError& e) {
+            LogFileProblem("cannot read", file, e.what());
+            continue;
+        }
+        list.push_back(std::move(a));
+    }
+    std::sort(list.begin(), list.end(),
+              [](const ArchiveSummary& a, const ArchiveSummary& b) { return a.stamp > b.stamp; });
+    return list;
+}
+
+RestoreResult TBackups::Restore(const std::filesystem::path& archive) {
+    if (!IsArchive(archive)) {
+        throw files::FileError("cannot restore from '" + archive.string() + "': not an archive of these files",
+                               files::FileError::Action::Read, archive, EINVAL);
+    }
+    // Everything is read before anything is written: an archive that cannot
+    // be read whole changes nothing.
+    std::map<std::string, std::string> bytes;
+    {
+        const ZipOnDisk zip(archive);
+        for (const std::string& name : zip.Names()) {
+            bytes[name] = zip.Read(name, archive);
+        }
+    }
+    RestoreResult result;
+    // The state before the restore, so that the restore itself can be undone.
+    result.before = MakeArchive();
+    // Through the stores' own replace: a link stays a link (the file it
+    // links to is replaced), a file keeps its mode, and each file is either
+    // the old one or the archived one.
+    std::optional<files::FileError> firstError;
+    for (const Member& m : members_) {
+        const auto found = bytes.find(m.name);
+        if (found == bytes.end()) {
+            continue;  // not in that archive: left as it is
+        }
+        try {
+            bool keepUnreadable = false;
+            files::ReplaceDataFile(m.file, found->second, keepUnreadable);
+            result.written.push_back(m.file);
+        } catch (const files::FileError& e) {
+            LogFileProblem("cannot restore", m.file, e.what());
+            if (!firstError) {
+                firstError = e;
+            }
+        }
+    }
+    if (firstError) {
+        throw *firstError;
+    }
+    return result;
 }
 
 }  // namespace harvelle

@@ -25,15 +25,35 @@ namespace harvelle {
 // "harvelle-20240501-093000.zip" for the stamp "20240501093000".
 std::string BackupArchiveName(const std::string& stamp);
 
-// The archives that the keep rule lets go, of the names given: for each of
-// the 7 newest days, the 5 newest weeks (Monday to Sunday) and the 12 newest
+// The archives that the keep rule lets go, of the names given: every archive
+// of the newest archive's day and of the day before stays (at most 20: then
+// the first of each of those days and the newest ones); and for each of the
+// 7 newest days, the 5 newest weeks (Monday to Sunday) and the 12 newest
 // months that have an archive, the newest archive of that day, week or month
 // stays; every other archive goes. Names that are not archive names are never
 // among the answer. The answer keeps the order of `names`.
 std::vector<std::string> ArchivesToRemove(const std::vector<std::string>& names);
 
+// An archive as the restore lists it.
+struct ArchiveSummary {
+    std::filesystem::path file;
+    std::string stamp;  // "yyyymmddhhnnss", from the name
+    int files = 0;      // the files it holds
+    long entries = 0;   // the diary entries in its nikki.xml
+};
+
+// What a restore did.
+struct RestoreResult {
+    // The archive of the files as they were just before; nullopt when there
+    // was no file to keep.
+    std::optional<std::filesystem::path> before;
+    std::vector<std::filesystem::path> written;  // the files replaced, in the stores' order
+};
+
 class TBackups final : public SaveHook {
 public:
+    static constexpr int kRecentDays = 2;
+    static constexpr int kRecentMost = 20;
     static constexpr int kDaily = 7;
     static constexpr int kWeekly = 5;
     static constexpr int kMonthly = 12;
@@ -58,6 +78,23 @@ public:
     // already is kept as it is. Throws files::FileError when no archive could
     // be written (a failed removal of an old one only goes to standard error).
     std::optional<std::filesystem::path> MakeArchive();
+
+    // Whether the file is one of these archives by name and by content: a
+    // regular file (not a link) with a real archive name, which libzip reads
+    // as a whole and which holds only the files archived here.
+    bool IsArchive(const std::filesystem::path& file) const;
+
+    // The archives in the backup folder (by name and content), newest first.
+    std::vector<ArchiveSummary> List() const;
+
+    // Puts the files back as the archive holds them. First an archive of the
+    // files as they are now (when none can be made, nothing is restored);
+    // then each archived file is replaced as a store replaces it, so a file
+    // that is a link stays one and a file keeps its mode. A file the archive
+    // does not hold is left as it is. Throws files::FileError: when the
+    // archive cannot be read whole nothing is written; when a file cannot be
+    // written the others still are, and the first error is thrown.
+    RestoreResult Restore(const std::filesystem::path& archive);
 
 private:
     // MakeArchive, with a failure told once.

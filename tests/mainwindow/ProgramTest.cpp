@@ -64,6 +64,9 @@ TEST_F(Start, noLockFileAnywhere_refusesWithAMessageNamingTheFolders) {
     std::filesystem::create_directory(runtimeDir.path() / "Tillora.lock");
     std::filesystem::create_directory(InstanceLock::FallbackPathFor("Tillora"));
     std::filesystem::create_directory(program.LockFile());
+    for (const auto& file : RunLocks::DataFolderLockFiles(program.DataFolder(), program.dir)) {
+        std::filesystem::create_directory(file);
+    }
 
     ::testing::internal::CaptureStderr();
     const RunLocks locks = TakeRunLocks(program);

@@ -1,6 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -243,6 +247,15 @@ TEST(SavingLeftovers, onlyTheTemporaryFilesOfAReplaceAreTaken) {
         {".saving-abcdef", false, false},
         {"..saving-abcdef", false, false},  // no file has an empty name
         {".old.nikki.xml.saving-abcdef", true, false},
+        // An exclusive create of an earlier version.
+        {".nikki.xml.creating-Q9w8E7", true, true},
+        {".3.jpg.creating-a1b2c3", true, false},
+        {"3.jpg.creating-a1b2c3", false, false},
+        {".3.jpg.creating-", false, false},
+        // Copies aside are the person's, never temporary.
+        {"nikki.xml.unreadable-20240501093000", false, false},
+        {".nikki.xml.unreadable-20240501093000", false, false},
+        {"nikki.xml.changed-elsewhere-20240501093000-2", false, false},
     };
     for (const Name& n : names) {
         SCOPED_TRACE(n.name);
@@ -258,13 +271,14 @@ TEST(SavingLeftovers, onlyTheTemporaryFilesOfAReplaceAreTaken) {
     std::filesystem::create_directory(tmp.path() / ".d.saving-abcdef");
     auto removed = RemoveSavingLeftovers(tmp.path(), "nikki.xml");
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::filesystem::path>{tmp.path() / ".nikki.xml.saving-a1B2c3",
+    EXPECT_EQ(removed, (std::vector<std::filesystem::path>{tmp.path() / ".nikki.xml.creating-Q9w8E7",
+                                                           tmp.path() / ".nikki.xml.saving-a1B2c3",
                                                            tmp.path() / ".nikki.xml.saving-x"}));
     removed = RemoveSavingLeftovers(tmp.path());
     std::sort(removed.begin(), removed.end());
-    EXPECT_EQ(removed, (std::vector<std::filesystem::path>{tmp.path() / ".1.jpg.saving-000000",
-                                                           tmp.path() / ".OkiniList.html.saving-ZZZZZZ",
-                                                           tmp.path() / ".old.nikki.xml.saving-abcdef"}));
+    EXPECT_EQ(removed, (std::vector<std::filesystem::path>{
+                           tmp.path() / ".1.jpg.saving-000000", tmp.path() / ".3.jpg.creating-a1b2c3",
+                           tmp.path() / ".OkiniList.html.saving-ZZZZZZ", tmp.path() / ".old.nikki.xml.saving-abcdef"}));
     for (const Name& n : names) {
         EXPECT_EQ(std::filesystem::exists(tmp.path() / n.name), !n.leftover) << n.name;
     }
@@ -346,6 +360,71 @@ TEST(CopyAside, keepsALargeFileByteForByte) {
     }
     test::WriteBytes(file, bytes);
     EXPECT_EQ(test::ReadBytes(CopyAside(file, "1")), bytes);
+}
+
+// A kill in the middle of a write (here the file size limit, whose signal
+// ends the process at the write that crosses it, as a kill would): every
+// writer leaves the target as it was or complete, never a part of it under a
+// name a person sees, and what it leaves besides is a temporary file that the
+// start-up sweep of the target's folder takes.
+TEST(TemporaryFileFrame, aKillDuringTheWrite_leavesNoPartialFile_andOnlyWhatTheSweepTakes) {
+    std::string big(1 << 20, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i) {
+        big[i] = static_cast<char>(i * 7919 % 251);
+    }
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path& folder)> write;
+        const char* owner;  // the file the temporary one is for
+    };
+    const Case cases[] = {
+        {"copy aside", [](const std::filesystem::path& f) { CopyAside(f / "nikki.xml", "20240501093000"); },
+         "nikki.xml"},
+        {"copy aside as changed elsewhere",
+         [](const std::filesystem::path& f) { CopyAsideAs(f / "nikki.xml", "changed-elsewhere", "1"); }, "nikki.xml"},
+        {"replace", [&](const std::filesystem::path& f) { ReplaceAtomically(f / "nikki.xml", big); }, "nikki.xml"},
+        {"copy over", [](const std::filesystem::path& f) { CopyAtomically(f / "nikki.xml", f / "copy.xml"); },
+         "copy.xml"},
+        {"create", [&](const std::filesystem::path& f) { CreateExclusively(f / "3.jpg", big); }, "3.jpg"},
+        {"copy create", [](const std::filesystem::path& f) { CopyExclusively(f / "nikki.xml", f / "4.jpg"); }, "4.jpg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder tmp;
+        const std::string old = big.substr(0, 3000) + "old";
+        test::WriteBytes(tmp.path() / "nikki.xml", old);
+        test::WriteBytes(tmp.path() / "copy.xml", "copy before");
+        const pid_t child = fork();
+        if (child == 0) {
+            const rlimit core{0, 0};
+            setrlimit(RLIMIT_CORE, &core);
+            const rlimit size{1000, 1000};  // the write ends the process past the first kilobyte
+            setrlimit(RLIMIT_FSIZE, &size);
+            try {
+                c.write(tmp.path());
+            } catch (...) {
+                _exit(3);
+            }
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+        // What a person sees is whole: the old files as they were, no copy or new file at all.
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tmp.path())) {
+            names.push_back(e.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        ASSERT_EQ(names.size(), 3u) << testing::PrintToString(names);
+        EXPECT_EQ(names[1], "copy.xml");
+        EXPECT_EQ(names[2], "nikki.xml");
+        EXPECT_TRUE(IsSavingLeftover(names[0], c.owner)) << names[0];
+        EXPECT_EQ(test::ReadBytes(tmp.path() / "nikki.xml"), old);
+        EXPECT_EQ(test::ReadBytes(tmp.path() / "copy.xml"), "copy before");
+        EXPECT_EQ(RemoveSavingLeftovers(tmp.path(), c.owner).size(), 1u);
+    }
 }
 
 }  // namespace

@@ -1,8 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
 
@@ -119,17 +125,20 @@ TEST(RunLocks, sameRuntimeFolder_otherProgramFolder_theSeriesRuleHolds) {
 TEST(RunLocks, lockFilesThatCannotBeMade) {
     struct Case {
         const char* what;
-        bool runtimeWorks, fallbackWorks, folderWorks;
+        bool runtimeWorks, fallbackWorks, folderWorks, dataFolderLocksWork;
         RunLocks::Outcome outcome;
         bool series, folder;
         int failedFolders;
     };
     const Case cases[] = {
-        {"all work", true, true, true, RunLocks::Outcome::Held, true, true, 0},
-        {"runtime folder fails: the fallback", false, true, true, RunLocks::Outcome::Held, true, true, 1},
-        {"series lock nowhere: the folder lock", false, false, true, RunLocks::Outcome::Held, false, true, 2},
-        {"folder lock fails: the series lock", true, true, false, RunLocks::Outcome::Held, true, false, 1},
-        {"nothing works", false, false, false, RunLocks::Outcome::Unavailable, false, false, 3},
+        {"all work", true, true, true, true, RunLocks::Outcome::Held, true, true, 0},
+        {"runtime folder fails: the fallback", false, true, true, true, RunLocks::Outcome::Held, true, true, 1},
+        {"series lock nowhere: the folder lock", false, false, true, true, RunLocks::Outcome::Held, false, true, 2},
+        {"folder lock fails: the data folder's locks", true, true, false, true, RunLocks::Outcome::Held, true, false,
+         1},
+        {"only the data folder's locks", false, false, false, true, RunLocks::Outcome::Held, false, false, 3},
+        {"only the series lock: no run", true, true, false, false, RunLocks::Outcome::Unavailable, true, false, 3},
+        {"nothing works", false, false, false, false, RunLocks::Outcome::Unavailable, false, false, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -147,15 +156,26 @@ TEST(RunLocks, lockFilesThatCannotBeMade) {
         if (!c.folderWorks) {
             std::filesystem::create_directory(folderLock);
         }
+        const auto dataLocks = RunLocks::DataFolderLockFiles(program.path(), program.path());
+        ASSERT_EQ(dataLocks.size(), 2u);
+        EXPECT_EQ(dataLocks[0].parent_path(), runtimeDir.path());
+        EXPECT_EQ(dataLocks[1].parent_path(), tmpDir.path());
+        if (!c.dataFolderLocksWork) {
+            for (const auto& file : dataLocks) {
+                std::filesystem::create_directory(file);
+            }
+        }
         testing::internal::CaptureStderr();
         const RunLocks locks = RunLocks::Acquire("Tillora", folderLock);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(locks.outcome(), c.outcome);
         EXPECT_EQ(locks.HoldsSeries(), c.series);
         EXPECT_EQ(locks.HoldsFolder(), c.folder);
+        EXPECT_EQ(locks.HeldDataFolderLocks(), c.dataFolderLocksWork ? 2u : 0u);
         EXPECT_EQ(static_cast<int>(locks.FailedFolders().size()), c.failedFolders);
-        const int failures =
-            (c.runtimeWorks ? 0 : 1) + (c.runtimeWorks || c.fallbackWorks ? 0 : 1) + (c.folderWorks ? 0 : 1);
+        // The data folder's lock files are said only when the folder's failed too.
+        const int failures = (c.runtimeWorks ? 0 : 1) + (c.runtimeWorks || c.fallbackWorks ? 0 : 1) +
+                             (c.folderWorks ? 0 : 1) + (c.folderWorks || c.dataFolderLocksWork ? 0 : 2);
         int lines = 0;
         for (std::size_t at = 0; (at = log.find("cannot make the lock file", at)) != std::string::npos; ++at) {
             ++lines;
@@ -165,9 +185,185 @@ TEST(RunLocks, lockFilesThatCannotBeMade) {
             EXPECT_NE(log.find(folderLock.string()), std::string::npos) << log;
         }
         if (c.outcome == RunLocks::Outcome::Unavailable) {
-            const std::vector<std::filesystem::path> expected = {runtimeDir.path(), tmpDir.path(), program.path()};
-            EXPECT_EQ(locks.FailedFolders(), expected);
+            for (const auto& folder : {runtimeDir.path(), tmpDir.path(), program.path()}) {
+                EXPECT_NE(std::find(locks.FailedFolders().begin(), locks.FailedFolders().end(), folder),
+                          locks.FailedFolders().end())
+                    << folder;
+            }
         }
+    }
+}
+
+// How a program folder is made read-only for a start in a child process.
+enum class ReadOnly {
+    No,
+    ByPermissions,  // as root, the start runs as "nobody", for whom the bits count
+    ByMount,        // a read-only bind mount in a mount namespace of the child's own
+};
+
+// A start on the program folder in a child process, with its own runtime
+// folder (so that the series lock does not decide) and the shared temporary
+// folder. The child reports its outcome and the folders it names; with
+// `hold`, a child that holds its locks keeps them until it is killed.
+struct ChildStart {
+    pid_t child = -1;
+    char outcome = '?';  // H held, B busy, U unavailable, W the folder stayed writable, S set-up impossible
+    std::string failedFolders;
+};
+
+// What a child does to see these folders read-only; false when it cannot.
+bool MakeReadOnly(ReadOnly how, const std::vector<std::filesystem::path>& folders) {
+    if (how == ReadOnly::ByPermissions) {
+        for (const auto& f : folders) {
+            if (::chmod(f.c_str(), 0555) != 0) {
+                return false;
+            }
+        }
+        // Root ignores the bits: the start runs as another user.
+        return ::geteuid() != 0 || (::setgid(65534) == 0 && ::setuid(65534) == 0);
+    }
+    if (how == ReadOnly::ByMount) {
+        if (::geteuid() != 0) {
+            // An unprivileged user may mount in a user namespace of their own.
+            const uid_t uid = ::getuid();
+            const gid_t gid = ::getgid();
+            if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) {
+                return false;
+            }
+            auto put = [](const char* file, const std::string& text) {
+                FILE* f = std::fopen(file, "w");
+                return f && std::fputs(text.c_str(), f) >= 0 && std::fclose(f) == 0;
+            };
+            if (!put("/proc/self/setgroups", "deny") || !put("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+                !put("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1")) {
+                return false;
+            }
+        } else if (::unshare(CLONE_NEWNS) != 0) {
+            return false;
+        }
+        if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
+            return false;
+        }
+        for (const auto& f : folders) {
+            if (::mount(f.c_str(), f.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+                ::mount(nullptr, f.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+ChildStart StartInChild(ReadOnly how, const std::vector<std::filesystem::path>& readOnly,
+                        const std::filesystem::path& program, const std::filesystem::path& runtime, bool hold) {
+    ChildStart start;
+    int report[2];
+    if (pipe(report) != 0) {
+        return start;
+    }
+    start.child = fork();
+    if (start.child == 0) {
+        ::close(report[0]);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        std::string said;
+        std::optional<RunLocks> locks;
+        if (!MakeReadOnly(how, readOnly)) {
+            said = "S";
+        } else if (const auto probe = program / "probe"; how != ReadOnly::No && ::creat(probe.c_str(), 0644) >= 0) {
+            said = "W";  // by trying the write: the set-up did not take
+        } else {
+            ::fflush(stderr);
+            locks.emplace(RunLocks::Acquire("Tillora", program / "harvelle.lock", program / "data"));
+            const auto outcome = locks->outcome();
+            said = outcome == RunLocks::Outcome::Held ? "H" : outcome == RunLocks::Outcome::Busy ? "B" : "U";
+            for (const auto& f : locks->FailedFolders()) {
+                said += f.string() + "\n";
+            }
+        }
+        (void)!write(report[1], said.data(), said.size());
+        ::close(report[1]);
+        if (hold && said[0] == 'H') {
+            pause();  // held until killed
+        }
+        _exit(0);
+    }
+    ::close(report[1]);
+    std::string got;
+    char buf[256];
+    for (ssize_t n; (n = read(report[0], buf, sizeof buf)) > 0;) {
+        got.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(report[0]);
+    if (!got.empty()) {
+        start.outcome = got[0];
+        start.failedFolders = got.substr(1);
+    }
+    if (!hold || start.outcome != 'H') {
+        waitpid(start.child, nullptr, 0);
+        start.child = -1;
+    }
+    return start;
+}
+
+// Two starts on one data folder, each with a runtime folder of its own: the
+// second never runs while the first does, whatever the program folder allows;
+// and no start runs without a lock of the data folder.
+TEST(RunLocks, oneStartPerDataFolder_whateverTheProgramFolderAllows) {
+    struct Case {
+        const char* what;
+        ReadOnly how;
+        bool lockFileThere;  // left by an earlier run while the folder was writable
+        bool sharedFoldersWork;
+        char first, second;
+    };
+    const Case cases[] = {
+        {"writable", ReadOnly::No, false, true, 'H', 'B'},
+        {"read-only folder", ReadOnly::ByPermissions, false, true, 'H', 'B'},
+        {"read-only folder with a lock file", ReadOnly::ByPermissions, true, true, 'H', 'B'},
+        {"read-only mount", ReadOnly::ByMount, false, true, 'H', 'B'},
+        {"read-only mount with a lock file", ReadOnly::ByMount, true, true, 'H', 'B'},
+        {"read-only folder, no other place", ReadOnly::ByPermissions, false, false, 'U', 'U'},
+        {"read-only mount, no other place", ReadOnly::ByMount, false, false, 'U', 'U'},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder program, runtimeA, runtimeB, shared;
+        test::ScopedEnv tmp("TMPDIR", shared.path());
+        std::filesystem::create_directory(program.path() / "data");
+        if (c.lockFileThere) {
+            test::WriteBytes(program.path() / "harvelle.lock", "");
+        }
+        // Open to the other user the permission case runs as.
+        for (const auto* f : {&program, &runtimeA, &runtimeB, &shared}) {
+            std::filesystem::permissions(f->path(), std::filesystem::perms::all);
+        }
+        std::vector<std::filesystem::path> readOnly = {program.path()};
+        if (!c.sharedFoldersWork) {
+            readOnly.insert(readOnly.end(), {runtimeA.path(), runtimeB.path(), shared.path()});
+        }
+        const ChildStart first = StartInChild(c.how, readOnly, program.path(), runtimeA.path(), true);
+        if (first.outcome == 'S') {
+            skipped += std::string(" ") + c.what + ";";
+            continue;
+        }
+        ASSERT_EQ(first.outcome, c.first) << first.failedFolders;
+        const ChildStart second = StartInChild(c.how, readOnly, program.path(), runtimeB.path(), false);
+        EXPECT_EQ(second.outcome, c.second) << second.failedFolders;
+        if (c.first == 'U') {
+            // The message names every folder a lock was looked for in.
+            for (const auto& f : {program.path(), runtimeA.path(), shared.path()}) {
+                EXPECT_NE(first.failedFolders.find(f.string() + "\n"), std::string::npos) << first.failedFolders;
+            }
+        }
+        if (first.child > 0) {
+            Kill(first.child);
+            // The lock goes with the program that held it.
+            EXPECT_EQ(StartInChild(c.how, readOnly, program.path(), runtimeB.path(), false).outcome, 'H');
+        }
+    }
+    if (!skipped.empty()) {
+        GTEST_SKIP() << "this system cannot make these folders read-only for a test:" << skipped;
     }
 }
 

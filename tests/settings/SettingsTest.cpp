@@ -13,9 +13,12 @@
 #include "platform/Cp932.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
+#include "settings/RestoreDialog.h"
 #include "settings/SettingsDialog.h"
+#include "store/Backups.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
+#include "support/ZipReader.h"
 
 namespace harvelle::ui {
 namespace {
@@ -283,6 +286,124 @@ TEST_F(SettingsDialog, selectedGridRow_survivesTheDialog_followingItsYear) {
         nikki.AddYear("2012");
         nikki.SaveToFile();
     }
+}
+
+// ---- バックアップから戻す ------------------------------------------------------
+
+// The list: the folder's archives newest first, each with its date, its
+// diary entries and its files; what only looks like an archive is not there.
+TEST_F(SettingsDialog, restoreList_showsTheArchivesByDate_withTheirCounts) {
+    auto e = std::make_unique<TNikkiDay>();
+    e->Day = "3";
+    e->Shuu = "1";
+    e->Text = "one";
+    nikki.AddDay("2013", "5", std::move(e));
+    nikki.SaveToFile();
+    test::StampClock clock("20130503090000");
+    TBackups backups(program, notifier, clock);
+    ASSERT_TRUE(backups.MakeArchive());
+    setting.SaveToFile();
+    clock.stamp = "20130504181500";
+    ASSERT_TRUE(backups.MakeArchive());
+    test::WriteBytes(program.BackupFolder() / "harvelle-20130505-120000.zip", "not an archive");
+
+    TRestoreDialog d(backups);
+    d.show();
+    ASSERT_EQ(d.ListBox1->count(), 2);
+    EXPECT_EQ(d.ListBox1->item(0)->text(), QStringLiteral("2013/05/04 18:15:00　日記 1件（2ファイル）"));
+    EXPECT_EQ(d.ListBox1->item(1)->text(), QStringLiteral("2013/05/03 09:00:00　日記 1件（1ファイル）"));
+    testing::ClearMessages();
+    d.Button1->click();  // nothing chosen
+    EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("戻すバックアップを選択してください。")}));
+    d.ListBox1->setCurrentRow(1);
+    testing::ClearMessages();
+    testing::PushAnswer(Answer::No);
+    d.Button1->click();
+    ASSERT_EQ(test::MessageTexts().size(), 1u);
+    EXPECT_TRUE(
+        test::MessageTexts()[0].startsWith(QStringLiteral("2013/05/03 09:00:00のバックアップの内容に戻します。")));
+    EXPECT_FALSE(d.Restored);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(test::FilesStartingWith(program.BackupFolder(), "harvelle-").size(), 3u);
+}
+
+// From the main window: 設定, バックアップから戻す, an archive chosen. The data
+// files are the archive's again (the diary through its link), an archive of
+// the state before is kept, and the window shows the restored diary.
+TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchiveOfBefore_andShowsThem) {
+    nikki.Years.Clear();
+    nikki.AddYear("2013");
+    auto e = std::make_unique<TNikkiDay>();
+    e->Day = "3";
+    e->Shuu = "1";
+    e->Text = "before";
+    nikki.AddDay("2013", "5", std::move(e));
+    nikki.SaveToFile();
+    // The diary lives in a synced folder behind a link.
+    test::TempFolder sync;
+    std::filesystem::rename(program.DataFile("nikki.xml"), sync.path() / "nikki.xml");
+    std::filesystem::create_symlink(sync.path() / "nikki.xml", program.DataFile("nikki.xml"));
+    test::StampClock clock("20130503090000");
+    const auto archived = TBackups(program, notifier, clock).MakeArchive();
+    ASSERT_TRUE(archived);
+    const std::string archivedDiary = test::ReadBytes(program.DataFile("nikki.xml"));
+
+    // A mistake since: the entry rewritten, a year added.
+    nikki.Years[0]->Months[0]->Days[0]->Text = "after";
+    nikki.AddYear("2014");
+    nikki.SaveToFile();
+    const std::string mistaken = test::ReadBytes(program.DataFile("nikki.xml"));
+
+    test::FixedToday today({2013, 5, 3});
+    test::RuntimeFolder runtime(tmp.path());
+    TForm20 w(program);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_EQ(w.MyStringGrid1->rowCount(), 2);
+    int listed = -1;
+    QString firstLine;
+    test::WhenModal([&](QWidget* m) {
+        auto* s = static_cast<TForm23*>(m);
+        ASSERT_TRUE(s->Button4->isEnabled());
+        EXPECT_EQ(s->Button4->text(), QStringLiteral("バックアップから戻す"));
+        test::WhenModal([&](QWidget* r) {
+            auto* restore = static_cast<TRestoreDialog*>(r);
+            listed = restore->ListBox1->count();
+            firstLine = listed > 0 ? restore->ListBox1->item(0)->text() : QString();
+            restore->ListBox1->setCurrentRow(0);
+            testing::PushAnswer(Answer::Yes);
+            restore->Button1->click();
+            if (restore->isVisible()) {
+                restore->reject();
+            }
+        });
+        s->Button4->click();
+        if (s->isVisible()) {
+            s->Button3->click();
+        }
+    });
+    w.BitBtn5->click();
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(firstLine, QStringLiteral("2013/05/03 09:00:00　日記 1件（1ファイル）"));
+
+    // The files are the archive's, the link is still a link.
+    EXPECT_EQ(test::ReadBytes(program.DataFile("nikki.xml")), archivedDiary);
+    EXPECT_TRUE(std::filesystem::is_symlink(program.DataFile("nikki.xml")));
+    EXPECT_EQ(test::ReadBytes(sync.path() / "nikki.xml"), archivedDiary);
+    // The state before the restore is in an archive of its own.
+    const auto archives = test::FilesStartingWith(program.BackupFolder(), "harvelle-");
+    ASSERT_EQ(archives.size(), 2u);
+    bool before = false;
+    for (const auto& a : archives) {
+        const auto members = test::ReadZip(a);
+        before = before || (members.count("data/nikki.xml") && members.at("data/nikki.xml") == mistaken);
+    }
+    EXPECT_TRUE(before);
+    // The window shows the restored diary: one year, the entry as it was.
+    ASSERT_EQ(w.Nikki->Years.Count(), 1u);
+    EXPECT_EQ(w.Nikki->Years[0]->Months[0]->Days[0]->Text, "before");
+    EXPECT_EQ(w.MyStringGrid1->rowCount(), 1);
+    EXPECT_TRUE(w.MyStringGrid1->Cell(0, 0).startsWith(QStringLiteral("2013年")));
 }
 
 }  // namespace

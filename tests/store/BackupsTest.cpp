@@ -2,8 +2,10 @@
 // are kept, and that a backup that fails never stops a save.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <zip.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "platform/FileSafety.h"
@@ -33,7 +35,7 @@ struct Dated {
 };
 const Dated kForty[] = {
     {"20240615210000", true, "day 1, week 1, month 1"},
-    {"20240615080000", false, "older on the same day"},
+    {"20240615080000", true, "the newest two days: every archive"},
     {"20240614190000", true, "day 2"},
     {"20240612070000", true, "day 3"},
     {"20240610070000", true, "day 4 (a Monday)"},
@@ -83,7 +85,7 @@ TEST(BackupRetention, fortyArchives_sevenDaily_fiveWeekly_twelveMonthly) {
             expectedGone.push_back(Name(d.stamp));
         }
     }
-    EXPECT_EQ(expectedGone.size(), 20u);
+    EXPECT_EQ(expectedGone.size(), 19u);
     EXPECT_EQ(ArchivesToRemove(names), expectedGone);
     // The order in which the folder lists them does not matter.
     std::vector<std::string> shuffled = names;
@@ -155,6 +157,16 @@ protected:
         std::filesystem::create_directories(program.DataFile("NikkiPhoto/202406/reduce"));
         test::WriteBytes(program.DataFile("NikkiPhoto/202406/0.jpg"), "jpeg");
     }
+    // The bytes of a real archive of these files.
+    std::string ArchiveBytes() {
+        test::TempFolder other;
+        ProgramFolder elsewhere = other.Program();
+        for (const auto& [name, bytes] : files) {
+            test::WriteBytes(other.path() / name, bytes);
+        }
+        const auto made = TBackups(elsewhere, notifier, clock).MakeArchive();
+        return made ? test::ReadBytes(*made) : std::string();
+    }
     std::vector<std::string> Archives() const {
         std::vector<std::string> names;
         std::error_code ec;
@@ -202,8 +214,10 @@ TEST_F(Backups, beforeTheFirstSaveOfARun_andNotAgain) {
     second.BeforeSave();
     clock.stamp = "20240615120500";
     second.BeforeSave();
-    // One a day is kept: the morning's archive made way for the newer one.
-    EXPECT_EQ(Archives(), std::vector<std::string>{"harvelle-20240615-120000.zip"});
+    // The morning's archive stays: the state before the day's first run can
+    // still be had back.
+    EXPECT_EQ(Archives(), (std::vector<std::string>{"harvelle-20240615-093000.zip", "harvelle-20240615-120000.zip"}));
+    EXPECT_EQ(test::ReadZip(program.BackupFolder() / "harvelle-20240615-093000.zip"), files);
     EXPECT_EQ(test::ReadZip(program.BackupFolder() / "harvelle-20240615-120000.zip").at("data/nikki.xml"),
               "changed by the first save");
 }
@@ -249,8 +263,9 @@ TEST_F(Backups, theKeepRuleIsAppliedToTheFolder_andLeavesOtherFilesAlone) {
     for (const auto& name : expected) {
         test::WriteBytes(program.BackupFolder() / name, "mine");
     }
+    const std::string archive = ArchiveBytes();
     for (const Dated& d : kForty) {
-        test::WriteBytes(program.BackupFolder() / Name(d.stamp), "old archive");
+        test::WriteBytes(program.BackupFolder() / Name(d.stamp), archive);
         if (d.stays) {
             expected.insert(Name(d.stamp));
         }
@@ -313,6 +328,195 @@ TEST_F(Backups, failingBackup_isToldOnce_andTheSavesStillHappen) {
     settingAgain.LoadFromFile();
     EXPECT_EQ(settingAgain.GridFont, "大");
     EXPECT_EQ(test::ReadBytes(program.BackupFolder()), "a file where the folder should be");
+}
+
+// Every archive of the last two days stays, up to twenty: the first of each
+// day and then the newest; older days are thinned as before.
+TEST(BackupRetention, theLastTwoDays_everyArchive_upToTwenty) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> stamps;  // newest first
+        std::vector<std::string> gone;
+    };
+    std::vector<std::string> many;  // 25 of one day, 08:00 to 08:24, newest first
+    for (int minute = 24; minute >= 0; --minute) {
+        many.push_back("20240615" + std::string("08") + (minute < 10 ? "0" : "") + std::to_string(minute) + "00");
+    }
+    std::vector<std::string> manyGone;  // the 20 kept: the first (08:00) and the 19 newest (08:06 to 08:24)
+    for (int minute = 5; minute >= 1; --minute) {
+        manyGone.push_back(Name("2024061508" + std::string("0") + std::to_string(minute) + "00"));
+    }
+    const Case cases[] = {
+        {"three runs today", {"20240615200000", "20240615120000", "20240615080000"}, {}},
+        {"yesterday's runs too",
+         {"20240615080000", "20240614230000", "20240614120000", "20240614070000", "20240613230000", "20240613120000"},
+         {Name("20240613120000")}},
+        {"a gap: the newest archive's day and the day before it",
+         {"20240620090000", "20240615200000", "20240615080000"},
+         {Name("20240615080000")}},
+        {"twenty-five today", many, manyGone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names;
+        for (const auto& stamp : c.stamps) {
+            names.push_back(Name(stamp));
+        }
+        EXPECT_EQ(ArchivesToRemove(names), c.gone);
+    }
+}
+
+// Retention removes archives by name and by content: nothing else that
+// merely bears such a name.
+TEST_F(Backups, theKeepRule_removesOnlyRegularFilesThatAreArchives) {
+    WriteAll();
+    std::filesystem::create_directories(program.BackupFolder());
+    const std::string archive = ArchiveBytes();
+    ASSERT_FALSE(archive.empty());
+    struct Stranger {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+    };
+    test::TempFolder elsewhere;
+    test::WriteBytes(elsewhere.path() / "real.zip", archive);
+    const Stranger strangers[] = {
+        {"a text file", [](const std::filesystem::path& p) { test::WriteBytes(p, "notes"); }},
+        {"an empty folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }},
+        {"a link to an archive",
+         [&](const std::filesystem::path& p) { std::filesystem::create_symlink(elsewhere.path() / "real.zip", p); }},
+        {"a cut archive",
+         [&](const std::filesystem::path& p) { test::WriteBytes(p, archive.substr(0, archive.size() - 10)); }},
+        {"an archive of other files",
+         [](const std::filesystem::path& p) {
+             int err = 0;
+             zip_t* z = zip_open(p.c_str(), ZIP_CREATE | ZIP_EXCL, &err);
+             static const char kText[] = "other";
+             zip_file_add(z, "notes.txt", zip_source_buffer(z, kText, 5, 0), 0);
+             zip_close(z);
+         }},
+        {"an archive", [&](const std::filesystem::path& p) { test::WriteBytes(p, archive); }},
+    };
+    // Each in an old week of its own, so that the keep rule lets every one go.
+    const char* const days[] = {"20230102", "20230109", "20230116", "20230123", "20230130", "20230206"};
+    std::vector<std::filesystem::path> made;
+    for (std::size_t i = 0; i < std::size(strangers); ++i) {
+        made.push_back(program.BackupFolder() / Name(days[i] + std::string("120000")));
+        strangers[i].make(made.back());
+    }
+    // Enough newer archives that none of the old weeks or months stays.
+    for (int month = 1; month <= 12; ++month) {
+        test::WriteBytes(program.BackupFolder() /
+                             Name("2024" + std::string(month < 10 ? "0" : "") + std::to_string(month) + "01120000"),
+                         archive);
+    }
+    clock.stamp = "20241215120000";
+    TBackups(program, notifier, clock).AtStartUp();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        const bool isArchive = i + 1 == made.size();
+        EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(made[i])), !isArchive) << strangers[i].what;
+    }
+    EXPECT_TRUE(std::filesystem::exists(elsewhere.path() / "real.zip"));
+}
+
+TEST_F(Backups, membersAreStoredAsPlainFilesThatOnlyTheOwnerMayWrite) {
+    WriteAll();
+    const auto made = TBackups(program, notifier, clock).MakeArchive();
+    ASSERT_TRUE(made);
+    int err = 0;
+    zip_t* z = zip_open(made->c_str(), ZIP_RDONLY, &err);
+    ASSERT_NE(z, nullptr);
+    const zip_int64_t n = zip_get_num_entries(z, 0);
+    EXPECT_EQ(n, 5);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        ASSERT_EQ(zip_file_get_external_attributes(z, static_cast<zip_uint64_t>(i), 0, &system, &attributes), 0);
+        EXPECT_EQ(system, ZIP_OPSYS_UNIX);
+        EXPECT_EQ(attributes >> 16, static_cast<zip_uint32_t>(S_IFREG | 0644)) << zip_get_name(z, i, 0);
+    }
+    zip_discard(z);
+}
+
+// A restore puts the archived bytes back through the stores' own replace (a
+// link stays a link, a mode stays), after an archive of the state before it.
+TEST_F(Backups, restore_putsTheFilesBack_keepsLinksAndModes_andAnArchiveOfBefore) {
+    WriteAll();
+    TBackups run(program, notifier, clock);
+    const auto archived = run.MakeArchive();
+    ASSERT_TRUE(archived);
+
+    // Since then: the diary moved into a synced folder behind a link, the
+    // templates made private, everything changed.
+    test::TempFolder sync;
+    std::filesystem::rename(program.DataFile("nikki.xml"), sync.path() / "nikki.xml");
+    std::filesystem::create_symlink(sync.path() / "nikki.xml", program.DataFile("nikki.xml"));
+    std::filesystem::permissions(program.DataFile("nikki_template.xml"), std::filesystem::perms(0600));
+    std::map<std::string, std::string> changed;
+    for (const auto& [name, bytes] : files) {
+        changed[name] = "changed " + name;
+        test::WriteBytes(tmp.path() / name, changed[name]);
+    }
+
+    clock.stamp = "20240615110000";
+    const std::vector<ArchiveSummary> list = run.List();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].file, *archived);
+    EXPECT_EQ(list[0].stamp, "20240615093000");
+    EXPECT_EQ(list[0].files, 5);
+    EXPECT_EQ(list[0].entries, 0);
+
+    const RestoreResult done = run.Restore(*archived);
+    ASSERT_TRUE(done.before);
+    EXPECT_EQ(done.before->filename(), "harvelle-20240615-110000.zip");
+    EXPECT_EQ(test::ReadZip(*done.before), changed);
+    EXPECT_EQ(done.written.size(), 5u);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(test::ReadBytes(tmp.path() / name), bytes) << name;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(program.DataFile("nikki.xml")));
+    EXPECT_EQ(test::ReadBytes(sync.path() / "nikki.xml"), files.at("data/nikki.xml"));
+    EXPECT_EQ(std::filesystem::status(program.DataFile("nikki_template.xml")).permissions(),
+              std::filesystem::perms(0600));
+    // The list now has both, newest first.
+    const auto after = run.List();
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[0].stamp, "20240615110000");
+    EXPECT_TRUE(notifier.texts.empty());
+}
+
+// An archive that is not one of ours, or cannot be read whole, changes
+// nothing: not even the archive of before is made.
+TEST_F(Backups, restoreFromWhatCannotBeRead_writesNothing) {
+    WriteAll();
+    std::filesystem::create_directories(program.BackupFolder());
+    const std::string archive = ArchiveBytes();
+    const auto cut = program.BackupFolder() / Name("20240601120000");
+    test::WriteBytes(cut, archive.substr(0, archive.size() / 2));
+    const auto text = program.BackupFolder() / Name("20240602120000");
+    test::WriteBytes(text, "notes");
+    TBackups run(program, notifier, clock);
+    for (const auto& file : {cut, text, program.BackupFolder() / Name("20240603120000")}) {
+        EXPECT_THROW(run.Restore(file), files::FileError) << file;
+    }
+    EXPECT_EQ(Archives().size(), 2u);
+    for (const auto& [name, bytes] : files) {
+        EXPECT_EQ(test::ReadBytes(tmp.path() / name), bytes) << name;
+    }
+    EXPECT_TRUE(run.List().empty());
+}
+
+// The entry count of the list is the diary's entries in the archive.
+TEST_F(Backups, theListCountsTheDiaryEntries) {
+    test::WriteBytes(program.DataFile("nikki.xml"),
+                     "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\r\n<data><nikki_year target=\"2024\">"
+                     "<nikki_month target=\"6\"><nikki_day target=\"1\">a</nikki_day><nikki_day target=\"2\"/>"
+                     "<nikki_day\r\ntarget=\"3\">&lt;nikki_day x</nikki_day></nikki_month></nikki_year></data>\r\n");
+    TBackups run(program, notifier, clock);
+    ASSERT_TRUE(run.MakeArchive());
+    const auto list = run.List();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].entries, 3);
+    EXPECT_EQ(list[0].files, 1);
 }
 
 }  // namespace

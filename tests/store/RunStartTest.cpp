@@ -47,6 +47,12 @@ TEST_F(RunStart, leftoversOfInterruptedSavesAreRemoved_andNothingElse) {
         program.BackupFolder() / ".harvelle-20240614-080000.zip.saving-zzzzzz",
         program.dir / ".harvelle.ini.saving-a1b2c3",
         sync.path() / ".fav.xml.saving-a1b2c3",
+        // Exclusive creates of an interrupted import, by an earlier version.
+        program.DataFile(".NikkiPhoto.xml.creating-Zx9Yw8"),
+        month / ".4.png.creating-AbCdEf",
+        month / "reduce" / ".4.jpg.creating-AbCdEf",
+        month / "thumbnail" / ".4.jpg.creating-AbCdEf",
+        program.dir / ".harvelle.ini.creating-a1b2c3",
     };
     // Not ours, or not of a file we write there.
     const std::vector<std::filesystem::path> others = {
@@ -56,6 +62,14 @@ TEST_F(RunStart, leftoversOfInterruptedSavesAreRemoved_andNothingElse) {
         program.dir / ".other.ini.saving-a1b2c3",
         program.dir / "notes.txt",
         sync.path() / ".their-file.saving-a1b2c3",
+        sync.path() / ".their-file.creating-a1b2c3",
+        program.dir / ".other.ini.creating-a1b2c3",
+        // Copies aside and archives are the person's.
+        program.DataFile("nikki.xml.unreadable-20240614080000"),
+        program.DataFile("OkiniList.xml.changed-elsewhere-20240614080000-2"),
+        program.dir / "harvelle.ini.unreadable-20240614080000",
+        month / "reduce" / "4.jpg",
+        program.BackupFolder() / "harvelle-20240614-080000.zip",
     };
     for (const auto& p : leftovers) {
         test::WriteBytes(p, "half written");

@@ -1,0 +1,82 @@
+#include "settings/RestoreDialog.h"
+
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+
+#include "platform/Anchors.h"
+#include "platform/Application.h"
+#include "platform/Dialogs.h"
+#include "platform/FileSafety.h"
+#include "platform/Handlers.h"
+#include "platform/WidgetHelpers.h"
+#include "settings/SettingsParts.h"
+
+namespace harvelle::ui {
+
+QString TRestoreDialog::ArchiveText(const ArchiveSummary& a) {
+    const QString s = QString::fromStdString(a.stamp);
+    return s.mid(0, 4) + QLatin1Char('/') + s.mid(4, 2) + QLatin1Char('/') + s.mid(6, 2) + QLatin1Char(' ') +
+           s.mid(8, 2) + QLatin1Char(':') + s.mid(10, 2) + QLatin1Char(':') + s.mid(12, 2) + QStringLiteral("　日記 ") +
+           QString::number(a.entries) + QStringLiteral("件（") + QString::number(a.files) +
+           QStringLiteral("ファイル）");
+}
+
+TRestoreDialog::TRestoreDialog(TBackups& backups, QWidget* parent) : QDialog(parent), backups_(backups) {
+    setObjectName(QStringLiteral("RestoreDialog"));
+    setWindowTitle(QStringLiteral("バックアップから戻す"));
+    setFont(Tahoma(13));
+    constexpr QSize kDesign(400, 300);
+    setFixedSize(kDesign);
+    auto* a = new Anchors(this, kDesign);
+    Label1 =
+        MakeLabel(a, this, "Label1", QStringLiteral("戻すバックアップを選んでください。"), QPoint(12, 12), Tahoma(13));
+    ListBox1 = new QListWidget(this);
+    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    a->Place(ListBox1, QRect(12, 36, 376, 214));
+    Button1 = MakeButton(this, "Button1", QStringLiteral("戻す"));
+    a->Place(Button1, QRect(212, 262, 84, 28));
+    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
+    a->Place(Button2, QRect(304, 262, 84, 28));
+    On(Button1, &QPushButton::clicked, this, &TRestoreDialog::Button1Click);
+    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+
+    archives_ = backups_.List();
+    for (const ArchiveSummary& s : archives_) {
+        ListBox1->addItem(ArchiveText(s));
+    }
+    Button1->setEnabled(!archives_.empty());
+}
+
+void TRestoreDialog::Button1Click() {
+    const int row = ListBox1->currentRow();
+    if (row < 0 || row >= static_cast<int>(archives_.size()) || !ListBox1->currentItem()->isSelected()) {
+        ShowMessage(this, QStringLiteral("戻すバックアップを選択してください。"));
+        ListBox1->setFocus();
+        return;
+    }
+    const ArchiveSummary& chosen = archives_[static_cast<std::size_t>(row)];
+    const QString question = ArchiveText(chosen).section(QStringLiteral("　"), 0, 0) +
+                             QStringLiteral(
+                                 "のバックアップの内容に戻します。今の内容は新しいバックアップに残します。"
+                                 "戻してもよろしいですか？");
+    if (ShowMessage(this, question, Icon::Information, Buttons::YesNo) != Answer::Yes) {
+        return;
+    }
+    try {
+        BusyCursor busy;
+        Restored = true;
+        backups_.Restore(chosen.file);
+    } catch (const files::FileError& e) {
+        QString text = QStringLiteral("バックアップ「") + QString::fromStdString(chosen.file.string()) +
+                       QStringLiteral("」から戻すことができませんでした。");
+        if (!e.File().empty()) {
+            text += QStringLiteral("\n") + QString::fromStdString(e.UserText());
+        }
+        ReportError(this, text);
+        return;
+    }
+    accept();
+}
+
+}  // namespace harvelle::ui
