@@ -85,6 +85,21 @@ struct OptionsFree {
 struct NclxFree {
     void operator()(heif_color_profile_nclx* p) const { heif_nclx_color_profile_free(p); }
 };
+using Nclx = std::unique_ptr<heif_color_profile_nclx, NclxFree>;
+
+// A colour profile from one of libheif's getters, or none. libheif hands
+// over the profile it made even when it then reports an error (colour
+// primaries it does not know), so what it handed over is owned either way.
+template <typename Get>
+Nclx NclxOf(Get get) {
+    heif_color_profile_nclx* raw = nullptr;
+    const heif_error e = get(&raw);
+    Nclx owned(raw);
+    if (e.code != heif_error_Ok) {
+        owned.reset();
+    }
+    return owned;
+}
 
 // RGB rows of a decoded 8-bit YCbCr picture (4:2:0, 4:2:2 or 4:4:4), with the
 // matrix and range its colour profile gives; the chroma samples are taken
@@ -107,14 +122,12 @@ public:
             }
         }
         // The picture's own profile, else the file's; libheif's default otherwise.
-        heif_color_profile_nclx* raw = nullptr;
-        if (heif_image_get_nclx_color_profile(image, &raw).code != heif_error_Ok) {
-            raw = nullptr;
-            if (heif_image_handle_get_nclx_color_profile(handle, &raw).code != heif_error_Ok) {
-                raw = nullptr;
-            }
+        Nclx nclx =
+            NclxOf([&](heif_color_profile_nclx** out) { return heif_image_get_nclx_color_profile(image, out); });
+        if (!nclx) {
+            nclx = NclxOf(
+                [&](heif_color_profile_nclx** out) { return heif_image_handle_get_nclx_color_profile(handle, out); });
         }
-        const std::unique_ptr<heif_color_profile_nclx, NclxFree> nclx(raw);
         double kr = 0.299, kb = 0.114;
         bool full = true;
         if (nclx) {
@@ -658,12 +671,9 @@ ScaledCopies HeifCopies(const files::ReadOnlyFile& file) {
     // As coded: YCbCr is turned into RGB here, a row at a time, so that the
     // whole picture is never held twice over. A stream coded as RGB (matrix
     // 0) is asked for as RGB.
-    heif_color_profile_nclx* fileNclx = nullptr;
-    bool codedAsRgb = false;
-    if (heif_image_handle_get_nclx_color_profile(handle.get(), &fileNclx).code == heif_error_Ok && fileNclx) {
-        codedAsRgb = fileNclx->matrix_coefficients == heif_matrix_coefficients_RGB_GBR;
-        heif_nclx_color_profile_free(fileNclx);
-    }
+    const Nclx fileNclx = NclxOf(
+        [&](heif_color_profile_nclx** out) { return heif_image_handle_get_nclx_color_profile(handle.get(), out); });
+    const bool codedAsRgb = fileNclx && fileNclx->matrix_coefficients == heif_matrix_coefficients_RGB_GBR;
     auto decode = [&](heif_colorspace space, heif_chroma chroma) {
         heif_image* raw = nullptr;
         check(heif_decode_image(handle.get(), &raw, space, chroma, options.get()), "decoding");
