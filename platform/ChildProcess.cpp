@@ -63,7 +63,12 @@ Outcome Run(const std::filesystem::path& program, const std::vector<std::string>
         }
         // Only standard input, output and error go with it.
         ::syscall(SYS_close_range, 3u, ~0u, 0u);
+        // No signal stays blocked or SIGPIPE ignored from this program, so
+        // that the limits' signals end the child.
         ::signal(SIGPIPE, SIG_DFL);
+        sigset_t none;
+        ::sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
