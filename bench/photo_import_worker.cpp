@@ -1,10 +1,13 @@
 // One photo import, for bench_photo to time and to measure the memory of:
-//   bench_photo_import PICTURE PROGRAM_FOLDER
-// Prints the milliseconds the import took.
+//   bench_photo_import PICTURE PROGRAM_FOLDER [PICTURE_READER]
+// Prints the milliseconds the import took, and "refused" with the cause when
+// the picture was refused. With a picture reader the decode runs in it, as
+// in the program (its peak memory is then the reader's, a child's).
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 
+#include "entry/ImagePipeline.h"
 #include "entry/PhotoStore.h"
 
 namespace {
@@ -21,9 +24,17 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(dir / "data");
     QuietNotifier notifier;
     harvelle::TNikkiPhotoList catalogue(harvelle::ProgramFolder{dir, "harvelle"}, notifier);
+    if (argc > 3) {
+        harvelle::SetPictureReader(argv[3]);
+    }
     const auto t0 = std::chrono::steady_clock::now();
-    harvelle::ImportPhoto(catalogue, argv[1], "202612");
+    std::string refused;
+    try {
+        harvelle::ImportPhoto(catalogue, argv[1], "202612");
+    } catch (const harvelle::PhotoError& e) {
+        refused = std::string(" refused: ") + e.what() + " (" + e.cause() + ")";
+    }
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%.3f\n", ms);
+    std::printf("%.3f%s\n", ms, refused.c_str());
     return 0;
 }

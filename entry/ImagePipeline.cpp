@@ -425,8 +425,18 @@ void CheckPixelLimit(std::int64_t width, std::int64_t height) {
     }
 }
 
+namespace {
+MemoryGranted g_granted = nullptr;
+}
+
+void SetMemoryGrantedHook(MemoryGranted hook) { g_granted = hook; }
+
 void CheckMemory(std::uint64_t need, std::int64_t width, std::int64_t height) {
     const std::uint64_t available = memory::Available();
+    if (need <= available && g_granted) {
+        g_granted(need);
+        return;
+    }
     if (need > available) {
         throw PhotoError(PhotoError::Kind::TooLargeForMemory,
                          "写真が大きすぎて、このコンピューターのメモリーでは読み込めません（" + std::to_string(width) +
@@ -627,7 +637,7 @@ PictureFormat SniffPictureFormat(std::string_view b) {
     return PictureFormat::Unknown;
 }
 
-ScaledCopies MakeScaledCopies(const std::filesystem::path& file) {
+ScaledCopies MakeScaledCopiesHere(const std::filesystem::path& file) {
     return ReadingPicture(file, [&](const files::ReadOnlyFile& f) {
         switch (SniffPictureFormat(f.ReadAt(0, kSniffBytes))) {
             case PictureFormat::Jpeg:

@@ -93,8 +93,23 @@ struct ScaledCopies {
     PictureFormat format = PictureFormat::Jpeg;  // of the file they were made from
 };
 // From a file of any of the formats above: its format is told by its first
-// bytes, and its header is checked before the rest is read.
+// bytes, and its header is checked before the rest is read. With a picture
+// reader set (SetPictureReader), the decoding happens in that program, run as
+// a child with hard limits on its memory and time; else in this process.
 ScaledCopies MakeScaledCopies(const std::filesystem::path& file);
+// The same, always in this process: what the picture reader itself runs.
+ScaledCopies MakeScaledCopiesHere(const std::filesystem::path& file);
+
+// The program that decodes picked pictures (harvelle-picture-reader beside
+// the program); empty decodes in this process.
+// The reader is ended, and the picture refused as too large, after `seconds`.
+inline constexpr int kPictureReaderSeconds = 120;
+void SetPictureReader(std::filesystem::path program, int seconds = kPictureReaderSeconds);
+inline constexpr const char* kPictureReaderName = "harvelle-picture-reader";
+const std::filesystem::path& PictureReader();
+// The picture reader's own main: decodes the file its arguments name and
+// writes the copies, or the refusal, to its standard output.
+int RunPictureReader(int argc, char** argv);
 // The same from a JPEG file's bytes already in memory.
 ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg);
 

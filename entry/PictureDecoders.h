@@ -25,7 +25,11 @@ namespace harvelle::pictures {
 // Refuses a picture above kMaxPixels.
 void CheckPixelLimit(std::int64_t width, std::int64_t height);
 // Refuses a decode that needs more memory than the program may still take.
+// What is allowed is then granted to the decode through the hook, when one
+// is set (the picture reader caps its address space there).
 void CheckMemory(std::uint64_t need, std::int64_t width, std::int64_t height);
+using MemoryGranted = void (*)(std::uint64_t need);
+void SetMemoryGrantedHook(MemoryGranted hook);
 
 // EXIF orientation 1..8 of an EXIF block that starts with "Exif\0\0" and its
 // TIFF header; 0 when libexif finds no EXIF in it.

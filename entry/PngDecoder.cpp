@@ -21,6 +21,11 @@ namespace harvelle::pictures {
 namespace {
 
 constexpr std::size_t kReadChunk = 256u << 10;
+// The longest chunk other than the pixels' that a PNG may have, and so the
+// most libpng holds for one (an EXIF block is a few kilobytes; the chunks
+// stepped over are held to it too), and how many ancillary chunks it keeps.
+constexpr png_alloc_size_t kMaxChunkBytes = 16u << 20;
+constexpr png_uint_32 kMaxKeptChunks = 64;
 
 struct PngJob {
     const files::ReadOnlyFile* file = nullptr;
@@ -90,9 +95,20 @@ bool ReadHeader(PngJob* job) {
         return false;
     }
     png_set_read_fn(job->png, job, OnRead);
-    // The pixel limit is checked by the caller; these only keep libpng from
-    // refusing large but allowed pictures.
-    png_set_user_limits(job->png, 0x7fffffffL, 0x7fffffffL);
+    // The caller checks the pixel count; no side can be longer than it. What
+    // libpng holds for the chunks it keeps is bounded too, so that a chunk
+    // that claims a gigabyte costs nothing but the bytes the file really has.
+    png_set_user_limits(job->png, static_cast<png_uint_32>(kMaxPixels), static_cast<png_uint_32>(kMaxPixels));
+    png_set_chunk_malloc_max(job->png, kMaxChunkBytes);
+    png_set_chunk_cache_max(job->png, kMaxKeptChunks);
+    // Only the pixels, their palette and transparency, and the EXIF
+    // orientation are used: every other chunk is stepped over unread (text,
+    // colour profiles, calibration, suggested palettes, private chunks).
+    png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    static const png_byte kSkipped[] =
+        "tEXt\0zTXt\0iTXt\0pCAL\0sCAL\0sPLT\0iCCP\0hIST\0tIME\0pHYs\0oFFs\0"
+        "bKGD\0cHRM\0gAMA\0sBIT\0sRGB";
+    png_set_keep_unknown_chunks(job->png, PNG_HANDLE_CHUNK_NEVER, kSkipped, sizeof kSkipped / 5);
     png_read_info(job->png, job->info);
     int depth = 0, colour = 0;
     png_get_IHDR(job->png, job->info, &job->width, &job->height, &depth, &colour, &job->interlace, nullptr, nullptr);

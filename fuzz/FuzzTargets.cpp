@@ -7,12 +7,18 @@
 
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoStore.h"
+#include "entry/PictureDecoders.h"
 #include "favourites/OkiniStore.h"
 #include "platform/FileSafety.h"
+#include "platform/ReadOnlyFile.h"
 #include "platform/SystemMemory.h"
 #include "store/IniFile.h"
 #include "store/Nikki.h"
 #include "templates/TemplateStore.h"
+
+// libdav1d, libheif's AV1 decoder, keeps some blocks of a corrupt AVIF it
+// gave up on; the leak is the library's, and LeakSanitizer reads this.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d.so\n"; }
 
 namespace harvelle::fuzz {
 namespace {
@@ -107,6 +113,37 @@ void JpegImport(const std::uint8_t* data, std::size_t size) {
         (void)MakeScaledCopiesFromBytes(std::string_view(reinterpret_cast<const char*>(data), size));
     } catch (const PhotoError&) {
     }
+}
+
+namespace {
+
+// The bytes as a picked file, read by one format's reader the way an import
+// reads it (in this process: the limits are the reader's own).
+template <typename Reader>
+void PictureImport(const char* name, const std::uint8_t* data, std::size_t size, Reader reader) {
+    memory::SetAvailableForTest(std::uint64_t{512} << 20);
+    const std::filesystem::path file = Folder().dir / name;
+    files::ReplaceAtomically(file, std::string_view(reinterpret_cast<const char*>(data), size));
+    try {
+        const files::ReadOnlyFile f(file);
+        (void)reader(f);
+    } catch (const PhotoError&) {
+    } catch (const files::FileError&) {
+    }
+}
+
+}  // namespace
+
+void PngImport(const std::uint8_t* data, std::size_t size) {
+    PictureImport("picked.png", data, size, pictures::PngCopies);
+}
+
+void HeifImport(const std::uint8_t* data, std::size_t size) {
+    PictureImport("picked.heic", data, size, pictures::HeifCopies);
+}
+
+void WebpImport(const std::uint8_t* data, std::size_t size) {
+    PictureImport("picked.webp", data, size, pictures::WebpCopies);
 }
 
 }  // namespace harvelle::fuzz

@@ -13,5 +13,9 @@ void FavouritesFile(const std::uint8_t* data, std::size_t size);
 void PhotoCatalogue(const std::uint8_t* data, std::size_t size);
 void SettingsFile(const std::uint8_t* data, std::size_t size);
 void JpegImport(const std::uint8_t* data, std::size_t size);
+// The readers of the other picture formats, each given the bytes as a picked file.
+void PngImport(const std::uint8_t* data, std::size_t size);
+void HeifImport(const std::uint8_t* data, std::size_t size);
+void WebpImport(const std::uint8_t* data, std::size_t size);
 
 }  // namespace harvelle::fuzz

@@ -1,5 +1,6 @@
 #include "mainwindow/Program.h"
 
+#include "entry/ImagePipeline.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
@@ -36,6 +37,8 @@ int RunProgram(int argc, char** argv) {
     memory::ReserveStartUpHeap();
     const ProgramFolder folder = ProgramFolder::OfRunningProgram();
     PrepareEnvironment(folder);
+    // Picked pictures are decoded by the reader installed beside the program.
+    SetPictureReader(folder.dir / kPictureReaderName);
     // The diary, the largest file by far, is parsed while the toolkit starts;
     // the stores still load in their order once the window is made.
     xml::RegisterEncodings();

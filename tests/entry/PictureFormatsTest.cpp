@@ -256,6 +256,96 @@ TEST(PictureFormats, moreThanTheMachineHas_isRefusedBeforeDecoding) {
     }
 }
 
+// A PNG's signature and header, then a chunk of `type` that claims `length`
+// bytes and holds a few: 57 bytes in all.
+std::string PngWithChunkClaiming(const char* type, std::uint32_t length) {
+    std::string png = test::MakePng(4, 4, test::Gradient()).substr(0, 33);
+    png += Put32(std::string(4, '\0'), 0, length);
+    png += type;
+    return png + std::string("k\0\0\0xxxxxxxxxxxx", 16);
+}
+
+// Hostile pictures: a HEIC whose boxes claim 17 x 13 for a stream that
+// decodes far larger, PNG chunks that claim a gigabyte. Each is refused from
+// what its decoder would really make, before the decoder allocates it, and
+// nothing is written. (bench/photo_bench measures their time and memory.)
+TEST(PictureFormats, hostilePictures_areRefusedForWhatTheDecoderWouldMake_andNothingIsWritten) {
+    const auto flat = [](int, int) { return Rgb{90, 140, 60}; };
+    using Kind = PhotoError::Kind;
+    struct Case {
+        Picked picked;
+        Kind kind;
+        const char* says;
+    };
+    std::vector<Case> cases = {
+        // Within the memory for its claim, far beyond it for its stream.
+        {{"lying.heic", HeicClaiming(test::MakeHeic(1200, 900, flat), 17, 13)}, Kind::TooLargeForMemory, "メモリー"},
+    };
+    for (const char* chunk : {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "iCCP", "eXIf", "prIv"}) {
+        cases.push_back({{"claim.png", PngWithChunkClaiming(chunk, 0x40000000)}, Kind::NotJpeg, "PNG"});
+    }
+    memory::SetAvailableForTest(std::uint64_t{30} << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picked.bytes.substr(37, 4));
+        Folder f;
+        const auto picked = f.Write(c.picked);
+        const auto before = Snapshot(f.tmp.path() / "data");
+        try {
+            ImportPhoto(f.catalogue, picked, "202612");
+            ADD_FAILURE() << "imported";
+        } catch (const PhotoError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.cause();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        EXPECT_EQ(Snapshot(f.tmp.path() / "data"), before);
+        EXPECT_EQ(f.catalogue.Count(), 0u);
+    }
+    memory::SetAvailableForTest(std::nullopt);
+}
+
+// The picture reader is another process: when it crashes, hangs, is missing
+// or answers nonsense, the picture is refused, nothing is written, and this
+// process goes on.
+TEST(PictureFormats, aReaderThatCrashesHangsOrIsMissing_refusesThePicture_andNothingIsWritten) {
+    const std::filesystem::path real = PictureReader();
+    struct Case {
+        const char* name;
+        const char* script;  // none: the reader is missing
+        PhotoError::Kind kind;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"crash", "kill -SEGV $$", PhotoError::Kind::NotJpeg, "PNG ファイルが壊れています"},
+        {"hang", "exec sleep 30", PhotoError::Kind::TooLargeForMemory, "大きすぎて"},
+        {"killed", "kill -KILL $$", PhotoError::Kind::TooLargeForMemory, "大きすぎて"},
+        {"nonsense", "printf 'copies\\n1\\n'", PhotoError::Kind::NotWritten, "写真の処理を始められませんでした"},
+        {"missing", nullptr, PhotoError::Kind::NotWritten, "写真の処理を始められませんでした"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Folder f;
+        const auto picked = f.Write({"a.png", test::MakePng(64, 48, test::Gradient())});
+        const auto reader = f.tmp.path() / "reader";
+        if (c.script) {
+            test::WriteBytes(reader, std::string("#!/bin/sh\n") + c.script + "\n");
+            std::filesystem::permissions(reader, std::filesystem::perms::owner_all);
+        }
+        SetPictureReader(reader, 1);
+        try {
+            ImportPhoto(f.catalogue, picked, "202612");
+            ADD_FAILURE() << "imported";
+        } catch (const PhotoError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.cause();
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+        SetPictureReader(real);
+        EXPECT_FALSE(std::filesystem::exists(f.Month()));
+        EXPECT_EQ(f.catalogue.Count(), 0u);
+        // The real reader takes the same file.
+        EXPECT_EQ(ImportPhoto(f.catalogue, picked, "202612")->No, "0");
+    }
+}
+
 TEST(PictureFormats, severalFiles_oneBroken_theOthersGoIn_andTheMessageNamesIt) {
     Folder f;
     const auto g = test::Gradient();
