@@ -53,18 +53,22 @@ QString NextFileName(const QString& folder) {
     return names.isEmpty() ? QString() : names.front();
 }
 
-// The file list's sizes and kinds as a Japanese Windows shows them: the
-// toolkit's own are "KiB" and "Folder" whatever the language.
+// The file list's sizes, kinds and dates as a Japanese Windows shows them:
+// the toolkit's own are "KiB", "Folder" and "Dec" whatever the language.
 class JapaneseFileColumns final : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
 
     QVariant data(const QModelIndex& index, int role) const override {
         const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
-        if (role != Qt::DisplayRole || !files || !index.isValid() || (index.column() != 1 && index.column() != 2)) {
+        if (role != Qt::DisplayRole || !files || !index.isValid() || index.column() < 1 || index.column() > 3) {
             return QIdentityProxyModel::data(index, role);
         }
         const QModelIndex source = mapToSource(index);
+        if (index.column() == 3) {
+            // The toolkit writes the date in the session's language ("Dec").
+            return files->lastModified(source).toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        }
         if (files->isDir(source)) {
             return index.column() == 1 ? QString() : QStringLiteral("フォルダー");
         }
