@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMimeData>
@@ -29,6 +31,7 @@
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 #include "platform/WindowShow.h"
+#include "store/DataFile.h"
 #include "store/EntryOps.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateEditDialog.h"
@@ -155,6 +158,9 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     Memo1 = new QPlainTextEdit(Panel2);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     top->Place(Memo1, QRect(8, 42, 506, 153));
+    // Tab moves on to the next control, as everywhere else; a diary has no
+    // use for a tab character.
+    Memo1->setTabChangesFocus(true);
     QFont gothic = GridFont(12);
     gothic.setPixelSize(16);
     Memo1->setFont(gothic);
@@ -181,6 +187,8 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     }
     Button3 = MakeButton(Panel2, "Button3", QStringLiteral("設定"));
     top->Place(Button3, QRect(8, 225, 73, 23));
+    // Tab reads the panel as it is laid out: "設定" starts the second row.
+    setTabOrder(TemplateButtons[4], Button3);
 
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
@@ -415,44 +423,52 @@ void TForm21::Button3Click() {
 // ---- photos -----------------------------------------------------------------
 
 void TForm21::BitBtn2Click() {
-    const QStringList picked = AskOpenFileNames(this, QStringLiteral("写真を取り込む"), QString(), kPhotoFilter);
-    if (!picked.isEmpty()) {
-        ImportFiles(picked);
+    QString folder;
+    if (Setting && !Setting->PhotoFolder.empty() && QDir(ToQ(Setting->PhotoFolder)).exists()) {
+        folder = ToQ(Setting->PhotoFolder);
+    }
+    const QStringList picked = AskOpenFileNames(this, QStringLiteral("写真を取り込む"), folder, kPhotoFilter);
+    if (picked.isEmpty()) {
+        return;
+    }
+    RememberPhotoFolder(QFileInfo(picked.front()).absolutePath());
+    ImportFiles(picked);
+}
+
+void TForm21::RememberPhotoFolder(const QString& folder) {
+    if (!Setting || FromQ(folder) == Setting->PhotoFolder) {
+        return;
+    }
+    Setting->PhotoFolder = FromQ(folder);
+    try {
+        // A folder the file cannot hold is remembered for this run only.
+        Setting->SavePhotoFolder();
+    } catch (const std::exception& e) {
+        // Only a convenience: the import goes on, and the cause is logged.
+        LogFileProblem("cannot save", Setting->File(), e.what());
     }
 }
 
 void TForm21::ImportFiles(const QStringList& files) {
-    if (!ScrollBox1->isVisibleTo(this)) {
-        ShowStrip(true);
-    }
     // Of several files, the question names the one it is about.
     QString current;
-    const auto askDamaged = [this, &current] {
+    const auto askDamaged = [this, &current, &files] {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
         const QString question = QStringLiteral("写真の一部が壊れている可能性があります。取り込みますか？");
         const Answer a =
-            ShowMessage(this, current.isEmpty() ? question : QStringLiteral("「%1」\n\n").arg(current) + question,
+            ShowMessage(this, files.size() == 1 ? question : QStringLiteral("「%1」\n\n").arg(current) + question,
                         Icon::Warning, Buttons::YesNo);
         QApplication::restoreOverrideCursor();
         return a == Answer::Yes;
     };
-    if (files.size() == 1) {
-        // A failure goes to the error report through the handler's guard.
-        BusyCursor busy;
-        const TNikkiPhoto* record =
-            ImportPhoto(*PhotoList, files.front().toStdString(), ImportMonth(*Clock), askDamaged);
-        if (record) {
-            ShowNewest(PhotoStrip->AddThumbnail(record->No, ThumbnailPath(*PhotoList, *record), true));
-        }
-        return;
-    }
+    // One file goes the way several do, so that its failure names it too.
     std::vector<std::filesystem::path> paths;
     for (const QString& f : files) {
         paths.emplace_back(f.toStdString());
     }
     std::unique_ptr<QProgressDialog> progress;
     if (files.size() > 2) {
-        progress = std::make_unique<QProgressDialog>(QString(), QStringLiteral("中止"), 0, files.size(), this);
+        progress = std::make_unique<Centred<QProgressDialog>>(QString(), QStringLiteral("中止"), 0, files.size(), this);
         progress->setObjectName(QStringLiteral("ImportProgress"));
         progress->setWindowTitle(QStringLiteral("写真を取り込んでいます"));
         // Wide enough for its title and a long file name; nothing to
@@ -489,6 +505,12 @@ void TForm21::ImportFiles(const QStringList& files) {
         if (o.record) {
             newest = PhotoStrip->AddThumbnail(o.record->No, ThumbnailPath(*PhotoList, *o.record), true);
         }
+    }
+    // The strip opens for a photo, never for a failure alone; the window
+    // that grows with it stays on the screen.
+    if (newest && !ScrollBox1->isVisibleTo(this)) {
+        ShowStrip(true);
+        KeepOnScreen(this);
     }
     ShowNewest(newest);
     const std::string failed = FailedImportsText(outcomes);

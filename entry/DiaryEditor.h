@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "store/Nen.h"
 #include "store/Nikki.h"
+#include "store/NikkiSetting.h"
 #include "templates/TemplateStore.h"
 
 class QComboBox;
@@ -44,6 +45,9 @@ public:
     TNikkiDay* EditDay = nullptr;
     TNikkiTemplateList* TemplateList = nullptr;
     TNikkiPhotoList* PhotoList = nullptr;
+    // The settings: the photo dialog opens in the folder it was last closed
+    // in, also in a later run. Optional.
+    TNikkiSetting* Setting = nullptr;
     const clock::Clock* Clock = &clock::SystemClock();
 
     // ---- owned
@@ -86,6 +90,8 @@ public:
     // Scrolls the strip to a thumbnail just added (none: nothing).
     void ShowNewest(TNikkiPhotoComponent* newest);
     void ImportFiles(const QStringList& files);
+    // Keeps the photo dialog's folder in the settings.
+    void RememberPhotoFolder(const QString& folder);
     void TurboImage1Click(TTurboImage* image);
     void Button5Click(QPushButton* button);
 

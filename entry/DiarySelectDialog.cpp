@@ -88,6 +88,7 @@ void TForm25::Button1Click() {
     editor.EditDay = entry;
     editor.TemplateList = TemplateList;
     editor.PhotoList = PhotoList;
+    editor.Setting = Setting;
     if (editor.exec() == QDialog::Accepted) {
         FillList();
     }
@@ -101,7 +102,7 @@ void TForm25::Button3Click() {
         return;
     }
     if (ShowMessage(this, QStringLiteral("選択中の日記を削除します。よろしいですか？"), Icon::Information,
-                    Buttons::YesNo) != Answer::Yes) {
+                    Buttons::YesNoDefaultNo) != Answer::Yes) {
         return;
     }
     DeleteEntry(*Nikki, RowYear, ItemEntry(i));

@@ -7,6 +7,7 @@
 
 #include "entry/PhotoStore.h"
 #include "store/Nikki.h"
+#include "store/NikkiSetting.h"
 #include "templates/TemplateStore.h"
 
 class QLabel;
@@ -28,6 +29,7 @@ public:
     std::string DateMonth;
     TNikkiTemplateList* TemplateList = nullptr;
     TNikkiPhotoList* PhotoList = nullptr;
+    TNikkiSetting* Setting = nullptr;  // handed to the editor
 
     QLabel* Label1;         // the row's year and month
     QPushButton* Button3;   // 削除

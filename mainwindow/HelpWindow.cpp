@@ -1,5 +1,8 @@
 #include "mainwindow/HelpWindow.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+
 #include "platform/Anchors.h"
 #include "platform/WebBrowser.h"
 #include "platform/WindowShow.h"
@@ -15,6 +18,13 @@ TForm41::TForm41(QWidget* parent) : QDialog(parent) {
     WebBrowser1 = new TWebBrowser(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     a->Place(WebBrowser1, QRect(QPoint(0, 0), kDesign), AnchorAll);
+    // Modal in every way it is shown: the main window takes no clicks while
+    // the help is open. The page would take Esc for itself; the window's own
+    // shortcut closes it wherever the focus is.
+    setWindowModality(Qt::ApplicationModal);
+    auto* esc = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    esc->setContext(Qt::WindowShortcut);
+    connect(esc, &QShortcut::activated, this, &QDialog::reject);
     new FirstShow(this, [this] { FormShow(); });
 }
 

@@ -40,6 +40,7 @@
 #include "settings/FirstStartDialog.h"
 #include "settings/SettingsDialog.h"
 #include "store/DataFile.h"
+#include "store/NewYear.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -202,6 +203,13 @@ void TForm20::BuildDiaryTab() {
     MyStringGrid1->setFont(GridFont(9));
     MyStringGrid1->OnDrawCell = [this](int col, int row, const QRect& rect, QPainter& p) {
         MyStringGrid1DrawCell(col, row, rect, p);
+    };
+    // The text keeps clear of the photo mark, and a week longer than its cell
+    // says so; the viewer shows it whole.
+    MyStringGrid1->MarkCutText = true;
+    MyStringGrid1->KeepClear = [this](int col, int row, const QSize& box) {
+        const TWeekYear* year = col == 1 ? RowObject(row) : nullptr;
+        return year && year->HasPhotos() ? PhotoMarkRect(box) : QRect();
     };
     MyStringGrid1->OnEnter = [this] { StringGrid1Enter(); };
     MyStringGrid1->OnExit = [this] { StringGrid1Exit(); };
@@ -406,6 +414,7 @@ void TForm20::CheckFirstStart() {
     // A link loop in the diary's place is an unreadable diary (the store has
     // said so), not a first start.
     if (!DataFile::NothingAt(folder_.DataFile("nikki.xml"))) {
+        CheckNewYear();
         return;
     }
     bool ok = false;
@@ -422,6 +431,33 @@ void TForm20::CheckFirstStart() {
     } else {
         SetNoDiary(true);
     }
+}
+
+void TForm20::CheckNewYear() {
+    const int year = ToIntDef(TodayYear, 0);
+    std::vector<std::string> kept;
+    for (const auto& y : Nikki->Years) {
+        kept.push_back(y->Year);
+    }
+    if (!AskToStartYear(kept, true, year, Setting->NewYearAsked)) {
+        return;
+    }
+    // Asked once, whatever the answer: a "no" is not asked again this year.
+    Setting->NewYearAsked = std::to_string(year);
+    try {
+        Setting->SaveNewYearAsked();
+    } catch (const std::exception& e) {
+        ReportError(this, e);
+    }
+    if (ShowMessage(this, ToQ(StartYearQuestion(year)), Icon::Information, Buttons::YesNo) != Answer::Yes) {
+        return;
+    }
+    // As the settings dialog adds a year, and the grid as it is after it.
+    Nikki->AddYear(std::to_string(year));
+    Nikki->SaveToFile();
+    SetNoDiary(Nikki->Years.Empty());
+    ApplyGridSettings();
+    ShowWeek();
 }
 
 QUrl TForm20::OkiniPageUrl() const {
@@ -481,6 +517,7 @@ void TForm20::BitBtn1Click() {
         editor.Nikki = Nikki.get();
         editor.TemplateList = TemplateList.get();
         editor.PhotoList = PhotoList.get();
+        editor.Setting = Setting.get();
         if (editor.exec() != QDialog::Accepted) {
             return;
         }
@@ -617,6 +654,7 @@ void TForm20::BitBtn3Click() {
         selection.RowYear = year;
         selection.TemplateList = TemplateList.get();
         selection.PhotoList = PhotoList.get();
+        selection.Setting = Setting.get();
         selection.exec();
     }
     ShowWeek();

@@ -84,6 +84,9 @@ public:
     TWebBrowser* WebBrowser2 = nullptr;  // the favourites page
 
     void CheckFirstStart();
+    // At a start with a diary: in a new calendar year that the diary does not
+    // hold yet, asks once whether to start it, and adds it on yes.
+    void CheckNewYear();
     // Writes the favourites page and shows it. A page that cannot be written
     // is shown from memory; that failure is reported once until a write
     // succeeds again.

@@ -181,7 +181,7 @@ void TForm20::MyStringGrid1DrawCell(int col, int row, const QRect& rect, QPainte
         y += pitch;
     } while (y <= rect.bottom() + 1);
     if (const TWeekYear* year = RowObject(row); year && year->HasPhotos()) {
-        painter.drawPixmap(rect.left() + 3, rect.bottom() + 1 - 32, Image1->pixmap());
+        painter.drawPixmap(PhotoMarkRect(rect.size()).translated(rect.topLeft()).topLeft(), Image1->pixmap());
     }
     painter.restore();
 }

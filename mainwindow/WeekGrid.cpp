@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace harvelle::ui {
 
@@ -40,8 +41,19 @@ public:
         QRect hookRect = cell;
         if (grid_->DefaultDrawing) {
             hookRect = cell.adjusted(2, 2, 0, 0);
-            TMyStringGrid::DrawCellText(*p, hookRect, index.data(Qt::DisplayRole).toString(), grid_->font(),
-                                        grid_->wordWrap_);
+            const TMyStringGrid::CellText laid = grid_->LayOutAt(index.column(), index.row(), hookRect.size());
+            const QFontMetrics fm(grid_->font());
+            const int pitch = TMyStringGrid::LinePitch(grid_->font());
+            p->setFont(grid_->font());
+            for (int i = 0; i < laid.lines.size(); ++i) {
+                p->drawText(QPoint(hookRect.left() + laid.indents[static_cast<std::size_t>(i)],
+                                   hookRect.top() + i * pitch + fm.ascent()),
+                            laid.lines[i]);
+            }
+            if (laid.cut && grid_->MarkCutText) {
+                const QRect mark = grid_->CutMarkRect(hookRect.size()).translated(hookRect.topLeft());
+                p->drawText(QPoint(mark.left() + 1, mark.top() + fm.ascent()), TMyStringGrid::CutMark());
+            }
         }
         if (grid_->OnDrawCell) {
             grid_->OnDrawCell(index.column(), index.row(), hookRect, *p);
@@ -294,40 +306,113 @@ int TMyStringGrid::LinePitch(const QFont& font) {
 }
 
 QStringList TMyStringGrid::CellLines(const QSize& box, const QString& text, const QFont& font, bool wrap) {
-    QStringList lines;
+    return LayOutCell(box, text, font, wrap).lines;
+}
+
+TMyStringGrid::CellText TMyStringGrid::LayOutCell(const QSize& box, const QString& text, const QFont& font, bool wrap,
+                                                  const std::vector<QRect>& keepClear) {
+    CellText out;
     if (text.isEmpty() || box.width() <= 0) {
-        return lines;
+        return out;
     }
     // Lines follow one another at the font's height from the top of the box;
     // a line that would show only partly is left out.
     const int pitch = LinePitch(font);
     const int fit = pitch > 0 ? box.height() / pitch : 0;
+    // The part of line slot i that no area covers.
+    const auto span = [&](int i) {
+        int left = 0;
+        int right = box.width();
+        for (const QRect& r : keepClear) {
+            if (r.isEmpty() || r.bottom() < i * pitch || r.top() >= (i + 1) * pitch) {
+                continue;
+            }
+            if (r.center().x() < box.width() / 2) {
+                left = std::max(left, r.right() + 1 + 2);
+            } else {
+                right = std::min(right, r.left() - 2);
+            }
+        }
+        return std::pair{left, right};
+    };
     QTextOption option;
     option.setWrapMode(wrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     QString plain = text;
     plain.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    for (const QString& para : plain.split(QLatin1Char('\n'))) {
+    const QStringList paras = plain.split(QLatin1Char('\n'));
+    QString rest;  // what did not fit
+    for (int p = 0; p < paras.size() && rest.isEmpty(); ++p) {
+        const QString& para = paras[p];
+        int pos = 0;
         if (para.isEmpty()) {
-            lines << QString();
+            if (out.lines.size() < fit) {
+                out.lines << QString();
+                out.indents.push_back(0);
+            }
         } else {
             QTextLayout layout(para, font);
             layout.setTextOption(option);
             layout.beginLayout();
-            for (QTextLine line = layout.createLine(); line.isValid() && lines.size() < fit;
-                 line = layout.createLine()) {
-                line.setLineWidth(box.width());
-                lines << para.mid(line.textStart(), line.textLength());
+            while (pos < para.size() && out.lines.size() < fit) {
+                const auto [left, right] = span(static_cast<int>(out.lines.size()));
+                if (right - left < pitch) {
+                    // No room beside the areas: the slot stays empty.
+                    out.lines << QString();
+                    out.indents.push_back(0);
+                    continue;
+                }
+                QTextLine line = layout.createLine();
+                if (!line.isValid()) {
+                    break;
+                }
+                line.setLineWidth(right - left);
+                out.lines << para.mid(line.textStart(), line.textLength());
+                out.indents.push_back(left);
+                pos = line.textStart() + line.textLength();
             }
             layout.endLayout();
         }
-        if (lines.size() >= fit) {
-            break;
+        if (out.lines.size() >= fit) {
+            rest = para.mid(pos) + QStringList(paras.mid(p + 1)).join(QLatin1Char('\n'));
+            if (rest.trimmed().isEmpty()) {
+                rest.clear();
+                break;  // only blank lines left
+            }
         }
     }
-    while (lines.size() > fit) {
-        lines.removeLast();
+    out.cut = !rest.isEmpty();
+    return out;
+}
+
+TMyStringGrid::CellText TMyStringGrid::LayOutAt(int col, int row, const QSize& box) const {
+    std::vector<QRect> keep;
+    if (KeepClear) {
+        keep.push_back(KeepClear(col, row, box));
     }
-    return lines;
+    const QString text = Cell(col, row);
+    CellText laid = LayOutCell(box, text, font(), wordWrap_, keep);
+    if (laid.cut && MarkCutText) {
+        // Once more, with the mark's place kept clear too.
+        keep.push_back(CutMarkRect(box));
+        laid = LayOutCell(box, text, font(), wordWrap_, keep);
+        laid.cut = true;
+    }
+    return laid;
+}
+
+TMyStringGrid::CellText TMyStringGrid::CellLayout(int col, int row) const {
+    QSize box = CellRect(col, row).size();
+    if (DefaultDrawing) {
+        box -= QSize(2, 2);
+    }
+    return LayOutAt(col, row, box);
+}
+
+QRect TMyStringGrid::CutMarkRect(const QSize& box) const {
+    const int pitch = LinePitch(font());
+    const int fit = pitch > 0 ? box.height() / pitch : 0;
+    const int w = QFontMetrics(font()).horizontalAdvance(CutMark()) + 2;
+    return {box.width() - w, std::max(0, fit - 1) * pitch, w, pitch};
 }
 
 void TMyStringGrid::DrawCellText(QPainter& p, const QRect& rect, const QString& text, const QFont& font, bool wrap) {

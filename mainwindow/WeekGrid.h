@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTableWidget>
 #include <functional>
+#include <vector>
 
 namespace harvelle::ui {
 
@@ -87,6 +88,32 @@ public:
     static QStringList CellLines(const QSize& box, const QString& text, const QFont& font, bool wrap);
     static void DrawCellText(QPainter& p, const QRect& rect, const QString& text, const QFont& font, bool wrap);
 
+    // A cell's text as it is drawn: each line with its indent from the left
+    // of the box, and whether some of the text did not fit.
+    struct CellText {
+        QStringList lines;
+        std::vector<int> indents;
+        bool cut = false;
+    };
+    // Lays the text out in a box, keeping every line clear of the given
+    // areas (box coordinates): a line beside an area near the left edge
+    // starts after it, one beside an area near the right edge ends before it.
+    static CellText LayOutCell(const QSize& box, const QString& text, const QFont& font, bool wrap,
+                               const std::vector<QRect>& keepClear = {});
+
+    // The area of a cell that its text keeps clear of (a mark the owner draws
+    // over the cell), in the coordinates of the rectangle the draw hook gets;
+    // an empty rectangle for none.
+    std::function<QRect(int col, int row, const QSize& box)> KeepClear;
+    // A cell whose text does not fit whole shows CutMark at its bottom right,
+    // and its text keeps clear of the mark.
+    bool MarkCutText = false;
+    static QString CutMark() { return QStringLiteral("▼"); }
+    // The text of a cell laid out as it is painted, and where its cut mark
+    // goes (empty when the text fits), in the hook's rectangle's coordinates.
+    CellText CellLayout(int col, int row) const;
+    QRect CutMarkRect(const QSize& box) const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
@@ -95,6 +122,7 @@ protected:
 
 private:
     friend class GridDelegate;
+    CellText LayOutAt(int col, int row, const QSize& box) const;
     bool wordWrap_ = false;
     bool editing_ = false;
     int lineWidth_ = 1;

@@ -12,6 +12,8 @@ QFont GridFont(int points) {
     return f;
 }
 
+QRect PhotoMarkRect(const QSize& cell) { return {3, cell.height() - 32, 32, 32}; }
+
 QPixmap CameraMark() {
     QPixmap pm(32, 32);
     pm.fill(Qt::white);

@@ -3,6 +3,7 @@
 
 #include <QFont>
 #include <QPixmap>
+#include <QRect>
 
 namespace harvelle::ui {
 
@@ -12,5 +13,9 @@ QFont GridFont(int points);
 
 // The photo mark: a grey camera on a white ground, 32 x 32.
 QPixmap CameraMark();
+
+// Where the photo mark sits in a cell of that size (the cell's bottom left),
+// relative to the cell's top left; the text keeps clear of it.
+QRect PhotoMarkRect(const QSize& cell);
 
 }  // namespace harvelle::ui

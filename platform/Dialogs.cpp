@@ -2,20 +2,29 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
 #include <QMessageBox>
+#include <QTimer>
+#include <QTreeView>
 #include <algorithm>
 #include <cstdio>
 
 #include "platform/FileSafety.h"
+#include "platform/WindowShow.h"
 
 namespace harvelle::ui {
 namespace {
+
+constexpr QSize kFileDialogSize(900, 560);
 
 struct Hooks {
     bool enabled = false;
     std::deque<Answer> answers;
     std::deque<QStringList> fileNames;
     std::vector<testing::Shown> shown;
+    std::vector<QString> folders;
 };
 
 Hooks& TheHooks() {
@@ -24,11 +33,12 @@ Hooks& TheHooks() {
 }
 
 Answer DefaultAnswer(Buttons b) {
-    return b == Buttons::Ok ? Answer::Ok : b == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    return b == Buttons::Ok ? Answer::Ok : b == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
 }
 
-QStringList NextFileNames() {
+QStringList NextFileNames(const QString& folder) {
     Hooks& h = TheHooks();
+    h.folders.push_back(folder);
     if (h.fileNames.empty()) {
         return {};
     }
@@ -38,9 +48,80 @@ QStringList NextFileNames() {
     return names;
 }
 
-QString NextFileName() {
-    const QStringList names = NextFileNames();
+QString NextFileName(const QString& folder) {
+    const QStringList names = NextFileNames(folder);
     return names.isEmpty() ? QString() : names.front();
+}
+
+// The file list's sizes, kinds and dates as a Japanese Windows shows them:
+// the toolkit's own are "KiB", "Folder" and "Dec" whatever the language.
+class JapaneseFileColumns final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid() || index.column() < 1 || index.column() > 3) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3) {
+            // The toolkit writes the date in the session's language ("Dec").
+            return files->lastModified(source).toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        }
+        if (files->isDir(source)) {
+            return index.column() == 1 ? QString() : QStringLiteral("フォルダー");
+        }
+        if (index.column() == 2) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        return SizeText(files->size(source));
+    }
+
+    static QString SizeText(qint64 bytes) {
+        // Whole kilobytes, rounded up, as the Explorer counts them.
+        const qint64 kb = (bytes + 1023) / 1024;
+        return QLocale(QLocale::Japanese, QLocale::Japan).toString(kb) + QStringLiteral(" KB");
+    }
+};
+
+// The columns of the detail list wide enough for their texts; the name takes
+// the rest.
+void WidenColumns(QFileDialog& dialog) {
+    for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        if (header->count() < 4) {
+            continue;
+        }
+        const QFontMetrics fm(view->font());
+        header->resizeSection(1, fm.horizontalAdvance(QStringLiteral("999,999 KB")) + 24);
+        header->resizeSection(2, fm.horizontalAdvance(QStringLiteral("ＰＮＧ イメージ画像")) + 24);
+        header->resizeSection(3, fm.horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + 24);
+        header->resizeSection(0, std::max(200, view->viewport()->width() - header->sectionSize(1) -
+                                                   header->sectionSize(2) - header->sectionSize(3)));
+    }
+}
+
+QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                          QFileDialog::FileMode mode) {
+    Centred<QFileDialog> dialog(parent, caption, start, filter);
+    dialog.setObjectName(QStringLiteral("FileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setProxyModel(new JapaneseFileColumns(&dialog));
+    // Every column readable, and never larger than the screen.
+    const QRect area = AvailableArea(&dialog);
+    dialog.resize(std::min(kFileDialogSize.width(), area.width() - 40),
+                  std::min(kFileDialogSize.height(), area.height() - 80));
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog] { WidenColumns(dialog); });
+    // Once the dialog is up and its list has its width.
+    QTimer::singleShot(0, &dialog, [&dialog] { WidenColumns(dialog); });
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    return dialog.selectedFiles();
 }
 
 }  // namespace
@@ -56,7 +137,7 @@ Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons butt
         h.answers.pop_front();
         return a;
     }
-    QMessageBox box(parent);
+    Centred<QMessageBox> box(parent);
     box.setWindowTitle(QStringLiteral("Harvelle"));
     box.setText(text);
     box.setIcon(icon == Icon::Information ? QMessageBox::Information
@@ -74,6 +155,10 @@ Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons butt
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
             box.setDefaultButton(QMessageBox::Yes);
             break;
+        case Buttons::YesNoDefaultNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            break;
     }
     switch (box.exec()) {
         case QMessageBox::Yes:
@@ -83,29 +168,31 @@ Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons butt
         case QMessageBox::Ok:
             return Answer::Ok;
         default:
-            return buttons == Buttons::Ok ? Answer::Ok : buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+            return DefaultAnswer(buttons);
     }
 }
 
 QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
     if (TheHooks().enabled) {
-        return NextFileName();
+        return NextFileName(folder);
     }
-    return QFileDialog::getOpenFileName(parent, caption, folder, filter);
+    const QStringList names = RunFileDialog(parent, caption, folder, filter, QFileDialog::ExistingFile);
+    return names.isEmpty() ? QString() : names.front();
 }
 
 QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
     if (TheHooks().enabled) {
-        return NextFileNames();
+        return NextFileNames(folder);
     }
-    return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+    return RunFileDialog(parent, caption, folder, filter, QFileDialog::ExistingFiles);
 }
 
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter) {
     if (TheHooks().enabled) {
-        return NextFileName();
+        return NextFileName(proposed);
     }
-    return QFileDialog::getSaveFileName(parent, caption, proposed, filter);
+    const QStringList names = RunFileDialog(parent, caption, proposed, filter, QFileDialog::AnyFile);
+    return names.isEmpty() ? QString() : names.front();
 }
 
 void ReportError(QWidget* parent, const QString& text) { ShowMessage(parent, text, Icon::Error, Buttons::Ok); }
@@ -141,8 +228,10 @@ void PushAnswer(Answer a) { TheHooks().answers.push_back(a); }
 void PushFileName(const QString& name) { TheHooks().fileNames.push_back(QStringList{name}); }
 void PushFileNames(const QStringList& names) { TheHooks().fileNames.push_back(names); }
 const std::vector<Shown>& Messages() { return TheHooks().shown; }
+const std::vector<QString>& FileDialogFolders() { return TheHooks().folders; }
 void ClearMessages() {
     TheHooks().shown.clear();
+    TheHooks().folders.clear();
     TheHooks().answers.clear();
     TheHooks().fileNames.clear();
 }

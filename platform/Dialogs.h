@@ -13,12 +13,16 @@ class QWidget;
 namespace harvelle::ui {
 
 enum class Icon { Information, Warning, Error };
-enum class Buttons { Ok, YesNo, YesNoCancel };
+// YesNo and YesNoCancel have はい as the default button (Enter answers
+// yes); YesNoDefaultNo has いいえ, for a question whose yes cannot be undone.
+enum class Buttons { Ok, YesNo, YesNoCancel, YesNoDefaultNo };
 enum class Answer { Ok, Yes, No, Cancel };
 
 Answer ShowMessage(QWidget* parent, const QString& text, Icon icon = Icon::Information, Buttons buttons = Buttons::Ok);
 
 // A file-open or file-save dialog; an empty text when the person cancels.
+// The dialogs open large enough for each of their columns, with sizes and
+// kinds in Japanese.
 QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 // A file-open dialog in which several files may be chosen; they come in the
 // order the person chose them, none when the person cancels.
@@ -48,6 +52,8 @@ void PushAnswer(Answer a);
 void PushFileName(const QString& name);
 void PushFileNames(const QStringList& names);
 const std::vector<Shown>& Messages();
+// The folder (or proposed name) each file dialog was opened with, in order.
+const std::vector<QString>& FileDialogFolders();
 // Forgets what was shown and every answer and file name still queued.
 void ClearMessages();
 

@@ -1,10 +1,13 @@
 #include "platform/WebBrowser.h"
 
+#include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QDir>
 #include <QEventLoop>
+#include <QMenu>
 #include <QPointer>
 #include <QTimer>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -205,6 +208,23 @@ void TWebBrowser::ShowHtml(const QString& html, const QUrl& address) {
     pending_ = address;
     SetState(Loading);
     setHtml(html, address);
+}
+
+QMenu* TWebBrowser::MakeContextMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("BrowserMenu"));
+    QAction* back = menu->addAction(QStringLiteral("戻る"), this, &QWebEngineView::back);
+    back->setEnabled(history()->canGoBack());
+    QAction* forward = menu->addAction(QStringLiteral("進む"), this, &QWebEngineView::forward);
+    forward->setEnabled(history()->canGoForward());
+    menu->addAction(QStringLiteral("再読み込み"), this, &QWebEngineView::reload);
+    return menu;
+}
+
+void TWebBrowser::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = MakeContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TWebBrowser::SetState(int s) {

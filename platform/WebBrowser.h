@@ -14,6 +14,7 @@
 #include <QWebEngineView>
 #include <vector>
 
+class QMenu;
 class QWebEnginePage;
 
 namespace harvelle::ui {
@@ -50,11 +51,19 @@ public:
     // addresses of the main frame to the system browser.
     bool Decide(const QUrl& url, int navigationType, bool isMainFrame);
 
+    // The right-click menu: 戻る, 進む and 再読み込み, each enabled when it
+    // can do something. The engine's own menu is English and offers what the
+    // program does not (saving the page, its source). The caller owns it.
+    QMenu* MakeContextMenu();
+
 signals:
     void ReadyStateChanged(int state);
     // A navigation the view did not follow: handed to the system browser
     // (handedOut) or dropped.
     void NavigationRefused(const QUrl& url, bool handedOut);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void SetState(int s);

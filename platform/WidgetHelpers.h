@@ -1,7 +1,10 @@
 #pragma once
 // The few things every window builds its controls with.
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QString>
@@ -19,12 +22,35 @@ inline QFont Tahoma(int px, bool bold = false) {
     return f;
 }
 
-// A push button with its control name; Enter does not press it unless a
-// window makes it the default.
+// Enter and Return press the focused button, as Space does; a button that is
+// not focused is never pressed by them.
+class EnterPressesButton final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<QKeyEvent*>(event);
+            auto* button = qobject_cast<QAbstractButton*>(watched);
+            if (button && button->isEnabled() && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier)) {
+                button->animateClick();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A push button with its control name. Enter presses it while it has the
+// focus; it does not become a dialog's default button by taking the focus,
+// so Enter in a field presses nothing unless a window makes a default.
 inline QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
     b->setAutoDefault(false);
+    b->installEventFilter(new EnterPressesButton(b));
     return b;
 }
 

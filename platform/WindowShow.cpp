@@ -91,4 +91,16 @@ void CentreOnOwner(QWidget* window) {
     window->setGeometry(QRect(topLeft + QPoint(margins.left(), margins.top()), window->size()));
 }
 
+void KeepOnScreen(QWidget* window) {
+    const QRect area = AvailableArea(window);
+    const QMargins m = FrameMargins(window);
+    const QRect frame = window->geometry().marginsAdded(m);
+    QPoint topLeft = frame.topLeft();
+    topLeft.setX(std::max(area.left(), std::min(topLeft.x(), area.right() + 1 - frame.width())));
+    topLeft.setY(std::max(area.top(), std::min(topLeft.y(), area.bottom() + 1 - frame.height())));
+    if (topLeft != frame.topLeft()) {
+        window->setGeometry(QRect(topLeft + QPoint(m.left(), m.top()), window->size()));
+    }
+}
+
 }  // namespace harvelle::ui

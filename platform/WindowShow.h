@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <QShowEvent>
 #include <functional>
 
 class QWidget;
@@ -44,5 +45,28 @@ QSize FrameExtra(const QWidget* window);
 // (the window of its parent; the screen without one), kept inside the
 // available area. Call it once the window has its final size.
 void CentreOnOwner(QWidget* window);
+
+// Moves a top-level window that reaches past the available area back inside
+// it (its top left first, when it is larger than the area).
+void KeepOnScreen(QWidget* window);
+
+// A dialog of the toolkit's (a message box, a progress window, a file
+// dialog) centred on its owner exactly: the toolkit's own placement guesses
+// the frame and lands 20 px above the centre under a window manager. The
+// dialog's own show handling sizes it first; the window is placed before it
+// is mapped.
+template <class Dialog>
+class Centred final : public Dialog {
+public:
+    using Dialog::Dialog;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        Dialog::showEvent(event);
+        if (!event->spontaneous()) {
+            CentreOnOwner(this);
+        }
+    }
+};
 
 }  // namespace harvelle::ui

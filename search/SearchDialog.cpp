@@ -252,6 +252,8 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttonRow);
 
     On(Button1, &QPushButton::clicked, this, &TForm22::Button1Click);
+    // Enter in the word field narrows, as the button beside it does.
+    On(Edit1, &QLineEdit::returnPressed, this, &TForm22::Button1Click);
     On(Button5, &QPushButton::clicked, this, &TForm22::Button5Click);
     On(Button3, &QPushButton::clicked, this, &TForm22::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);

@@ -9,6 +9,7 @@
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 #include "settings/SettingsParts.h"
 #include "store/TilloraUtils.h"
 
@@ -29,6 +30,8 @@ TForm24::TForm24(QWidget* parent) : QDialog(parent) {
     a->Place(Button2, QRect(148, 60, 80, 26));
     On(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    // Centred on the settings window like every dialog of the program.
+    new FirstShow(this, [] {});
 }
 
 void TForm24::Button1Click() {
@@ -37,7 +40,7 @@ void TForm24::Button1Click() {
     }
     const std::string year = FromQ(Sujiin1->text());
     if (Nikki->HasYear(year)) {
-        ShowMessage(this, QStringLiteral("すでに存在する年が指定されています。"));
+        ShowMessage(this, RefusedValue(Sujiin1->text()) + QStringLiteral("すでに存在する年が指定されています。"));
         FocusAndSelectAll(Sujiin1);
         return;
     }

@@ -120,7 +120,7 @@ void TForm23::Button2Click() {
     const QString question = ToQ(year->Year) + QStringLiteral(
                                                    "年の日記を削除します。削除した日記は元に戻すことができません！！"
                                                    "削除してもよろしいですか？");
-    if (ShowMessage(this, question, Icon::Information, Buttons::YesNo) != Answer::Yes) {
+    if (ShowMessage(this, question, Icon::Information, Buttons::YesNoDefaultNo) != Answer::Yes) {
         return;
     }
     Nikki->RemoveYear(year);
@@ -155,7 +155,8 @@ void TForm23::Button4Click() {
 bool TForm23::FormClose() {
     const int n = ToIntDef(FromQ(Sujiin1->text()), 0);
     if (n < 50 || n > 300) {
-        ShowMessage(this, QStringLiteral("行の高さは50～300の範囲で設定してください。"));
+        ShowMessage(this,
+                    RefusedValue(Sujiin1->text()) + QStringLiteral("行の高さは50～300の範囲で設定してください。"));
         PageControl1->setCurrentIndex(1);
         FocusAndSelectAll(Sujiin1);
         return false;

@@ -17,6 +17,10 @@ QLabel* MakeLabel(Anchors* a, QWidget* parent, const char* name, const QString& 
     return l;
 }
 
+QString RefusedValue(const QString& value) {
+    return value.isEmpty() ? QString() : QStringLiteral("「%1」は受け付けられません。\n").arg(value);
+}
+
 // The year fields: right-aligned digits, at most four, no colour change.
 Sujiin* YearField(QWidget* parent, int maxLength, const QFont& font) {
     auto* s = new Sujiin(parent);
@@ -30,7 +34,7 @@ Sujiin* YearField(QWidget* parent, int maxLength, const QFont& font) {
 // The typed year is four characters, or the person is told so.
 bool FourCharacters(QWidget* dialog, Sujiin* field) {
     if (field->text().size() != 4) {
-        ShowMessage(dialog, QStringLiteral("年は4桁の西暦で入力してください。"));
+        ShowMessage(dialog, RefusedValue(field->text()) + QStringLiteral("年は4桁の西暦で入力してください。"));
         FocusAndSelectAll(field);
         return false;
     }

@@ -2,6 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ContentHash.h"
+#include "platform/Cp932.h"
 #include "platform/FileSafety.h"
 #include "store/DataFile.h"
 #include "store/IniFile.h"
@@ -25,9 +26,12 @@ void TNikkiSetting::LoadFromFile() {
     FirstStarting = !first || ToIntDef(*first, 1) != 0;
     GridRowHeight = ini.Read("LAYOUT", "GRID_ROW_HEIGHT").value_or("100");
     GridFont = ini.Read("LAYOUT", "GRID_FONT").value_or("中");
+    PhotoFolder = ini.Read("PHOTO", "FOLDER").value_or("");
+    NewYearAsked = ini.Read("APP", "NEW_YEAR_ASKED").value_or("");
 }
 
-void TNikkiSetting::SaveToFile() {
+template <class Change>
+void TNikkiSetting::Save(const Change& change) {
     if (beforeSave_) {
         beforeSave_->BeforeSave();
     }
@@ -41,11 +45,32 @@ void TNikkiSetting::SaveToFile() {
     // that exists but cannot be read (a FIFO in its place, for one) is not
     // overwritten.
     IniFile ini = IniFile::Load(file_);
-    ini.Write("APP", "FIRST_STARTING", FirstStarting ? "1" : "0");
-    ini.Write("LAYOUT", "GRID_ROW_HEIGHT", GridRowHeight);
-    ini.Write("LAYOUT", "GRID_FONT", GridFont);
+    change(ini);
     const std::string bytes = ini.Bytes();
     known_ = KnownAfterWriting(file_, files::ReplaceAtomically(file_, bytes), bytes);
+}
+
+void TNikkiSetting::SaveToFile() {
+    Save([this](IniFile& ini) {
+        ini.Write("APP", "FIRST_STARTING", FirstStarting ? "1" : "0");
+        ini.Write("LAYOUT", "GRID_ROW_HEIGHT", GridRowHeight);
+        ini.Write("LAYOUT", "GRID_FONT", GridFont);
+    });
+}
+
+bool TNikkiSetting::SavePhotoFolder() {
+    const std::string& f = PhotoFolder;
+    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+    if (f.find_first_of("\r\n") != std::string::npos || (!f.empty() && (blank(f.front()) || blank(f.back()))) ||
+        !cp932::FromUtf8(f)) {
+        return false;
+    }
+    Save([this](IniFile& ini) { ini.Write("PHOTO", "FOLDER", PhotoFolder); });
+    return true;
+}
+
+void TNikkiSetting::SaveNewYearAsked() {
+    Save([this](IniFile& ini) { ini.Write("APP", "NEW_YEAR_ASKED", NewYearAsked); });
 }
 
 int TNikkiSetting::GridFontSize() const {

@@ -20,6 +20,7 @@
 #include "entry/PhotoStrip.h"
 #include "platform/Clock.h"
 #include "platform/TextBridge.h"
+#include "platform/WindowShow.h"
 #include "store/TilloraUtils.h"
 #include "support/GuiTestSupport.h"
 #include "support/PictureFixture.h"
@@ -428,8 +429,11 @@ TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
     test::WriteBytes(tmp.path() / "bad.jpg", "nope");
     testing::PushFileName(QString::fromStdString((tmp.path() / "bad.jpg").string()));
     f->BitBtn2->click();
+    // One file that fails is named with its reason, as one of several is.
     ASSERT_EQ(testing::Messages().size(), 1u);
-    EXPECT_EQ(testing::Messages()[0].icon, Icon::Error);
+    EXPECT_EQ(testing::Messages()[0].icon, Icon::Warning);
+    EXPECT_TRUE(testing::Messages()[0].text.startsWith(QStringLiteral("次の写真を取り込めませんでした。\n\nbad.jpg\n")))
+        << testing::Messages()[0].text;
     EXPECT_EQ(f->PhotoStrip->Count(), 1u);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -520,7 +524,8 @@ TEST_F(Editor, importWhoseCatalogueCannotBeSaved_leavesTheEntryWithoutIt) {
     testing::PushFileName(QString::fromStdString(picked.string()));
     f->BitBtn2->click();
     EXPECT_EQ(test::MessageTexts(),
-              std::vector<QString>{QStringLiteral("写真の一覧を保存できなかったため、写真を取り込みませんでした。")});
+              std::vector<QString>{QStringLiteral("次の写真を取り込めませんでした。\n\npick.jpg\n"
+                                                  "写真の一覧を保存できなかったため、写真を取り込みませんでした。")});
     EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの保存に失敗しました（NikkiPhoto）。"});
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{first});
     EXPECT_FALSE(std::filesystem::exists(photos.PhotoDir() / "201305" / "1.jpg"));
@@ -568,6 +573,7 @@ TEST_F(Selection, delete_askedOnce_noChangesNothing_yesRemovesAndSaves) {
     d->Button3->click();
     EXPECT_EQ(test::MessageTexts(),
               (std::vector<QString>{QStringLiteral("選択中の日記を削除します。よろしいですか？")}));
+    EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);  // Enter keeps the entry
     EXPECT_EQ(All().size(), 1u);
     testing::PushAnswer(Answer::Yes);
     d->Button3->click();
@@ -754,6 +760,69 @@ TEST_F(Editor, droppedPictureFiles_areImportedLikePickedOnes) {
     QApplication::sendEvent(f->ScrollBox1->viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
     EXPECT_TRUE(testing::Messages().empty());
+}
+
+}  // namespace
+}  // namespace harvelle::ui
+
+namespace harvelle::ui {
+namespace {
+
+// Near the bottom of the screen the editor that grows for its photo strip
+// moves up, so that its OK button stays in reach; a failed import does not
+// grow the window for an empty strip.
+TEST_F(Editor, growingForThePhotoStrip_staysOnTheScreen_andAFailureDoesNotGrow) {
+    auto f = New();
+    const QRect area = AvailableArea(f.get());
+    f->move(f->x(), area.bottom() + 1 - f->frameGeometry().height() - 10);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+
+    test::WriteBytes(tmp.path() / "bad.jpg", "nope");
+    testing::PushFileName(QString::fromStdString((tmp.path() / "bad.jpg").string()));
+    f->BitBtn2->click();
+    EXPECT_EQ(f->height(), 307);
+    EXPECT_FALSE(f->ScrollBox1->isVisibleTo(f.get()));
+
+    const auto picked = tmp.path() / "pick.jpg";
+    test::WriteBytes(picked, test::MakeJpeg(400, 300, test::Gradient()));
+    testing::PushFileName(QString::fromStdString(picked.string()));
+    f->BitBtn2->click();
+    EXPECT_EQ(f->height(), 450);
+    EXPECT_TRUE(area.contains(f->frameGeometry())) << f->frameGeometry().y() << " " << f->frameGeometry().height();
+    EXPECT_TRUE(area.contains(f->Button1->mapToGlobal(f->Button1->rect().bottomRight())));
+}
+
+// The photo dialog opens where the last one was closed, in the same run and
+// in the next one, through the settings file.
+TEST_F(Editor, photoDialog_remembersItsFolder_inARunAndAcrossRuns) {
+    const auto folder = tmp.path() / "写真";
+    std::filesystem::create_directories(folder);
+    const auto picked = folder / "pick.jpg";
+    test::WriteBytes(picked, test::MakeJpeg(160, 120, test::Gradient()));
+    TNikkiSetting setting(program, notifier);
+    setting.LoadFromFile();
+    {
+        auto f = New();
+        f->Setting = &setting;
+        testing::PushFileName(QString::fromStdString(picked.string()));
+        f->BitBtn2->click();
+        testing::PushFileName(QString());  // cancelled
+        f->BitBtn2->click();
+    }
+    ASSERT_EQ(testing::FileDialogFolders().size(), 2u);
+    EXPECT_EQ(testing::FileDialogFolders()[0], QString());  // nothing remembered yet
+    EXPECT_EQ(testing::FileDialogFolders()[1], QString::fromStdString(folder.string()));
+
+    // The next run reads it from the settings file.
+    testing::ClearMessages();
+    TNikkiSetting next(program, notifier);
+    next.LoadFromFile();
+    auto f = New();
+    f->Setting = &next;
+    testing::PushFileName(QString());
+    f->BitBtn2->click();
+    ASSERT_EQ(testing::FileDialogFolders().size(), 1u);
+    EXPECT_EQ(testing::FileDialogFolders()[0], QString::fromStdString(folder.string()));
 }
 
 }  // namespace

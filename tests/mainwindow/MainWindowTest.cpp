@@ -644,3 +644,131 @@ TEST(WebBrowser, linkWithoutABrowser_tellsTheAddress) {
 }  // namespace harvelle::ui
 
 #include "MainWindowTest.moc"
+
+namespace harvelle::ui {
+namespace {
+
+// The help is modal: a click on the main window does nothing while it is
+// open. Esc closes it, also while its page has the focus.
+TEST_F(MainWindow, helpWindow_isModal_andEscClosesIt) {
+    std::filesystem::create_directories(program.dir / "site");
+    test::WriteBytes(program.dir / "site" / "help.html", "<html><body><p>help</p></body></html>");
+    test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
+    auto w = Make();
+    Show(*w);
+    w->PageControl1->setCurrentIndex(1);
+    QSignalSpy clicks(w->Button3, &QPushButton::clicked);
+    bool modal = false;
+    bool closedByEsc = false;
+    test::WhenModal([&](QWidget* help) {
+        modal = help->objectName() == QStringLiteral("Form41") && help->isModal() &&
+                help->windowModality() == Qt::ApplicationModal;
+        QTest::mouseClick(w->Button3, Qt::LeftButton);
+        auto* browser = help->findChild<TWebBrowser*>(QStringLiteral("WebBrowser1"));
+        test::WaitFor([&] { return browser->ReadyState() == TWebBrowser::Complete; });
+        QWidget* page = browser->focusProxy() ? browser->focusProxy() : browser;
+        page->setFocus();
+        QTest::keyClick(page, Qt::Key_Escape);
+        closedByEsc = !help->isVisible();
+        if (!closedByEsc) {
+            help->hide();
+        }
+    });
+    w->ShowHelp();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_TRUE(closedByEsc);
+}
+
+// The first start in a calendar year the diary does not hold yet asks once;
+// yes adds the year as the settings dialog does.
+TEST_F(MainWindow, newYear_askedOnce_yesAddsTheYear) {
+    test::FixedToday newYear{{2014, 1, 2}};
+    const QString question = QStringLiteral("2014年の日記を始めますか？");
+    for (const Answer answer : {Answer::No, Answer::Yes}) {
+        test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
+        std::filesystem::remove(program.SettingsFile());
+        testing::ClearMessages();
+        {
+            testing::PushAnswer(answer);
+            auto w = Make();
+            Show(*w);
+            EXPECT_EQ(test::MessageTexts(), std::vector<QString>{question});
+            EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNo);
+            EXPECT_EQ(w->Nikki->HasYear("2014"), answer == Answer::Yes);
+            if (answer == Answer::Yes) {
+                EXPECT_EQ(w->MyStringGrid1->rowCount(), 2);
+                EXPECT_EQ(w->MyStringGrid1->Cell(0, 0), QStringLiteral("2014年\n1月"));
+                EXPECT_NE(test::ReadBytes(program.DataFile("nikki.xml")).find("target=\"2014\""), std::string::npos);
+            }
+        }
+        // The next start of the same year asks no more, whatever the answer was.
+        testing::ClearMessages();
+        auto again = Make();
+        Show(*again);
+        EXPECT_TRUE(testing::Messages().empty()) << (answer == Answer::Yes ? "yes" : "no");
+    }
+}
+
+// Enter presses the focused button, as Space does.
+TEST_F(MainWindow, enterPressesTheFocusedButton) {
+    test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
+    auto w = Make();
+    Show(*w);
+    w->PageControl1->setCurrentIndex(1);
+    int helps = 0;
+    w->HelpShown = [&](const QUrl&) { ++helps; };
+    QApplication::setActiveWindow(w.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        w->BitBtn4->setFocus();
+        QTest::keyClick(w->BitBtn4, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        ASSERT_TRUE(test::WaitFor([&] { return helps == (key == Qt::Key_Return ? 1 : 2); }, 2000));
+    }
+    // Enter on another control presses no button.
+    w->ComboBox1->setFocus();
+    QTest::keyClick(w->MyStringGrid1, Qt::Key_Return);
+    QTest::qWait(300);
+    EXPECT_EQ(helps, 2);
+}
+
+// Tab goes through the diary tab's controls from the top left to the bottom
+// right.
+TEST_F(MainWindow, tabOrder_followsTheLayout) {
+    test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
+    auto w = Make();
+    Show(*w);
+    w->PageControl1->setCurrentIndex(1);
+    const std::vector<QWidget*> expected = {w->BitBtn1, w->BitBtn3, w->BitBtn6,   w->BitBtn2,
+                                            w->BitBtn5, w->BitBtn4, w->ComboBox1, w->ComboBox2,
+                                            w->Button5, w->Button6, w->Button3,   w->MyStringGrid1};
+    std::vector<QWidget*> chain;
+    QWidget* next = w->BitBtn1;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        chain.push_back(next);
+        do {
+            next = next->nextInFocusChain();
+        } while (!(next->focusPolicy() & Qt::TabFocus) || !next->isVisibleTo(w.get()) || !next->isEnabled() ||
+                 next->focusProxy());
+    }
+    EXPECT_EQ(chain, expected);
+}
+
+}  // namespace
+}  // namespace harvelle::ui
+
+namespace harvelle::ui {
+namespace {
+
+// The bundled help page tells what the program does now.
+TEST(HelpPage, tellsOfTodaysFeatures) {
+    const std::string page = test::ReadBytes(std::filesystem::path(HARVELLE_SOURCE_DIR) / "site" / "help.html");
+    for (const char* said :
+         {"HEIC", "PNG", "WebP", "まとめて", "ドラッグ", "<code>backup</code>", "バックアップから戻す",
+          ".changed-elsewhere-", ".unreadable-", "Enter キーを押すか", "Esc キー", "▼"}) {
+        EXPECT_NE(page.find(said), std::string::npos) << said;
+    }
+}
+
+}  // namespace
+}  // namespace harvelle::ui

@@ -14,6 +14,7 @@
 #include "mainwindow/DayStrip.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/WeekGrid.h"
+#include "mainwindow/WeekGridLook.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "store/TilloraUtils.h"
@@ -184,6 +185,63 @@ TEST_F(WeekView, photoMarkOnlyInTheRowsWhoseEntriesHavePhotoNumbers) {
     };
     EXPECT_TRUE(markAt(0));
     EXPECT_FALSE(markAt(1));
+}
+
+// At every row height and font size the text keeps clear of the photo mark,
+// and a week longer than its cell shows the cut mark, clear of the text too.
+TEST_F(WeekView, textKeepsClearOfThePhotoMark_andALongWeekShowsItIsCut) {
+    std::string longText;
+    for (int i = 0; i < 30; ++i) {
+        longText += "トマトの苗に水をやった。&#13;\n";
+    }
+    const std::pair<const char*, const char*> cases[] = {{"100", "中"}, {"150", "大"}, {"50", "小"}};
+    for (const auto& [height, font] : cases) {
+        Settings("0", height, font);
+        Diary("<nikki_year target=\"2013\"><nikki_month target=\"5\">" +
+              Day("3", "金", "20130503090000", longText, "7") +
+              "</nikki_month></nikki_year><nikki_year target=\"2012\"><nikki_month target=\"5\">" +
+              Day("3", "木", "20120503090000", "y", "8") + "</nikki_month></nikki_year>");
+        Start();
+        w->ComboBox1->setFocus();
+        TMyStringGrid* g = w->MyStringGrid1;
+        const QSize box = g->CellRect(1, 0).size() - QSize(2, 2);
+        const QRect photo = PhotoMarkRect(box);
+        const QRect cutMark = g->CutMarkRect(box);
+        const int pitch = TMyStringGrid::LinePitch(g->font());
+        const QFontMetrics fm(g->font());
+        const TMyStringGrid::CellText laid = g->CellLayout(1, 0);
+        EXPECT_TRUE(laid.cut) << height;
+        ASSERT_EQ(laid.lines.size(), box.height() / pitch) << height;
+        int beside = 0;
+        for (int i = 0; i < laid.lines.size(); ++i) {
+            if (laid.lines[i].isEmpty()) {
+                continue;
+            }
+            const QRect line(laid.indents[static_cast<std::size_t>(i)], i * pitch, fm.horizontalAdvance(laid.lines[i]),
+                             pitch);
+            EXPECT_FALSE(line.intersects(photo)) << height << " line " << i;
+            EXPECT_FALSE(line.intersects(cutMark)) << height << " line " << i;
+            beside += line.top() <= photo.bottom() && line.bottom() >= photo.top() ? 1 : 0;
+        }
+        EXPECT_GT(beside, 0) << height;  // the lines beside the mark are indented, not dropped
+
+        // The short week fits: no cut mark. The mark is drawn where it is laid.
+        EXPECT_FALSE(g->CellLayout(1, 1).cut) << height;
+        const QImage img = Grab(*w);
+        auto inkIn = [&](int row) {
+            const QRect r = cutMark.translated(g->CellRect(1, row).topLeft() + QPoint(2, 2));
+            int dark = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y) {
+                for (int x = r.left(); x <= r.right(); ++x) {
+                    dark += qGray(img.pixel(x, y)) < 100 ? 1 : 0;
+                }
+            }
+            return dark;
+        };
+        EXPECT_GT(inkIn(0), 0) << height;
+        EXPECT_EQ(inkIn(1), 0) << height;
+        w.reset();
+    }
 }
 
 TEST_F(WeekView, firstVisitShowsHelpOnce_andWritesTheSettings) {

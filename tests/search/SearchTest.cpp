@@ -176,9 +176,11 @@ TEST_F(Search, emptyWord_enterInTheField_andAJumpWithoutSelection) {
     Open();
     d->Button1->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("絞り込み条件を入力してください。")}));
+    // Enter in the word field narrows, as the button does, and closes nothing.
     d->Edit1->setText(QStringLiteral("種"));
     QTest::keyClick(d->Edit1, Qt::Key_Return);
-    EXPECT_EQ(d->RowCount(), 5);
+    EXPECT_EQ(Dates().size(), 3u);
+    EXPECT_EQ(d->Edit1->text(), QString());
     EXPECT_TRUE(d->isVisible());
     testing::ClearMessages();
     d->Button3->click();

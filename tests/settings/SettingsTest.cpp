@@ -64,8 +64,10 @@ TEST_F(SettingsDialog, rowHeights_inRangeClose_othersKeepTheDialogOpen) {
             back.LoadFromFile();
             EXPECT_EQ(back.GridRowHeight, height);
         } else {
+            // The refused value is named: the box may cover its field.
+            const QString named = *height ? QStringLiteral("「%1」は受け付けられません。\n").arg(height) : QString();
             EXPECT_EQ(test::MessageTexts(),
-                      (std::vector<QString>{QStringLiteral("行の高さは50～300の範囲で設定してください。")}));
+                      (std::vector<QString>{named + QStringLiteral("行の高さは50～300の範囲で設定してください。")}));
             EXPECT_EQ(d->PageControl1->currentIndex(), 1);
             EXPECT_NE(setting.GridRowHeight, height);
             d->Sujiin1->setText(QStringLiteral("100"));
@@ -89,8 +91,9 @@ TEST_F(SettingsDialog, addYear_cases) {
         QString message;
     };
     const Case cases[] = {
-        {QStringLiteral("2013"), QStringLiteral("すでに存在する年が指定されています。")},
-        {QStringLiteral("13"), QStringLiteral("年は4桁の西暦で入力してください。")},
+        {QStringLiteral("2013"),
+         QStringLiteral("「2013」は受け付けられません。\nすでに存在する年が指定されています。")},
+        {QStringLiteral("13"), QStringLiteral("「13」は受け付けられません。\n年は4桁の西暦で入力してください。")},
         {QString(), QStringLiteral("年は4桁の西暦で入力してください。")},
         {QStringLiteral("0001"), QString()},
     };
@@ -125,6 +128,8 @@ TEST_F(SettingsDialog, deleteYear_askedWithItsText_noKeepsIt_yesRemovesAndSaves)
         test::MessageTexts(),
         (std::vector<QString>{QStringLiteral("2012年の日記を削除します。削除した日記は元に戻すことができません！！"
                                              "削除してもよろしいですか？")}));
+    // It cannot be undone: Enter answers no.
+    EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);
     EXPECT_TRUE(nikki.HasYear("2012"));
     testing::PushAnswer(Answer::Yes);
     d->Button2->click();
@@ -143,7 +148,9 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
         EXPECT_EQ(first.Sujiin1->text(), QStringLiteral("2026"));
         first.Sujiin1->setText(QStringLiteral("13"));
         first.Button1->click();
-        EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("年は4桁の西暦で入力してください。")}));
+        EXPECT_EQ(
+            test::MessageTexts(),
+            (std::vector<QString>{QStringLiteral("「13」は受け付けられません。\n年は4桁の西暦で入力してください。")}));
         first.Button2->click();
         EXPECT_FALSE(std::filesystem::exists(empty.FilePath()));
     }

@@ -98,3 +98,61 @@ TEST_F(Settings, aFifo_readsAsTheDefaults_andIsNeverReplaced) {
 
 }  // namespace
 }  // namespace harvelle
+
+namespace harvelle {
+namespace {
+
+// The photo folder and the year last asked about are written each by its own
+// line: the bytes of the file around that line stay exactly as they were.
+TEST_F(Settings, photoFolderAndNewYear_changeOnlyTheirOwnLine) {
+    // A file written on Windows: the three settings, a comment, a foreign
+    // section, and a last line without its line end.
+    const std::string before =
+        "; mine\r\n[APP]\r\nFIRST_STARTING=0\r\n[LAYOUT]\r\nGRID_ROW_HEIGHT= 150 \r\n"
+        "GRID_FONT=\x91\xE5\r\n[Other]\r\nx=1";
+    test::WriteBytes(file, before);
+    TNikkiSetting s = Loaded();
+    EXPECT_EQ(s.PhotoFolder, "");
+    EXPECT_EQ(s.NewYearAsked, "");
+    s.PhotoFolder = "/home/hanako/写真/2013";
+    ASSERT_TRUE(s.SavePhotoFolder());
+    const std::string withFolder = test::ReadBytes(file);
+    EXPECT_EQ(withFolder, before + "\r\n[PHOTO]\r\nFOLDER=/home/hanako/\x8E\xCA\x90\x5E/2013\r\n");
+    s.NewYearAsked = "2014";
+    s.SaveNewYearAsked();
+    EXPECT_EQ(test::ReadBytes(file),
+              "; mine\r\n[APP]\r\nFIRST_STARTING=0\r\nNEW_YEAR_ASKED=2014\r\n[LAYOUT]\r\n"
+              "GRID_ROW_HEIGHT= 150 \r\nGRID_FONT=\x91\xE5\r\n[Other]\r\nx=1\r\n[PHOTO]\r\n"
+              "FOLDER=/home/hanako/\x8E\xCA\x90\x5E/2013\r\n");
+
+    const TNikkiSetting again = Loaded();
+    EXPECT_EQ(again.PhotoFolder, "/home/hanako/写真/2013");
+    EXPECT_EQ(again.NewYearAsked, "2014");
+    EXPECT_EQ(again.GridRowHeight, "150");
+    EXPECT_FALSE(again.FirstStarting);
+}
+
+TEST_F(Settings, aFolderTheFileCannotHold_isNotWritten) {
+    const std::string before = "[PHOTO]\r\nFOLDER=/old\r\n";
+    const char* cases[] = {"/photos/\xF0\x9F\x8D\x85", "/a\nb", "/a\r\nb", " /lead", "/trail ", "/bad\xFF"};
+    for (const char* folder : cases) {
+        test::WriteBytes(file, before);
+        TNikkiSetting s = Loaded();
+        s.PhotoFolder = folder;
+        EXPECT_FALSE(s.SavePhotoFolder()) << folder;
+        EXPECT_EQ(test::ReadBytes(file), before) << folder;
+        EXPECT_EQ(s.PhotoFolder, folder);  // kept for the run
+    }
+}
+
+// The settings' own save keeps the two lines it does not own.
+TEST_F(Settings, saveToFile_keepsThePhotoFolderLine) {
+    test::WriteBytes(file, "[PHOTO]\r\nFOLDER=/photos\r\n");
+    TNikkiSetting s = Loaded();
+    s.GridFont = "小";
+    s.SaveToFile();
+    EXPECT_EQ(Loaded().PhotoFolder, "/photos");
+}
+
+}  // namespace
+}  // namespace harvelle
