@@ -2,6 +2,7 @@
 
 #include "entry/ImagePipeline.h"
 #include "mainwindow/MainWindow.h"
+#include "mainwindow/RunFolder.h"
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
@@ -35,26 +36,34 @@ RunLocks TakeRunLocks(const ProgramFolder& folder) {
 int RunProgram(int argc, char** argv) {
     // Before anything is allocated: the diary is read into this heap.
     memory::ReserveStartUpHeap();
-    const ProgramFolder folder = ProgramFolder::OfRunningProgram();
-    PrepareEnvironment(folder);
+    const ProgramFolder program = ProgramFolder::OfRunningProgram();
+    PrepareEnvironment(program);
+    const FolderChoice choice = ChooseFolder(program, UserFolders::FromEnvironment());
     // Picked pictures are decoded by the reader installed beside the program.
-    SetPictureReader(folder.dir / kPictureReaderName);
+    SetPictureReader(program.dir / kPictureReaderName);
     // The diary, the largest file by far, is parsed while the toolkit starts;
-    // the stores still load in their order once the window is made.
+    // the stores still load in their order once the window is made. Not while
+    // the diary may still come from an earlier install.
     xml::RegisterEncodings();
-    DataFile::ReadAhead(folder.DataFile("nikki.xml"));
+    if (!choice.earlierInstall) {
+        DataFile::ReadAhead(choice.folder.DataFile("nikki.xml"));
+    }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HarvelleApplication app(argc, argv);
     InstallTranslations(app);
 
     // Held until the program ends.
-    const RunLocks locks = TakeRunLocks(folder);
+    const RunLocks locks = TakeRunLocks(choice.folder);
     if (locks.outcome() != RunLocks::Outcome::Held) {
         return locks.outcome() == RunLocks::Outcome::Busy ? 0 : 1;
     }
+    const RunFolder folder = SettleRunFolder(choice);
+    if (!folder.folder) {
+        return folder.exitCode;
+    }
     // Declared before the window: the backups it carries report through it.
     MessageBoxNotifier notifier;
-    TForm20 main(PrepareRun(folder, locks, notifier, clock::SystemClock()));
+    TForm20 main(PrepareRun(*folder.folder, locks, notifier, clock::SystemClock()));
     main.show();
     return app.exec();
 }
