@@ -433,7 +433,7 @@ TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
     ASSERT_EQ(testing::Messages().size(), 1u);
     EXPECT_EQ(testing::Messages()[0].icon, Icon::Warning);
     EXPECT_TRUE(testing::Messages()[0].text.startsWith(QStringLiteral("次の写真を取り込めませんでした。\n\nbad.jpg\n")))
-        << testing::Messages()[0].text;
+        << testing::Messages()[0].text.toStdString();
     EXPECT_EQ(f->PhotoStrip->Count(), 1u);
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
