@@ -13,5 +13,6 @@ void FavouritesFile(const std::uint8_t* data, std::size_t size);
 void PhotoCatalogue(const std::uint8_t* data, std::size_t size);
 void SettingsFile(const std::uint8_t* data, std::size_t size);
 void JpegImport(const std::uint8_t* data, std::size_t size);
+void SagyouFile(const std::uint8_t* data, std::size_t size);
 
 }  // namespace harvelle::fuzz
