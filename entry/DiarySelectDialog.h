@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entry/PhotoStore.h"
+#include "records/SagyouStore.h"
 #include "store/Nikki.h"
 #include "templates/TemplateStore.h"
 
@@ -28,6 +29,7 @@ public:
     std::string DateMonth;
     TNikkiTemplateList* TemplateList = nullptr;
     TNikkiPhotoList* PhotoList = nullptr;
+    TSagyouList* Sagyou = nullptr;  // the work records, which a delete takes too
 
     QLabel* Label1;         // the row's year and month
     QPushButton* Button3;   // 削除
