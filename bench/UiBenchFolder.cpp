@@ -12,6 +12,8 @@
 #include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
 #include "platform/ProgramFolder.h"
+#include "records/CropCalendar.h"
+#include "records/SagyouStore.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
 #include "templates/TemplateStore.h"
@@ -46,6 +48,39 @@ std::string Two(int n) {
 }
 
 std::string Str(int n) { return std::to_string(n); }
+
+// About 200 work rows a year over 40 crops: each crop sown or planted once
+// and harvested three times, the counts and days moving from year to year.
+void FillRecords(TSagyouList& list, const TNikki& nikki) {
+    std::vector<std::string> crops;
+    for (const CropMonths& c : CropCalendar()) {
+        crops.emplace_back(c.Crop);
+    }
+    for (const char* c : {"オクラ",       "ゴーヤ",     "カボチャ",   "スイカ",       "メロン",   "ズッキーニ",
+                          "シシトウ",     "トウガラシ", "インゲン",   "ソラマメ",     "エンドウ", "ラッカセイ",
+                          "サトイモ",     "ゴボウ",     "カブ",       "ラディッシュ", "レタス",   "ブロッコリー",
+                          "カリフラワー", "ネギ",       "シュンギク", "ミズナ"}) {
+        crops.emplace_back(c);
+    }
+    static const char* const kUnits[] = {"個", "本", "株", "束", "g", "kg"};
+    std::vector<TSagyou> rows;
+    for (const auto& y : nikki.Years) {
+        const int year = std::stoi(y->Year);
+        for (std::size_t i = 0; i < crops.size(); ++i) {
+            const int k = static_cast<int>(i) + year;
+            const int sow = 2 + k % 4;
+            rows.push_back({year * 10000 + sow * 100 + 1 + k % 27, "種まき", "", crops[i], "", ""});
+            rows.push_back({year * 10000 + (sow + 1) * 100 + 1 + k % 25, "植え付け", "", crops[i], "", ""});
+            for (int h = 0; h < 3; ++h) {
+                const int month = sow + 3 + h;
+                const int day = 1 + (k * 7 + h * 11) % 28;
+                const std::string amount = Str(1 + (k * 13 + h * 5) % 40) + (h == 1 ? ".5" : "");
+                rows.push_back({year * 10000 + month * 100 + day, "収穫", "", crops[i], amount, kUnits[i % 6]});
+            }
+        }
+    }
+    list.Add(rows);
+}
 
 }  // namespace
 
@@ -86,6 +121,12 @@ void LayOutProgramFolder(const std::filesystem::path& dir, const std::filesystem
     five->Images = {"366", "367", "368", "369", "370"};
     if (!nikki.SaveToFile()) {
         throw std::runtime_error("the diary could not be saved");
+    }
+
+    TSagyouList records(folder, notifier);
+    FillRecords(records, nikki);
+    if (!records.SaveToFile()) {
+        throw std::runtime_error("the work records could not be saved");
     }
 
     TOkiniList okini(folder, notifier);

@@ -3,7 +3,8 @@
 // installer and a long-time gardener would leave it: the site pages and the
 // fonts file beside the program, the generated 30-year diary, photos with real
 // JPEG files on about a tenth of the entries (and five on one entry of the
-// week shown at the start), twenty favourites, the templates and settings
+// week shown at the start), about 200 work records a year over 40 crops,
+// twenty favourites, the templates and settings
 // that no longer ask for the help at the first showing of the diary tab.
 
 #include <filesystem>

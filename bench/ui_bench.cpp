@@ -12,6 +12,7 @@
 // whole window's repaint and its flush to the screen) has finished.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QChartView>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -43,8 +44,10 @@
 #include "platform/Application.h"
 #include "platform/Clock.h"
 #include "platform/Dialogs.h"
+#include "platform/TextBridge.h"
 #include "platform/WebBrowser.h"
 #include "platform/XmlDocument.h"
+#include "records/CropWindow.h"
 #include "search/SearchDialog.h"
 #include "store/EntryOps.h"
 #include "store/RunStart.h"
@@ -165,6 +168,28 @@ public:
         if (!seen) {
             Fail("a dialog did not open");
         }
+        Settle();
+        return Ms(t0, t1);
+    }
+
+    // The same for a window that is shown without waiting for it (the crop
+    // window): its first paint comes after the click has returned.
+    double OpenWindow(QAbstractButton* button, const std::function<void(QDialog*)>& inside = {}) {
+        Steady::time_point t1{};
+        bool seen = false;
+        probe_.ArmDialog([&](QDialog* d) {
+            t1 = Steady::now();
+            if (inside) {
+                inside(d);
+            }
+            if (d->isVisible()) {
+                d->reject();
+            }
+            seen = true;
+        });
+        const auto t0 = Steady::now();
+        button->click();
+        Await([&] { return seen; }, "a window did not open");
         Settle();
         return Ms(t0, t1);
     }
@@ -329,6 +354,36 @@ int main(int argc, char** argv) {
             b.Open(w.BitBtn1, [&](QDialog* editor) { ms = b.Open(static_cast<TForm21*>(editor)->Button3); });
             return ms;
         });
+        // The crop window on 30 years of work records (about 200 rows a year,
+        // 40 crops): its opening, the crop × year table's first showing, and a
+        // change of the crop until the charts have been painted again.
+        run("crop window", 50, true, [&] { return b.OpenWindow(w.ButtonCrops); });
+        run("crop table", 50, true, [&] {
+            double ms = 0;
+            b.OpenWindow(w.ButtonCrops, [&](QDialog* d) {
+                auto* crops = static_cast<TCropWindow*>(d);
+                ms = b.Repaint(crops->TableGrid->viewport(), [&] { crops->PageControl1->setCurrentIndex(1); });
+                if (crops->TableGrid->rowCount() < 1000) {
+                    Fail("the crop table does not hold every crop and year");
+                }
+            });
+            return ms;
+        });
+        int cropStep = 0;
+        run("crop switch", 16, false, [&] {
+            double ms = 0;
+            b.OpenWindow(w.ButtonCrops, [&](QDialog* d) {
+                auto* crops = static_cast<TCropWindow*>(d);
+                const int next = (crops->ComboCrop->currentIndex() + 1 + cropStep++) % crops->ComboCrop->count();
+                const std::string crop = FromQ(crops->ComboCrop->itemText(next));
+                ms = b.Repaint(crops->Charts.cumulativeView->viewport(), [&] { crops->ChooseCrop(crop); });
+                if (crops->Crop() != crop || crops->Answers().size() != w.Nikki->Years.Count()) {
+                    Fail("the crop window did not switch the crop");
+                }
+            });
+            return ms;
+        });
+
         w.PageControl1->setCurrentIndex(3);
         Settle();
         run("favourites list", 50, true, [&] { return b.Open(w.Button27); });
@@ -417,9 +472,9 @@ int main(int argc, char** argv) {
         return -1.0;
     };
     // (-1 for what did not run.)
-    std::printf("worst open: %.1f (%s); week step: %.1f; narrow: %.1f; ok+save: %.1f\n", worst ? worst->ms : -1.0,
-                worst ? worst->name.c_str() : "-", find("week step"), find("narrow (search)"),
-                find("ok+save (new entry)"));
+    std::printf("worst open: %.1f (%s); week step: %.1f; narrow: %.1f; ok+save: %.1f; crop switch: %.1f\n",
+                worst ? worst->ms : -1.0, worst ? worst->name.c_str() : "-", find("week step"), find("narrow (search)"),
+                find("ok+save (new entry)"), find("crop switch"));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

@@ -32,6 +32,8 @@
 #include "platform/WidgetHelpers.h"
 #include "platform/WindowShow.h"
 #include "store/DataFile.h"
+#include "records/SagyouRules.h"
+#include "records/WorkList.h"
 #include "store/EntryOps.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateEditDialog.h"
@@ -40,7 +42,7 @@
 namespace harvelle::ui {
 namespace {
 
-constexpr QSize kDesign(522, 450);
+constexpr QSize kDesign(522, 450 + TWorkList::kHeight);
 constexpr int kStripHeight = 143;
 
 // Phones write the extensions in capitals, and the file dialog tells case apart.
@@ -190,9 +192,12 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     // Tab reads the panel as it is laid out: "設定" starts the second row.
     setTabOrder(TemplateButtons[4], Button3);
 
+    WorkList1 = new TWorkList(this);
+    form->Place(WorkList1, QRect(0, 258, 522, TWorkList::kHeight));
+
     ScrollBox1 = new QScrollArea(this);
     ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    form->Place(ScrollBox1, QRect(0, 258, 522, kStripHeight));
+    form->Place(ScrollBox1, QRect(0, 258 + TWorkList::kHeight, 522, kStripHeight));
     ScrollBox1->setFrameShape(QFrame::NoFrame);
     ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -211,7 +216,7 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
     Panel3 = new QFrame(this);
     Panel3->setObjectName(QStringLiteral("Panel3"));
     // The bottom panel keeps to the bottom edge: it moves up when the strip goes.
-    form->Place(Panel3, QRect(0, 401, 522, 49), AnchorLeft | AnchorBottom);
+    form->Place(Panel3, QRect(0, 401 + TWorkList::kHeight, 522, 49), AnchorLeft | AnchorBottom);
     auto* bottom = new Anchors(Panel3, QSize(522, 49));
     BitBtn2 = MakeButton(Panel3, "BitBtn2", QString());
     bottom->Place(BitBtn2, QRect(8, 5, 38, 38));
@@ -294,6 +299,13 @@ void TForm21::FormShow() {
             }
         }
     }
+    if (Sagyou) {
+        WorkList1->SetCrops(CropChoices(Sagyou->Rows()));
+        if (EditDay) {
+            openedDate_ = SagyouDate(EditDay->Year, EditDay->Month, EditDay->Day);
+            WorkList1->SetRows(Sagyou->OfDate(openedDate_));
+        }
+    }
     if (PhotoStrip->Count() == 0) {
         ShowStrip(false);
     }
@@ -308,7 +320,8 @@ void TForm21::ShowStrip(bool shown) {
 }
 
 TForm21::Input TForm21::Typed() const {
-    return {Memo1->toPlainText(), ComboBox4->currentIndex(), PhotoStrip->PhotoNos()};
+    return {Memo1->toPlainText(), ComboBox4->currentIndex(), PhotoStrip->PhotoNos(), WorkList1->Rows(),
+            WorkList1->HasPending()};
 }
 
 bool TForm21::Changed() const { return Typed() != initial_; }
@@ -563,6 +576,9 @@ void TForm21::Button1Click() {
         ComboBox2->setFocus();
         return;
     }
+    if (!WorkList1->TakePending()) {
+        return;
+    }
     EntryDraft draft;
     draft.Year = year;
     draft.Month = std::to_string(ComboBox1->currentIndex() + 1);
@@ -589,6 +605,10 @@ void TForm21::Button1Click() {
     DateShuu = ShuuOfDay(draft.Day);
     const EntryResult result = ApplyEntry(*Nikki, RowYear, EditDay, other, append, draft, *Clock);
     Mode = ModeName(result.Mode);
+    if (Sagyou && ApplySagyou(*Sagyou, result.Mode, openedDate_, SagyouDate(draft.Year, draft.Month, draft.Day),
+                              WorkList1->Rows())) {
+        Sagyou->SaveToFile();
+    }
     if (result.Mode == EntryMode::New || result.Mode == EntryMode::ExistingNew) {
         EditDay = result.Entry;
     } else if (result.Mode == EntryMode::AppendChange) {

@@ -11,6 +11,7 @@
 
 #include "entry/PhotoStore.h"
 #include "platform/Clock.h"
+#include "records/SagyouStore.h"
 #include "store/Nen.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
@@ -28,6 +29,7 @@ namespace harvelle::ui {
 class TNikkiPhotoComponent;
 class TNikkiPhotoComponentList;
 class TTurboImage;
+class TWorkList;
 
 class TForm21 final : public QDialog {
     Q_OBJECT
@@ -48,6 +50,7 @@ public:
     // The settings: the photo dialog opens in the folder it was last closed
     // in, also in a later run. Optional.
     TNikkiSetting* Setting = nullptr;
+    TSagyouList* Sagyou = nullptr;  // the work records; none: the list is not written
     const clock::Clock* Clock = &clock::SystemClock();
 
     // ---- owned
@@ -67,6 +70,7 @@ public:
     QFrame* Shape1;                                  // dotted line above the template buttons
     std::array<QPushButton*, 10> TemplateButtons{};  // by Tag 1..10: Button4, Button7 .. Button15
     QPushButton* Button3;                            // 設定
+    TWorkList* WorkList1;                            // 作業: the day's work records
     QScrollArea* ScrollBox1;                         // the photo strip's scroller
     QWidget* Panel1;                                 // the photo strip
     QFrame* Panel3;                                  // the OK bar
@@ -98,7 +102,7 @@ public:
     // The mode the last OK settled on ("新規", "追記＆変更", ...).
     std::string Mode;
 
-    // Whether the text, the weather or the photos differ from what the
+    // Whether the text, the weather, the photos or the work rows differ from what the
     // editor showed when it opened.
     bool Changed() const;
     // Cancel, Esc and the close box: asks before typed work is thrown away.
@@ -109,6 +113,8 @@ private:
         QString text;
         int weather = 0;
         std::vector<std::string> photos;
+        std::vector<TSagyou> rows;
+        bool pending = false;  // a work row typed and not added
         bool operator==(const Input&) const = default;
     };
     Input Typed() const;
@@ -123,6 +129,7 @@ private:
     void ShowStrip(bool shown);
 
     Input initial_;
+    std::int32_t openedDate_ = 0;  // the date whose work rows the list shows
 };
 
 }  // namespace harvelle::ui

@@ -12,6 +12,7 @@
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 #include "platform/WindowShow.h"
+#include "records/SagyouRules.h"
 #include "store/EntryOps.h"
 
 namespace harvelle::ui {
@@ -89,6 +90,7 @@ void TForm25::Button1Click() {
     editor.TemplateList = TemplateList;
     editor.PhotoList = PhotoList;
     editor.Setting = Setting;
+    editor.Sagyou = Sagyou;
     if (editor.exec() == QDialog::Accepted) {
         FillList();
     }
@@ -101,11 +103,22 @@ void TForm25::Button3Click() {
         ListBox1->setFocus();
         return;
     }
-    if (ShowMessage(this, QStringLiteral("選択中の日記を削除します。よろしいですか？"), Icon::Information,
-                    Buttons::YesNoDefaultNo) != Answer::Yes) {
+    TNikkiDay* entry = ItemEntry(i);
+    const std::int32_t date = SagyouDate(entry->Year, entry->Month, entry->Day);
+    // One question for the entry and the day's work rows.
+    const std::size_t rows =
+        Sagyou && !Nikki->FindOtherDay(entry->Year, entry->Month, entry->Day, entry) ? Sagyou->OfDate(date).size() : 0;
+    const QString question =
+        rows == 0
+            ? QStringLiteral("選択中の日記を削除します。よろしいですか？")
+            : QStringLiteral("選択中の日記と、この日の作業の記録（%1件）を削除します。よろしいですか？").arg(rows);
+    if (ShowMessage(this, question, Icon::Information, Buttons::YesNoDefaultNo) != Answer::Yes) {
         return;
     }
-    DeleteEntry(*Nikki, RowYear, ItemEntry(i));
+    DeleteEntry(*Nikki, RowYear, entry);
+    if (Sagyou && RemoveSagyouOfDeleted(*Sagyou, *Nikki, date)) {
+        Sagyou->SaveToFile();
+    }
     FillList();
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entry/PhotoStore.h"
+#include "records/SagyouStore.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
 #include "templates/TemplateStore.h"
@@ -30,6 +31,7 @@ public:
     TNikkiTemplateList* TemplateList = nullptr;
     TNikkiPhotoList* PhotoList = nullptr;
     TNikkiSetting* Setting = nullptr;  // handed to the editor
+    TSagyouList* Sagyou = nullptr;  // the work records, which a delete takes too
 
     QLabel* Label1;         // the row's year and month
     QPushButton* Button3;   // 削除

@@ -19,6 +19,7 @@
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
 #include "platform/WindowShow.h"
+#include "records/SagyouRules.h"
 
 namespace harvelle::ui {
 namespace {
@@ -144,12 +145,22 @@ void TForm30::FormShow() {
     }
     Label1->setText(ToQ(title));
     std::string text;
+    std::int32_t shownDate = 0;
     if (!RowYear->Months.empty()) {
         for (const TNikkiDay* e : RowYear->Months[0]->Days) {
             if (!text.empty()) {
                 text += "\r\n\r\n";
             }
             text += ViewText(*e);
+            // A day's work rows once, under its first entry.
+            const std::int32_t date = SagyouDate(e->Year, e->Month, e->Day);
+            if (Sagyou && date != shownDate) {
+                const std::string rows = DayRowsText(Sagyou->OfDate(date));
+                if (!rows.empty()) {
+                    text += "\r\n" + rows;
+                }
+                shownDate = date;
+            }
         }
     }
     text_ = ToQ(text);

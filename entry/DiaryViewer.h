@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "entry/PhotoStore.h"
+#include "records/SagyouStore.h"
 #include "store/Nikki.h"
 
 class QLabel;
@@ -29,7 +30,8 @@ public:
     // ---- set by the opener
     TWeekYear* RowYear = nullptr;  // the grid row's week copy
     TNikkiPhotoList* PhotoList = nullptr;
-    QUrl SiteUrl;  // the site base URL; its host goes into the saved picture's footer
+    const TSagyouList* Sagyou = nullptr;  // the work records shown under each day's text
+    QUrl SiteUrl;                         // the site base URL; its host goes into the saved picture's footer
 
     std::filesystem::path PhotoDir;
     std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;

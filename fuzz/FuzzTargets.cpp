@@ -12,6 +12,7 @@
 #include "platform/FileSafety.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/SystemMemory.h"
+#include "records/SagyouRules.h"
 #include "store/IniFile.h"
 #include "store/Nikki.h"
 #include "templates/TemplateStore.h"
@@ -90,6 +91,30 @@ void PhotoCatalogue(const std::uint8_t* data, std::size_t size) {
     TNikkiPhotoList list(Folder(), q);
     list.LoadFromFile();
     (void)list.MaxNo();
+}
+
+void SagyouFile(const std::uint8_t* data, std::size_t size) {
+    Put("NikkiSagyou.xml", data, size);
+    Quiet q;
+    TSagyouList list(Folder(), q);
+    list.LoadFromFile();
+    // Every answer the crop window asks for must hold for whatever was read.
+    const auto table = CropTable(list.Rows());
+    (void)CropTableCsv(table);
+    for (const CropTableRow& row : table) {
+        (void)CumulativeByWeek(list.Rows(), row.Crop, row.Answer.Year, MainUnit(list.Rows(), row.Crop));
+    }
+    for (const TSagyou& r : list.Rows()) {
+        (void)RowText(r);
+        (void)CheckRow(r);
+    }
+    // What was read is written and read back the same.
+    list.SaveToFile();
+    TSagyouList again(Folder(), q);
+    again.LoadFromFile();
+    if (again.Rows() != list.Rows()) {
+        __builtin_trap();
+    }
 }
 
 void SettingsFile(const std::uint8_t* data, std::size_t size) {

@@ -17,5 +17,6 @@ void JpegImport(const std::uint8_t* data, std::size_t size);
 void PngImport(const std::uint8_t* data, std::size_t size);
 void HeifImport(const std::uint8_t* data, std::size_t size);
 void WebpImport(const std::uint8_t* data, std::size_t size);
+void SagyouFile(const std::uint8_t* data, std::size_t size);
 
 }  // namespace harvelle::fuzz

@@ -14,7 +14,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "entry/DiaryEditor.h"
 #include "entry/DiarySelectDialog.h"
@@ -35,6 +37,7 @@
 #include "platform/WebBrowser.h"
 #include "platform/WidgetHelpers.h"
 #include "platform/WindowShow.h"
+#include "records/CropWindow.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -174,6 +177,10 @@ void TForm20::BuildDiaryTab() {
     a->Place(Button5, QRect(305, 81, 33, 28));
     a->Place(Button6, QRect(342, 81, 33, 28));
     a->Place(Button3, QRect(381, 81, 60, 28));
+    ButtonCrops = MakeButton(TabSheet2, "ButtonCrops", QStringLiteral("作物の記録"));
+    ButtonCrops->setFont(Tahoma(15));
+    a->Place(ButtonCrops, QRect(651, 81, 130, 28), AnchorTop | AnchorRight);
+    On(ButtonCrops, &QPushButton::clicked, this, &TForm20::ButtonCropsClick);
 
     Image1 = new QLabel(TabSheet2);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -288,6 +295,7 @@ void TForm20::FormCreate() {
     Week = std::make_unique<TWeekView>();
     TemplateList = std::make_unique<TNikkiTemplateList>(folder_, *notifier_);
     PhotoList = std::make_unique<TNikkiPhotoList>(folder_, *notifier_);
+    Sagyou = std::make_unique<TSagyouList>(folder_, *notifier_);
 }
 
 TForm20::~TForm20() {
@@ -299,6 +307,7 @@ TForm20::~TForm20() {
     Week.reset();
     TemplateList.reset();
     PhotoList.reset();
+    Sagyou.reset();
 }
 
 QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUrl(page)); }
@@ -356,6 +365,7 @@ void TForm20::FormShowSteps() {
     // 14. (The favourites page is made and shown after the first paint: StartPages.)
     // 15.
     PhotoList->LoadFromFile();
+    Sagyou->LoadFromFile();
 }
 
 bool TForm20::eventFilter(QObject* watched, QEvent* event) {
@@ -518,6 +528,7 @@ void TForm20::BitBtn1Click() {
         editor.TemplateList = TemplateList.get();
         editor.PhotoList = PhotoList.get();
         editor.Setting = Setting.get();
+        editor.Sagyou = Sagyou.get();
         if (editor.exec() != QDialog::Accepted) {
             return;
         }
@@ -532,6 +543,7 @@ void TForm20::BitBtn2Click() {
     {
         TForm22 search(this);
         search.Nikki = Nikki.get();
+        search.Sagyou = Sagyou.get();
         if (search.exec() != QDialog::Accepted || !search.Chosen) {
             return;
         }
@@ -655,9 +667,29 @@ void TForm20::BitBtn3Click() {
         selection.TemplateList = TemplateList.get();
         selection.PhotoList = PhotoList.get();
         selection.Setting = Setting.get();
+        selection.Sagyou = Sagyou.get();
         selection.exec();
     }
     ShowWeek();
+}
+
+void TForm20::ButtonCropsClick() {
+    if (!CropWindow) {
+        CropWindow = new TCropWindow(this);
+        CropWindow->setAttribute(Qt::WA_DeleteOnClose);
+        CropWindow->JumpTo = [this](int, int month, int day) {
+            SelectWeek(std::to_string(month), ShuuOfDay(std::to_string(day)));
+        };
+    }
+    std::vector<int> years;
+    for (const auto& y : Nikki->Years) {
+        years.push_back(ToIntDef(y->Year, 0));
+    }
+    std::sort(years.begin(), years.end(), std::greater<>());
+    CropWindow->SetRecords(Sagyou->Rows(), years, ToIntDef(TodayYear, 0), CropWindow->Crop());
+    CropWindow->show();
+    CropWindow->raise();
+    CropWindow->activateWindow();
 }
 
 void TForm20::resizeEvent(QResizeEvent* event) {

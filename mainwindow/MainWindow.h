@@ -2,6 +2,7 @@
 // The main window: four tabs, the stores it owns for the whole run, and the
 // start-up sequence that every other window plugs into.
 
+#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
 #include "platform/ProgramFolder.h"
+#include "records/SagyouStore.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
 #include "store/WeekView.h"
@@ -30,6 +32,7 @@ class MessageBoxNotifier;
 class TFrame26;
 class TMyStringGrid;
 class TWebBrowser;
+class TCropWindow;
 
 class TForm20 final : public QWidget {
     Q_OBJECT
@@ -44,6 +47,7 @@ public:
     std::unique_ptr<TWeekView> Week;  // the selected week and its year copies
     std::unique_ptr<TNikkiTemplateList> TemplateList;
     std::unique_ptr<TNikkiPhotoList> PhotoList;
+    std::unique_ptr<TSagyouList> Sagyou;  // the work records of the days
 
     std::string TodayYear, TodayMonth, TodayDay;
     std::string TodayShuu;
@@ -68,6 +72,7 @@ public:
     QPushButton* Button5;          // ＜ (week back)
     QPushButton* Button6;          // ＞ (week forward)
     QPushButton* Button3;          // 今週
+    QPushButton* ButtonCrops;      // 作物の記録
     QLabel* Image1;                // the photo mark, never shown itself
     TFrame26* Frame261;            // the month day strip
     QLabel* Label1;                // today's date
@@ -126,6 +131,10 @@ public:
     void Button26Click();
     void Button27Click();
     void Button28Click();
+    // Opens the crop window on the records as they are now (one at a time;
+    // it goes when it is closed).
+    void ButtonCropsClick();
+    QPointer<TCropWindow> CropWindow;
     // The week view made again from the tree as it is now, with as many rows
     // as years (after years were added or deleted).
     void RebuildWeekView();

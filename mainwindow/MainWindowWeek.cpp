@@ -201,6 +201,7 @@ void TForm20::OpenViewer(TWeekYear& year) {
     TForm30 viewer(this);
     viewer.RowYear = &year;
     viewer.PhotoList = PhotoList.get();
+    viewer.Sagyou = Sagyou.get();
     viewer.SiteUrl = SiteUrl(QString());
     viewer.exec();
 }

@@ -302,7 +302,7 @@ void TForm22::Button1Click() {
     Label2->show();
     Label1->setText(Label1->text().isEmpty() ? QStringLiteral("ワード：") + word
                                              : Label1->text() + QLatin1Char(',') + word);
-    NarrowByWord(*Results, FromQ(word));
+    NarrowByWord(*Results, FromQ(word), Sagyou);
     Words.push_back(FromQ(word));
     Edit1->clear();
     ShowResults();
@@ -311,7 +311,7 @@ void TForm22::Button1Click() {
 void TForm22::ComboBox1Change() {
     AllEntries();
     for (const std::string& w : Words) {
-        NarrowByWord(*Results, w);
+        NarrowByWord(*Results, w, Sagyou);
     }
     DateFilters f;
     if (ComboBox1->currentIndex() > 0) {

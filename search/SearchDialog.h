@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "records/SagyouStore.h"
 #include "search/SearchFilter.h"
 #include "store/Nikki.h"
 
@@ -26,7 +27,8 @@ public:
     explicit TForm22(QWidget* parent = nullptr);
     ~TForm22() override;
 
-    TNikki* Nikki = nullptr;  // set by the opener
+    TNikki* Nikki = nullptr;              // set by the opener
+    const TSagyouList* Sagyou = nullptr;  // a crop word also finds the days of that crop
     std::unique_ptr<TNikkiDayRefList> Results;
     std::vector<std::string> Words;
     TNikkiDay* Chosen = nullptr;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <functional>
 
+#include "records/SagyouRules.h"
+
 namespace harvelle {
 
-void NarrowByWord(TNikkiDayRefList& results, const std::string& word) {
+void NarrowByWord(TNikkiDayRefList& results, const std::string& word, const TSagyouList* records) {
     // UTF-8 matches only at character starts, as the character-aware count
     // does; one occurrence is enough, so the first one found decides. Most
     // kanji share their first byte, so a plain find stops at nearly every
@@ -15,8 +17,10 @@ void NarrowByWord(TNikkiDayRefList& results, const std::string& word) {
         return;
     }
     const std::boyer_moore_horspool_searcher searcher(word.begin(), word.end());
-    results.RemoveIf(
-        [&](const TNikkiDay& e) { return std::search(e.Text.begin(), e.Text.end(), searcher) == e.Text.end(); });
+    results.RemoveIf([&](const TNikkiDay& e) {
+        return std::search(e.Text.begin(), e.Text.end(), searcher) == e.Text.end() &&
+               !(records && DateHasCropWord(*records, SagyouDate(e.Year, e.Month, e.Day), word));
+    });
 }
 
 void ApplyDateFilters(TNikkiDayRefList& results, const DateFilters& f) {

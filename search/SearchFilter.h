@@ -3,13 +3,16 @@
 
 #include <string>
 
+#include "records/SagyouStore.h"
 #include "store/Nikki.h"
 
 namespace harvelle {
 
 // Keeps the entries whose text holds the word at least once: an exact,
-// case-sensitive search, matched only at character starts.
-void NarrowByWord(TNikkiDayRefList& results, const std::string& word);
+// case-sensitive search, matched only at character starts. With the work
+// records, an entry also stays when a work row of its day names a crop that
+// holds the word.
+void NarrowByWord(TNikkiDayRefList& results, const std::string& word, const TSagyouList* records = nullptr);
 
 // The date filters; an empty text or 0 means no filter.
 struct DateFilters {

@@ -19,6 +19,7 @@
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
+#include "records/CropWindow.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -122,6 +123,31 @@ int main(int argc, char** argv) {
         add("2026", "12", "15", "晴れ", "大根を収穫した。\r\n今年は太くて立派なものが多い。\r\n最後のトマトも🍅", nos);
     add("2026", "12", "16", "曇り", "ほうれん草の種まき。\r\n土を耕して、畝を作った。", {});
     add("2026", "12", "16", "", "夕方、もう一度水やり。", {});
+    // Work records: seven seasons of a few crops, and the day with photos.
+    TSagyouList records(ProgramFolder{work, "harvelle"}, notifier);
+    {
+        std::vector<TSagyou> rows;
+        for (int year = 2020; year <= 2026; ++year) {
+            const int k = year - 2020;
+            const int base = year * 10000;
+            rows.push_back({base + 300 + 1 + (k * 3) % 20, "種まき", "", "トマト", "", ""});
+            rows.push_back({base + 400 + 25 + k % 5, "植え付け", "", "トマト", "", ""});
+            rows.push_back({base + 800 + 20 + k % 8, "種まき", "", "ダイコン", "", ""});
+            rows.push_back({base + 500 + 3 + k, "植え付け", "", "ナス", "", ""});
+            for (int h = 0; h < 9; ++h) {
+                const int month = 7 + h / 4;
+                const int day = 1 + ((h % 4) * 7 + k * 2) % 27;
+                rows.push_back({base + month * 100 + day, "収穫", "", "トマト",
+                                std::to_string(3 + (h * 5 + k * 7) % 9 + k / 2 + (year == 2026 ? 3 : 0)), "個"});
+                rows.push_back(
+                    {base + (month - 1) * 100 + day, "収穫", "", "ナス", std::to_string(2 + (h + k) % 4), "本"});
+            }
+            rows.push_back({base + 1100 + 10 + k, "収穫", "", "ダイコン", std::to_string(4 + k % 3) + ".5", "kg"});
+        }
+        rows.push_back({20261215, "収穫", "", "ダイコン", "6.5", "kg"});
+        rows.push_back({20261215, "その他", "支柱の片付け", "", "", ""});
+        records.Add(rows);
+    }
     {
         TForm21 editor;
         editor.DateMonth = "12";
@@ -140,6 +166,7 @@ int main(int argc, char** argv) {
         editor.EditDay = withPhotos;
         editor.TemplateList = &templates;
         editor.PhotoList = &photos;
+        editor.Sagyou = &records;
         Save(editor, out, QStringLiteral("editor-change-photos"));
     }
     if (const TNikkiPhoto* portrait = photos.FindPhoto(nos[1])) {
@@ -166,6 +193,7 @@ int main(int argc, char** argv) {
         TForm30 viewer;
         viewer.RowYear = week.FindYear("2026");
         viewer.PhotoList = &photos;
+        viewer.Sagyou = &records;
         viewer.SiteUrl = QUrl(QStringLiteral("https://harvelle.example.jp/"));
         Save(viewer, out, QStringLiteral("viewer"));
         testing::PushFileName(out + QStringLiteral("/viewer-saved.jpg"));
@@ -193,6 +221,13 @@ int main(int argc, char** argv) {
         TForm22 search;
         search.Nikki = &nikki;
         Save(search, out, QStringLiteral("search"));
+    }
+    {
+        TCropWindow crops;
+        crops.SetRecords(records.Rows(), {2026, 2025, 2024, 2023, 2022, 2021, 2020}, 2026, "トマト");
+        Save(crops, out, QStringLiteral("crop-window"));
+        crops.PageControl1->setCurrentIndex(1);
+        Save(crops, out, QStringLiteral("crop-table"));
     }
     return 0;
 }

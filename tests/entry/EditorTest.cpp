@@ -116,7 +116,7 @@ TEST_F(Editor, newEntryOnAFreeDate) {
     EXPECT_EQ(f->ComboBox3->currentText(), QStringLiteral("２０１３年"));
     EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("５月"));
     EXPECT_EQ(f->ComboBox2->currentText(), QStringLiteral("３日(金)"));
-    EXPECT_EQ(f->height(), 450 - 143);  // no photos: no strip
+    EXPECT_EQ(f->height(), 554 - 143);  // no photos: no strip
     Pick(f->ComboBox4, 1);
     f->Memo1->setPlainText(QStringLiteral("トマトを植えた。\n支柱も立てた。"));
     f->Button1->click();
@@ -368,7 +368,7 @@ TEST_F(Editor, change_sameDay_keepsCreation_dropsUnknownPhotos_andRemovedThumbna
     EXPECT_EQ(f->ComboBox4->currentText(), QStringLiteral("曇り"));
     EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("before"));
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), (std::vector<std::string>{a, b}));  // 99 is not in the catalogue
-    EXPECT_EQ(f->height(), 450);
+    EXPECT_EQ(f->height(), 554);
     (*f->PhotoStrip)[0]->DeleteButton->click();
     f->Memo1->setPlainText(QStringLiteral("after"));
     f->Button1->click();
@@ -415,14 +415,14 @@ TEST_F(Editor, change_toADayWithAnEntry_answeredNo_keepsBoth) {
 
 TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
     auto f = New();
-    EXPECT_EQ(f->height(), 307);
-    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 307 - 49, 522, 49));  // the bottom panel follows the bottom edge
+    EXPECT_EQ(f->height(), 411);
+    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 411 - 49, 522, 49));  // the bottom panel follows the bottom edge
     const auto picked = tmp.path() / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(400, 300, test::Gradient()));
     testing::PushFileName(QString::fromStdString(picked.string()));
     f->BitBtn2->click();
-    EXPECT_EQ(f->height(), 450);
-    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 401, 522, 49));
+    EXPECT_EQ(f->height(), 554);
+    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 505, 522, 49));
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
     EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "thumbnail" / "0.jpg"));
 

@@ -146,6 +146,7 @@ protected:
         {"data/nikki_template.xml", "<data>\x8e\xed\x82\xdc\x82\xab</data>"},
         {"data/OkiniList.xml", std::string("<data>\0\xff</data>", 15)},
         {"data/NikkiPhoto.xml", "<data/>"},
+        {"data/NikkiSagyou.xml", "<data><nikki_sagyou crop=\"\x83\x67\x83\x7d\x83\x67\"/></data>"},
         {"harvelle.ini", "[APP]\r\nFIRST_STARTING=0\r\n[LAYOUT]\r\nGRID_FONT=\x91\xe5\r\n"},
     };
 

@@ -1,6 +1,6 @@
 // A file that another program changed after a store read it is kept aside
 // before the store's save replaces it; a store file that is a link stays a
-// link. The same for the four data files and the settings file.
+// link. The same for every data file and the settings file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +10,7 @@
 
 #include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "records/SagyouStore.h"
 #include "store/DataFile.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
@@ -109,6 +110,20 @@ std::vector<StoreCase> Stores() {
                      [](const ProgramFolder& f) {
                          test::RecordingNotifier n;
                          TNikkiPhotoList s(f, n);
+                         s.LoadFromFile();
+                         return static_cast<int>(s.Count());
+                     }});
+    cases.push_back({"NikkiSagyou.xml", [](const ProgramFolder& f) { return f.DataFile("NikkiSagyou.xml"); },
+                     [](const ProgramFolder& f, Notifier& n) {
+                         auto s = Made<TSagyouList>(f, n);
+                         return Handle{[s] { s->LoadFromFile(); }, [s] { return s->SaveToFile(); },
+                                       [s] {
+                                           s->Add({{20240501, "収穫", "", "トマト", "1.5", "kg"}});
+                                       }};
+                     },
+                     [](const ProgramFolder& f) {
+                         test::RecordingNotifier n;
+                         TSagyouList s(f, n);
                          s.LoadFromFile();
                          return static_cast<int>(s.Count());
                      }});

@@ -1,4 +1,4 @@
-// Odd and hostile files in place of the four XML stores: none stalls the
+// Odd and hostile files in place of the XML stores: none stalls the
 // program, eats its memory, or is replaced by a save without a copy.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -20,6 +20,7 @@
 #include "favourites/OkiniStore.h"
 #include "platform/Cp932.h"
 #include "store/DataFile.h"
+#include "records/SagyouStore.h"
 #include "store/Nikki.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateStore.h"
@@ -101,6 +102,18 @@ class Photos final : public StoreHandle<TNikkiPhotoList> {
     std::optional<std::size_t> LongestText() const override { return std::nullopt; }
 };
 
+class WorkRecords final : public StoreHandle<TSagyouList> {
+    using StoreHandle::StoreHandle;
+    std::size_t Records() const override { return store.Count(); }
+    std::optional<std::size_t> LongestText() const override {
+        std::size_t longest = 0;
+        for (const TSagyou& r : store.Rows()) {
+            longest = std::max(longest, r.Note.size());
+        }
+        return longest;
+    }
+};
+
 struct Store {
     const char* file;
     std::string readFailed;
@@ -155,6 +168,13 @@ std::vector<Store> Stores() {
              test::WriteBytes(f.DataFile("NikkiPhoto/202401/reduce/0.jpg"), "x");
              return std::make_unique<Photos>(f, n);
          }},
+        {"NikkiSagyou.xml", "データの読み込みに失敗しました（NikkiSagyou）。",
+         "データの保存に失敗しました（NikkiSagyou）。", InPart("NikkiSagyou"),
+         [](const std::string& text, const std::string& attr) {
+             return "<nikki_sagyou date=\"20240501\" work=\"weeding\" crop=\"" + attr + "\" amount=\"\" unit=\"\">" +
+                    text + "</nikki_sagyou>";
+         },
+         [](const ProgramFolder& f, Notifier& n) { return std::make_unique<WorkRecords>(f, n); }},
     };
 }
 

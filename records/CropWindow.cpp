@@ -1,0 +1,557 @@
+#include "records/CropWindow.h"
+
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <QValueAxis>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+
+#include "platform/Dialogs.h"
+#include "platform/FileSafety.h"
+#include "platform/Handlers.h"
+#include "platform/TextBridge.h"
+#include "platform/WidgetHelpers.h"
+#include "records/CropCalendar.h"
+#include "store/TilloraUtils.h"
+
+namespace harvelle::ui {
+namespace {
+
+constexpr QSize kDesign(1000, 700);
+
+// Where a date sits on the January–December axis: month m spans m-1 to m.
+double MonthPosition(std::int32_t date) {
+    const int y = date / 10000;
+    const int m = date / 100 % 100;
+    const int d = date % 100;
+    return (m - 1) + (d - 0.5) / DaysInMonth(y, m);
+}
+
+std::int32_t DateAtMonthPosition(int year, double x) {
+    const int m = std::clamp(static_cast<int>(x) + 1, 1, 12);
+    const int days = DaysInMonth(year, m);
+    const int d = std::clamp(static_cast<int>((x - (m - 1)) * days) + 1, 1, days);
+    return year * 10000 + m * 100 + d;
+}
+
+QString TotalsText(const std::vector<UnitTotal>& totals) {
+    QStringList parts;
+    for (const UnitTotal& t : totals) {
+        parts << ToQ(MilliText(t.Milli) + t.Unit);
+    }
+    return parts.join(QStringLiteral("・"));
+}
+
+QString DatesText(const std::vector<std::int32_t>& dates) {
+    QStringList parts;
+    for (std::int32_t d : dates) {
+        parts << QStringLiteral("%1/%2").arg(d / 100 % 100).arg(d % 100);
+    }
+    return parts.join(QStringLiteral("・"));
+}
+
+QString MonthDay(std::int32_t date) {
+    return date == 0 ? QString() : QStringLiteral("%1/%2").arg(date / 100 % 100).arg(date % 100);
+}
+
+QFont ChartFont(int px) { return Tahoma(px); }
+
+// A table cell that sorts by a number while it shows a text.
+class NumberItem final : public QTableWidgetItem {
+public:
+    NumberItem(const QString& text, double key) : QTableWidgetItem(text), key_(key) {
+        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    bool operator<(const QTableWidgetItem& other) const override {
+        if (const auto* o = dynamic_cast<const NumberItem*>(&other)) {
+            return key_ < o->key_;
+        }
+        return QTableWidgetItem::operator<(other);
+    }
+
+private:
+    double key_;
+};
+
+}  // namespace
+
+namespace {
+
+QChartView* MakeChart(QWidget* parent, const char* name, Qt::Alignment legend, QChart*& chart) {
+    chart = new QChart;
+    chart->legend()->setAlignment(legend);
+    chart->legend()->setFont(ChartFont(12));
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->setTitleFont(ChartFont(14));
+    auto* view = new QChartView(chart, parent);
+    view->setObjectName(QLatin1String(name));
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+}  // namespace
+
+TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("CropWindow"));
+    setWindowTitle(QStringLiteral("作物の記録"));
+    setFont(Tahoma(13));
+    resize(kDesign);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                   Qt::WindowCloseButtonHint);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    layout->addWidget(PageControl1);
+
+    // ---- one crop
+    auto* crop = new QWidget;
+    crop->setObjectName(QStringLiteral("TabCrop"));
+    auto* cropLayout = new QGridLayout(crop);
+    auto* bar = new QHBoxLayout;
+    auto* cropLabel = new QLabel(QStringLiteral("作物"), crop);
+    ComboCrop = new QComboBox(crop);
+    ComboCrop->setObjectName(QStringLiteral("ComboCrop"));
+    ComboCrop->setMinimumWidth(180);
+    ComboCrop->setMaxVisibleItems(20);
+    ComboCrop->setFont(Tahoma(15));
+    auto* unitLabel = new QLabel(QStringLiteral("収穫量の単位"), crop);
+    ComboUnit = new QComboBox(crop);
+    ComboUnit->setObjectName(QStringLiteral("ComboUnit"));
+    ComboUnit->setMinimumWidth(70);
+    LabelNone =
+        new QLabel(QStringLiteral("作業の記録がまだありません。日記を書くときに「作業」の欄で記録できます。"), crop);
+    LabelNone->setObjectName(QStringLiteral("LabelNone"));
+    bar->addWidget(cropLabel);
+    bar->addWidget(ComboCrop);
+    bar->addSpacing(16);
+    bar->addWidget(unitLabel);
+    bar->addWidget(ComboUnit);
+    bar->addSpacing(16);
+    bar->addWidget(LabelNone);
+    bar->addStretch(1);
+    cropLayout->addLayout(bar, 0, 0, 1, 2);
+
+    Charts.timelineView = MakeChart(crop, "TimelineView", Qt::AlignBottom, Charts.timeline);
+    Charts.timeline->setTitle(QStringLiteral("種まき・植え付け・収穫の時期"));
+    Charts.timeline->legend()->hide();
+    Charts.cumulativeView = MakeChart(crop, "CumulativeView", Qt::AlignRight, Charts.cumulative);
+    YearGrid = new QTableWidget(crop);
+    YearGrid->setObjectName(QStringLiteral("YearGrid"));
+    YearGrid->setColumnCount(7);
+    YearGrid->setHorizontalHeaderLabels({QStringLiteral("年"), QStringLiteral("収穫量"), QStringLiteral("収穫日数"),
+                                         QStringLiteral("最初の収穫"), QStringLiteral("最後の収穫"),
+                                         QStringLiteral("種まき"), QStringLiteral("植え付け")});
+    YearGrid->verticalHeader()->hide();
+    YearGrid->verticalHeader()->setDefaultSectionSize(22);
+    YearGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    YearGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    YearGrid->horizontalHeader()->setStretchLastSection(true);
+    // The marks' key under the timeline: the chart's own legend would cut
+    // its entries short in this width.
+    LabelLegend = new QLabel(crop);
+    LabelLegend->setObjectName(QStringLiteral("LabelLegend"));
+    LabelLegend->setWordWrap(true);
+    LabelLegend->setText(QStringLiteral(
+        "<span style='color:#289628'>●</span> 種まき　<span style='color:#285ad2'>■</span> 植え付け　"
+        "<span style='color:#e67800'>▲</span> 最初の収穫　<span style='color:#c81e1e'>▲</span> 最後の収穫<br>"
+        "うしろの薄い色：菜園情報のおおよその時期（<span style='color:#3caa3c'>種まき</span>・"
+        "<span style='color:#3c6edc'>植え付け</span>・<span style='color:#f08c1e'>収穫</span>）"));
+    auto* left = new QVBoxLayout;
+    left->addWidget(Charts.timelineView, 1);
+    left->addWidget(LabelLegend);
+    cropLayout->addLayout(left, 1, 0, 2, 1);
+    cropLayout->addWidget(YearGrid, 1, 1);
+    cropLayout->addWidget(Charts.cumulativeView, 2, 1);
+    cropLayout->setColumnStretch(0, 5);
+    cropLayout->setColumnStretch(1, 6);
+    cropLayout->setRowStretch(1, 1);
+    cropLayout->setRowStretch(2, 1);
+    PageControl1->addTab(crop, QStringLiteral("作物ごと"));
+
+    // ---- every crop and year
+    auto* table = new QWidget;
+    table->setObjectName(QStringLiteral("TabTable"));
+    auto* tableLayout = new QVBoxLayout(table);
+    auto* tableBar = new QHBoxLayout;
+    ButtonCsv = MakeButton(table, "ButtonCsv", QStringLiteral("CSV で保存"));
+    tableBar->addWidget(new QLabel(QStringLiteral("見出しをクリックすると並べ替えます。"), table));
+    tableBar->addStretch(1);
+    tableBar->addWidget(ButtonCsv);
+    tableLayout->addLayout(tableBar);
+    TableGrid = new QTableWidget(table);
+    TableGrid->setObjectName(QStringLiteral("TableGrid"));
+    TableGrid->verticalHeader()->hide();
+    TableGrid->verticalHeader()->setDefaultSectionSize(22);
+    TableGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TableGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tableLayout->addWidget(TableGrid);
+    PageControl1->addTab(table, QStringLiteral("一覧表"));
+
+    On(ComboCrop, &QComboBox::activated, this, [this] { ChooseCrop(FromQ(ComboCrop->currentText())); });
+    On(ComboUnit, &QComboBox::activated, this, [this] { ShowUnit(); });
+    On(ButtonCsv, &QPushButton::clicked, this, [this] { SaveCsv(); });
+    On(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+        if (i == 1) {
+            FillTable();
+        }
+    });
+    MakeCharts();
+}
+
+TCropWindow::~TCropWindow() = default;
+
+void TCropWindow::SetRecords(const std::vector<TSagyou>& rows, const std::vector<int>& years, int current,
+                             const std::string& crop) {
+    rows_ = rows;
+    years_ = years;
+    current_ = current;
+    tableFilled_ = false;
+    const auto crops = RecordedCrops(rows_);
+    ComboCrop->clear();
+    for (const std::string& c : crops) {
+        ComboCrop->addItem(ToQ(c));
+    }
+    LabelNone->setVisible(crops.empty());
+    MakeCharts();
+    ChooseCrop(std::find(crops.begin(), crops.end(), crop) != crops.end() ? crop
+               : crops.empty()                                            ? std::string()
+                                                                          : crops.front());
+    if (PageControl1->currentIndex() == 1) {
+        FillTable();
+    }
+}
+
+std::string TCropWindow::Crop() const { return FromQ(ComboCrop->currentText()); }
+
+void TCropWindow::ChooseCrop(const std::string& crop) {
+    ComboCrop->setCurrentIndex(ComboCrop->findText(ToQ(crop)));
+    cropRows_.clear();
+    for (const TSagyou& r : rows_) {
+        if (r.Crop == crop) {
+            cropRows_.push_back(r);
+        }
+    }
+    answers_ = CropYears(cropRows_, crop, years_);
+
+    // The harvest per year, newest first as the diary's grid has them.
+    YearGrid->setRowCount(static_cast<int>(answers_.size()));
+    for (int i = 0; i < static_cast<int>(answers_.size()); ++i) {
+        const CropYear& a = answers_[static_cast<std::size_t>(i)];
+        const QString cells[] = {QString::number(a.Year) + QStringLiteral("年"),
+                                 TotalsText(a.Totals),
+                                 a.HarvestDays ? QString::number(a.HarvestDays) + QStringLiteral("日") : QString(),
+                                 MonthDay(a.FirstHarvest),
+                                 MonthDay(a.LastHarvest),
+                                 DatesText(a.Sowing),
+                                 DatesText(a.Planting)};
+        for (int c = 0; c < 7; ++c) {
+            auto* item = YearGrid->item(i, c);
+            if (!item) {
+                item = new QTableWidgetItem;
+                YearGrid->setItem(i, c, item);
+            }
+            item->setText(cells[c]);
+            item->setFont(a.Year == current_ ? Tahoma(13, true) : Tahoma(13));
+        }
+    }
+    YearGrid->resizeColumnsToContents();
+
+    // The timeline: the page's months behind, then each year's marks.
+    const int n = static_cast<int>(years_.size());
+    const CropMonths* usual = CalendarOf(crop);
+    for (int b = 0; b < 3; ++b) {
+        const std::uint16_t months = !usual ? 0 : b == 0 ? usual->Sowing : b == 1 ? usual->Planting : usual->Harvest;
+        QList<QPointF> upper;
+        for (int m = 1; m <= 12; ++m) {
+            const double h = InMonth(months, m) ? n - 0.5 : -0.5;
+            upper << QPointF(m - 1, h) << QPointF(m, h);
+        }
+        bandUpper_[b]->replace(upper);
+        bands_[b]->setVisible(months != 0);
+    }
+    QList<QPointF> marks[4];
+    for (const CropYear& a : answers_) {
+        const double row = RowOf(a.Year);
+        for (std::int32_t d : a.Sowing) {
+            marks[0] << QPointF(MonthPosition(d), row);
+        }
+        for (std::int32_t d : a.Planting) {
+            marks[1] << QPointF(MonthPosition(d), row);
+        }
+        if (a.FirstHarvest) {
+            marks[2] << QPointF(MonthPosition(a.FirstHarvest), row);
+        }
+        if (a.LastHarvest && a.LastHarvest != a.FirstHarvest) {
+            marks[3] << QPointF(MonthPosition(a.LastHarvest), row);
+        }
+    }
+    for (int k = 0; k < 4; ++k) {
+        marks_[k]->replace(marks[k]);
+    }
+
+    // The units of the cumulative chart: the crop's own, its main one first.
+    ComboUnit->clear();
+    const std::string main = MainUnit(cropRows_, crop);
+    std::vector<std::string> units;
+    for (const CropYear& a : answers_) {
+        for (const UnitTotal& u : a.Totals) {
+            if (std::find(units.begin(), units.end(), u.Unit) == units.end()) {
+                units.push_back(u.Unit);
+            }
+        }
+    }
+    for (const std::string& u : units) {
+        ComboUnit->addItem(ToQ(u));
+    }
+    ComboUnit->setCurrentIndex(std::max(0, ComboUnit->findText(ToQ(main))));
+    ComboUnit->setEnabled(units.size() > 1);
+    ShowUnit();
+}
+
+void TCropWindow::MakeCharts() {
+    // Axes and series are made once for the years; choosing a crop only
+    // hands them new points, which is much quicker than making them again.
+    for (QChart* c : {Charts.timeline, Charts.cumulative}) {
+        c->removeAllSeries();
+        for (QAbstractAxis* axis : c->axes()) {
+            c->removeAxis(axis);
+            delete axis;
+        }
+    }
+    lines_.clear();
+    const int n = static_cast<int>(years_.size());
+
+    QChart* t = Charts.timeline;
+    auto* x = new QCategoryAxis;
+    x->setStartValue(0);
+    x->setRange(0, 12);
+    x->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    for (int m = 1; m <= 12; ++m) {
+        x->append(QString::number(m), m);
+    }
+    x->setLabelsFont(ChartFont(11));
+    x->setTitleText(QStringLiteral("月"));
+    x->setTitleFont(ChartFont(11));
+    auto* y = new QCategoryAxis;
+    y->setStartValue(-0.5);
+    y->setRange(-0.5, std::max(n, 1) - 0.5);
+    y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    y->setLabelsFont(ChartFont(11));
+    for (int i = 0; i < n; ++i) {
+        y->append(QString::number(years_[static_cast<std::size_t>(n - 1 - i)]), i + 0.5);
+    }
+    t->addAxis(x, Qt::AlignBottom);
+    t->addAxis(y, Qt::AlignLeft);
+    const struct {
+        QColor colour;
+        const char* name;
+    } bands[] = {{QColor(60, 170, 60, 40), "種まきの目安"},
+                 {QColor(60, 110, 220, 40), "植え付けの目安"},
+                 {QColor(240, 140, 30, 40), "収穫の目安"}};
+    for (int b = 0; b < 3; ++b) {
+        auto* upper = new QLineSeries;
+        auto* lower = new QLineSeries;
+        lower->append(0, -0.5);
+        lower->append(12, -0.5);
+        auto* area = new QAreaSeries(upper, lower);
+        upper->setParent(area);
+        lower->setParent(area);
+        area->setName(QString::fromUtf8(bands[b].name));
+        area->setBrush(bands[b].colour);
+        area->setPen(Qt::NoPen);
+        t->addSeries(area);
+        area->attachAxis(x);
+        area->attachAxis(y);
+        bands_[b] = area;
+        bandUpper_[b] = upper;
+    }
+    const struct {
+        const char* name;
+        QScatterSeries::MarkerShape shape;
+        QColor colour;
+    } kinds[] = {{"種まき", QScatterSeries::MarkerShapeCircle, QColor(40, 150, 40)},
+                 {"植え付け", QScatterSeries::MarkerShapeRectangle, QColor(40, 90, 210)},
+                 {"最初の収穫", QScatterSeries::MarkerShapeTriangle, QColor(230, 120, 0)},
+                 {"最後の収穫", QScatterSeries::MarkerShapeTriangle, QColor(200, 30, 30)}};
+    for (int k = 0; k < 4; ++k) {
+        auto* s = new QScatterSeries;
+        s->setName(QString::fromUtf8(kinds[k].name));
+        s->setMarkerShape(kinds[k].shape);
+        s->setMarkerSize(9);
+        s->setColor(kinds[k].colour);
+        s->setBorderColor(kinds[k].colour.darker());
+        t->addSeries(s);
+        s->attachAxis(x);
+        s->attachAxis(y);
+        connect(s, &QScatterSeries::clicked, this, Guarded(this, [this, n](const QPointF& p) {
+                    if (n > 0) {
+                        const int i = std::clamp(static_cast<int>(std::lround(p.y())), 0, n - 1);
+                        Jump(DateAtMonthPosition(years_[static_cast<std::size_t>(n - 1 - i)], p.x()));
+                    }
+                }));
+        marks_[k] = s;
+    }
+    Charts.timelineView->setMinimumHeight(std::min(560, 120 + 18 * n));
+
+    // The cumulative chart: weeks along the bottom, labelled by the months
+    // they fall in; a line for each year, the oldest first so that the
+    // current year is drawn over the others.
+    QChart* c = Charts.cumulative;
+    auto* weeks = new QCategoryAxis;
+    weeks->setStartValue(0);
+    weeks->setRange(0, kWeeks - 1);
+    weeks->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
+    weeks->setLabelsFont(ChartFont(11));
+    int days = 0;
+    for (int m = 1; m <= 12; ++m) {
+        days += DaysInMonth(2001, m);
+        weeks->append(QString::number(m), days / 7.0);
+    }
+    weeks->setTitleText(QStringLiteral("月"));
+    weeks->setTitleFont(ChartFont(11));
+    amountAxis_ = new QValueAxis;
+    amountAxis_->setLabelFormat(QStringLiteral("%g"));
+    amountAxis_->setLabelsFont(ChartFont(11));
+    c->addAxis(weeks, Qt::AlignBottom);
+    c->addAxis(amountAxis_, Qt::AlignLeft);
+    lines_.assign(years_.size(), nullptr);
+    for (int i = n - 1; i >= 0; --i) {
+        const int year = years_[static_cast<std::size_t>(i)];
+        auto* line = new QLineSeries;
+        line->setName(QString::number(year));
+        const bool strong = year == current_;
+        QPen pen(strong ? QColor(200, 40, 40) : QColor::fromHsv((year * 47) % 360, 90, 170, 150));
+        pen.setWidthF(strong ? 3.5 : 1.2);
+        line->setPen(pen);
+        c->addSeries(line);
+        line->attachAxis(weeks);
+        line->attachAxis(amountAxis_);
+        connect(line, &QLineSeries::clicked, this, Guarded(this, [this, year](const QPointF& p) {
+                    Jump(DateOfWeek(year, static_cast<int>(std::lround(p.x()))));
+                }));
+        lines_[static_cast<std::size_t>(i)] = line;
+    }
+}
+
+double TCropWindow::RowOf(int year) const {
+    const auto it = std::find(years_.begin(), years_.end(), year);
+    return static_cast<double>(years_.size()) - 1 - static_cast<double>(it - years_.begin());
+}
+
+void TCropWindow::ShowUnit() {
+    const std::string crop = Crop();
+    const std::string unit = FromQ(ComboUnit->currentText());
+    QChart* c = Charts.cumulative;
+    c->setTitle(unit.empty() ? QStringLiteral("収穫量の累計（週ごと）")
+                             : QStringLiteral("収穫量の累計（週ごと、%1）").arg(ToQ(unit)));
+    double most = 0;
+    for (std::size_t i = 0; i < answers_.size() && i < lines_.size(); ++i) {
+        const CropYear& a = answers_[i];
+        QLineSeries* line = lines_[i];
+        const bool shown = !unit.empty() && std::any_of(a.Totals.begin(), a.Totals.end(),
+                                                        [&](const UnitTotal& t) { return t.Unit == unit; });
+        QList<QPointF> points;
+        if (shown) {
+            const auto sums = CumulativeByWeek(cropRows_, crop, a.Year, unit);
+            points.reserve(kWeeks);
+            for (int w = 0; w < kWeeks; ++w) {
+                points.append(QPointF(w, static_cast<double>(sums[static_cast<std::size_t>(w)]) / 1000.0));
+            }
+            most = std::max(most, points.back().y());
+        }
+        line->replace(points);
+        line->setVisible(shown);
+        for (QLegendMarker* marker : c->legend()->markers(line)) {
+            marker->setVisible(shown);
+        }
+    }
+    amountAxis_->setRange(0, most > 0 ? most * 1.05 : 1);
+    amountAxis_->applyNiceNumbers();
+}
+
+void TCropWindow::Jump(std::int32_t date) {
+    if (JumpTo && date) {
+        JumpTo(date / 10000, date / 100 % 100, date % 100);
+    }
+}
+
+void TCropWindow::FillTable() {
+    if (tableFilled_) {
+        return;
+    }
+    tableFilled_ = true;
+    const auto table = CropTable(rows_);
+    const auto units = TableUnits(table);
+    QStringList headers = {QStringLiteral("作物"),     QStringLiteral("年"),         QStringLiteral("種まき"),
+                           QStringLiteral("植え付け"), QStringLiteral("最初の収穫"), QStringLiteral("最後の収穫"),
+                           QStringLiteral("収穫日数")};
+    for (const std::string& u : units) {
+        headers << QStringLiteral("収穫量（%1）").arg(ToQ(u));
+    }
+    TableGrid->setSortingEnabled(false);
+    TableGrid->clear();
+    TableGrid->setColumnCount(static_cast<int>(headers.size()));
+    TableGrid->setHorizontalHeaderLabels(headers);
+    TableGrid->setRowCount(static_cast<int>(table.size()));
+    for (int r = 0; r < static_cast<int>(table.size()); ++r) {
+        const CropTableRow& row = table[static_cast<std::size_t>(r)];
+        const CropYear& a = row.Answer;
+        TableGrid->setItem(r, 0, new QTableWidgetItem(ToQ(row.Crop)));
+        TableGrid->setItem(r, 1, new NumberItem(QString::number(a.Year), a.Year));
+        TableGrid->setItem(r, 2, new NumberItem(DatesText(a.Sowing), a.Sowing.empty() ? 0 : a.Sowing.front() % 10000));
+        TableGrid->setItem(r, 3,
+                           new NumberItem(DatesText(a.Planting), a.Planting.empty() ? 0 : a.Planting.front() % 10000));
+        TableGrid->setItem(r, 4, new NumberItem(MonthDay(a.FirstHarvest), a.FirstHarvest % 10000));
+        TableGrid->setItem(r, 5, new NumberItem(MonthDay(a.LastHarvest), a.LastHarvest % 10000));
+        TableGrid->setItem(r, 6, new NumberItem(QString::number(a.HarvestDays), a.HarvestDays));
+        for (int u = 0; u < static_cast<int>(units.size()); ++u) {
+            const auto it = std::find_if(a.Totals.begin(), a.Totals.end(), [&](const UnitTotal& t) {
+                return t.Unit == units[static_cast<std::size_t>(u)];
+            });
+            TableGrid->setItem(r, 7 + u,
+                               it == a.Totals.end()
+                                   ? new NumberItem(QString(), -1)
+                                   : new NumberItem(ToQ(MilliText(it->Milli)), static_cast<double>(it->Milli)));
+        }
+    }
+    TableGrid->setSortingEnabled(true);
+    TableGrid->horizontalHeader()->setSortIndicatorShown(true);
+    TableGrid->resizeColumnsToContents();
+}
+
+bool TCropWindow::SaveCsv() {
+    const QString name = AskSaveFileName(this, QStringLiteral("CSV で保存"), QStringLiteral("作物の記録.csv"),
+                                         QStringLiteral("CSV ファイル (*.csv)"));
+    if (name.isEmpty()) {
+        return false;
+    }
+    try {
+        files::ReplaceAtomically(std::filesystem::path(name.toStdString()), CropTableCsv(CropTable(rows_)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "harvelle: CSV not written to %s: %s\n", name.toStdString().c_str(), e.what());
+        ShowMessage(this, QStringLiteral("CSV ファイルを保存できませんでした（%1）。").arg(name), Icon::Warning);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace harvelle::ui

@@ -1,0 +1,63 @@
+#pragma once
+// The editor's compact list "作業": the day's work records, one line each,
+// with one line of fields above it to add, change and remove them.
+
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/SagyouStore.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace harvelle::ui {
+
+class TWorkList final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 104;
+
+    explicit TWorkList(QWidget* parent = nullptr);
+
+    // The crop list's choices, in their order.
+    void SetCrops(const std::vector<std::string>& crops);
+    // The rows the editor opened with; the fields are emptied.
+    void SetRows(const std::vector<TSagyou>& rows);
+    const std::vector<TSagyou>& Rows() const { return rows_; }
+    // Whether the fields hold a row that was typed but not yet added.
+    bool HasPending() const;
+    // At OK: a row typed but not added is added now. Answers false when it is
+    // refused (the person has been told and the field has the focus).
+    bool TakePending();
+
+    QLabel* Label1;             // 作業
+    QComboBox* ComboWork;       // 種まき 植え付け 収穫 その他
+    QComboBox* ComboCrop;       // editable: the crops offered
+    QLineEdit* EditAmount;      // 収穫: the amount
+    QComboBox* ComboUnit;       // 収穫: the unit
+    QLineEdit* EditNote;        // その他: what was done
+    QPushButton* ButtonAdd;     // 追加
+    QPushButton* ButtonChange;  // 変更
+    QPushButton* ButtonRemove;  // 削除
+    QListWidget* List1;
+
+    void ButtonAddClick();
+    void ButtonChangeClick();
+    void ButtonRemoveClick();
+
+private:
+    // The row the fields hold, or nullopt after telling what is wrong.
+    std::optional<TSagyou> FieldsRow();
+    void ShowFields(const TSagyou& row);
+    void ClearFields();
+    void ShowKind();
+    void Refill(int select);
+    std::vector<TSagyou> rows_;
+};
+
+}  // namespace harvelle::ui

@@ -1,0 +1,371 @@
+// The work records in the windows: the editor's list "作業" through its write
+// modes, the viewer under the text, the delete of an entry, and the crop
+// window with its charts, table and CSV.
+#include <gtest/gtest.h>
+
+#include <QAbstractSeries>
+#include <QAreaSeries>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScatterSeries>
+#include <QTabWidget>
+#include <QTableWidget>
+
+#include "entry/DiaryEditor.h"
+#include "entry/DiarySelectDialog.h"
+#include "entry/DiaryViewer.h"
+#include "records/CropWindow.h"
+#include "records/WorkList.h"
+#include "store/TilloraUtils.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace harvelle::ui {
+namespace {
+
+class WorkRecords : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    test::RecordingNotifier notifier;
+    TNikki nikki{program, notifier};
+    TNikkiTemplateList templates{program, notifier};
+    TNikkiPhotoList photos{program, notifier};
+    TSagyouList records{program, notifier};
+    test::FixedToday today{{2013, 5, 3}};
+
+    void SetUp() override {
+        testing::ClearMessages();
+        templates.LoadFromFile();
+        nikki.AddYear("2012");
+        nikki.AddYear("2013");
+    }
+
+    TNikkiDay* Put(const std::string& m, const std::string& d, const std::string& text) {
+        auto e = std::make_unique<TNikkiDay>();
+        e->Year = "2013";
+        e->Month = m;
+        e->Day = d;
+        e->Shuu = ShuuOfDay(d);
+        e->Youbi = YoubiOf("2013", m, d);
+        e->SDate = "20130101000000";
+        e->Text = text;
+        TNikkiDay* raw = e.get();
+        nikki.AddDay("2013", m, std::move(e));
+        return raw;
+    }
+
+    std::unique_ptr<TForm21> Editor(TNikkiDay* editing = nullptr) {
+        auto f = std::make_unique<TForm21>();
+        f->DateYear = editing ? editing->Year : "2013";
+        f->DateMonth = editing ? editing->Month : "5";
+        f->DateDay = editing ? editing->Day : "3";
+        f->Nikki = &nikki;
+        f->EditDay = editing;
+        f->TemplateList = &templates;
+        f->PhotoList = &photos;
+        f->Sagyou = &records;
+        f->show();
+        return f;
+    }
+
+    static void Pick(QComboBox* c, int i) {
+        c->setCurrentIndex(i);
+        emit c->activated(i);
+    }
+
+    // Types a row into the fields and presses 追加.
+    static void AddRow(TWorkList* w, const char* work, const char* crop, const char* amount = "",
+                       const char* unit = "個", const char* note = "") {
+        w->ComboWork->setCurrentIndex(w->ComboWork->findText(QString::fromUtf8(work)));
+        w->ComboCrop->setEditText(QString::fromUtf8(crop));
+        w->EditAmount->setText(QString::fromUtf8(amount));
+        w->ComboUnit->setCurrentIndex(w->ComboUnit->findText(QString::fromUtf8(unit)));
+        w->EditNote->setText(QString::fromUtf8(note));
+        w->ButtonAdd->click();
+    }
+
+    std::vector<std::string> Saved() {
+        TSagyouList again(program, notifier);
+        again.LoadFromFile();
+        std::vector<std::string> out;
+        for (const TSagyou& r : again.Rows()) {
+            out.push_back(std::to_string(r.Date) + " " + RowText(r));
+        }
+        return out;
+    }
+};
+
+TEST_F(WorkRecords, newEntry_withRows_savesThemOnItsDay) {
+    auto f = Editor();
+    EXPECT_EQ(f->WorkList1->geometry(), QRect(0, 258, 522, TWorkList::kHeight));
+    // The crops offered: the calendar's, since nothing is recorded yet.
+    EXPECT_EQ(f->WorkList1->ComboCrop->itemText(0), QStringLiteral("トマト"));
+    f->Memo1->setPlainText(QStringLiteral("収穫した"));
+    AddRow(f->WorkList1, "収穫", "トマト", "１．５", "kg");
+    AddRow(f->WorkList1, "その他", "", "", "個", "草取り");
+    // Typed and not added: OK adds it.
+    f->WorkList1->ComboWork->setCurrentIndex(0);
+    f->WorkList1->ComboCrop->setEditText(QStringLiteral(" ナス "));
+    EXPECT_EQ(f->WorkList1->List1->count(), 2);
+    f->Button1->click();
+    EXPECT_EQ(f->result(), QDialog::Accepted);
+    EXPECT_TRUE(testing::Messages().empty());
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"20130503 収穫　トマト　1.5kg", "20130503 その他（草取り）",
+                                                 "20130503 種まき　ナス"}));
+}
+
+// Bad input is refused with a message naming the field; nothing is added and
+// the field has the focus.
+TEST_F(WorkRecords, refusedRows_sayWhichFieldIsWrong) {
+    struct Case {
+        const char* work;
+        const char* crop;
+        const char* amount;
+        QString message;
+    };
+    const QString longCrop = QString(51, QChar(0x30C8));  // ト × 51
+    const Case cases[] = {
+        {"収穫", "トマト", "たくさん",
+         QStringLiteral("収穫量には数を入力してください（「たくさん」は数ではありません）。")},
+        {"収穫", "トマト", "-3", QStringLiteral("収穫量にマイナスの数は入力できません。")},
+        {"収穫", "トマト", "2000000", QStringLiteral("収穫量は1,000,000以下で入力してください。")},
+        {"植え付け", "", "", QStringLiteral("作業「植え付け」の作物を入力してください。")},
+    };
+    auto f = Editor();
+    for (const Case& c : cases) {
+        testing::ClearMessages();
+        AddRow(f->WorkList1, c.work, c.crop, c.amount);
+        EXPECT_EQ(test::MessageTexts(), std::vector<QString>{c.message}) << c.amount;
+        EXPECT_EQ(f->WorkList1->List1->count(), 0);
+    }
+    testing::ClearMessages();
+    f->WorkList1->ComboCrop->setEditText(longCrop);
+    f->WorkList1->ButtonAdd->click();
+    EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("作物の名前は50文字以内で入力してください。")});
+    // At OK the same refusal stops the write.
+    testing::ClearMessages();
+    f->Memo1->setPlainText(QStringLiteral("x"));
+    f->Button1->click();
+    EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("作物の名前は50文字以内で入力してください。")});
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_FALSE(std::filesystem::exists(records.FilePath()));
+}
+
+// Changing an entry shows its day's rows; a row changed or removed is
+// written back, and another version's work and unit stay as they were.
+TEST_F(WorkRecords, change_showsTheDaysRows_andWritesWhatChanged) {
+    TNikkiDay* e = Put("5", "3", "before");
+    records.Add({{20130503, "収穫", "", "トマト", "3", "個"},
+                 {20130503, "剪定", "", "ナス", "2", "箱"},
+                 {20130504, "種まき", "", "ダイコン", "", ""}});
+    auto f = Editor(e);
+    TWorkList* w = f->WorkList1;
+    ASSERT_EQ(w->List1->count(), 2);
+    EXPECT_EQ(w->List1->item(1)->text(), QStringLiteral("その他（剪定）　ナス　2箱"));
+    EXPECT_EQ(w->ComboCrop->itemText(0), QStringLiteral("ダイコン"));  // recorded crops first
+    EXPECT_FALSE(f->Changed());
+
+    w->List1->setCurrentRow(0);
+    EXPECT_EQ(w->ComboCrop->currentText(), QStringLiteral("トマト"));
+    w->EditAmount->setText(QStringLiteral("4.5"));
+    w->ButtonChange->click();
+    EXPECT_TRUE(f->Changed());  // a changed row is typed work
+    testing::ClearMessages();
+    f->Button2->click();
+    EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("入力した内容を破棄しますか？")});
+    EXPECT_TRUE(f->isVisible());
+
+    // The unknown row, changed only in its crop, keeps its work and unit.
+    w->List1->setCurrentRow(1);
+    w->ComboCrop->setEditText(QStringLiteral("ピーマン"));
+    w->ButtonChange->click();
+    f->Button1->click();
+    EXPECT_EQ(f->Mode, "変更");
+    EXPECT_EQ(Saved(),
+              (std::vector<std::string>{"20130503 収穫　トマト　4.5個", "20130503 その他（剪定）　ピーマン　2箱",
+                                        "20130504 種まき　ダイコン"}));
+}
+
+TEST_F(WorkRecords, appendingToAnotherDay_keepsBothDaysRows) {
+    Put("5", "2", "target");
+    TNikkiDay* moving = Put("5", "3", "moving");
+    records.Add({{20130502, "収穫", "", "ナス", "2", "本"}, {20130503, "収穫", "", "トマト", "3", "個"}});
+    auto f = Editor(moving);
+    Pick(f->ComboBox2, 1);  // the 2nd
+    testing::PushAnswer(Answer::Yes);
+    f->Button1->click();
+    EXPECT_EQ(f->Mode, "追記＆変更");
+    EXPECT_EQ(Saved(), (std::vector<std::string>{"20130502 収穫　ナス　2本", "20130502 収穫　トマト　3個"}));
+}
+
+TEST_F(WorkRecords, deletingAnEntry_asksOnce_andTakesItsRows) {
+    Put("5", "3", "gone");
+    records.Add({{20130503, "収穫", "", "トマト", "3", "個"}, {20130510, "収穫", "", "ナス", "1", "本"}});
+    TWeekYearList week;
+    nikki.CollectWeek("5", "1", week);
+    TForm25 d;
+    d.Nikki = &nikki;
+    d.DateYear = "2013";
+    d.DateMonth = "5";
+    d.RowYear = week.FindYear("2013");
+    d.TemplateList = &templates;
+    d.PhotoList = &photos;
+    d.Sagyou = &records;
+    d.show();
+    d.ListBox1->setCurrentRow(0);
+    testing::PushAnswer(Answer::Yes);
+    d.Button3->click();
+    EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral(
+                                        "選択中の日記と、この日の作業の記録（1件）を削除します。よろしいですか？")});
+    EXPECT_EQ(Saved(), std::vector<std::string>{"20130510 収穫　ナス　1本"});
+}
+
+TEST_F(WorkRecords, viewer_showsTheRowsUnderTheDaysText) {
+    Put("5", "3", "収穫の日");
+    records.Add({{20130503, "収穫", "", "トマト", "3", "個"}, {20130503, "その他", "支柱立て", "", "", ""}});
+    TWeekYearList week;
+    nikki.CollectWeek("5", "1", week);
+    TForm30 v;
+    v.RowYear = week.FindYear("2013");
+    v.PhotoList = &photos;
+    v.Sagyou = &records;
+    v.show();
+    EXPECT_EQ(v.Text(), QStringLiteral("3日(金)\n収穫の日\n［作業］\n・収穫　トマト　3個\n・その他（支柱立て）"));
+}
+
+class CropWindowTest : public ::testing::Test {
+protected:
+    test::TempFolder tmp;
+    std::vector<TSagyou> rows = {
+        {20120301, "種まき", "", "トマト", "", ""},         {20120710, "収穫", "", "トマト", "3", "個"},
+        {20120720, "収穫", "", "トマト", "5", "個"},        {20130305, "種まき", "", "トマト", "", ""},
+        {20130501, "植え付け", "", "トマト", "", ""},       {20130705, "収穫", "", "トマト", "2", "個"},
+        {20130706, "収穫", "", "トマト", "0.5", "kg"},      {20130801, "収穫", "", "ナス", "4", "本"},
+        {20130802, "収穫", "", "ナス\"長\",青", "1", "本"},
+    };
+    std::unique_ptr<TCropWindow> Open() {
+        auto w = std::make_unique<TCropWindow>();
+        w->SetRecords(rows, {2013, 2012, 2011}, 2013, "トマト");
+        w->show();
+        return w;
+    }
+    // The points of the marks or line of that name; -1 when there is none.
+    static int SeriesNamed(QChart* c, const QString& name) {
+        for (QAbstractSeries* s : c->series()) {
+            if (s->name() == name) {
+                auto* xy = qobject_cast<QXYSeries*>(s);
+                return xy ? static_cast<int>(xy->count()) : -1;
+            }
+        }
+        return -1;
+    }
+    // How many months of the page's span of that name are drawn.
+    static int BandMonths(QChart* c, const QString& name) {
+        for (QAbstractSeries* s : c->series()) {
+            auto* area = qobject_cast<QAreaSeries*>(s);
+            if (area && s->name() == name && s->isVisible()) {
+                int months = 0;
+                for (const QPointF& p : area->upperSeries()->points()) {
+                    months += p.y() > 0 ? 1 : 0;
+                }
+                return months / 2;
+            }
+        }
+        return 0;
+    }
+    static std::vector<QString> VisibleLines(QChart* c) {
+        std::vector<QString> names;
+        for (QAbstractSeries* s : c->series()) {
+            if (s->isVisible()) {
+                names.push_back(s->name());
+            }
+        }
+        return names;
+    }
+};
+
+TEST_F(CropWindowTest, oneCrop_timelineMarks_perYear_andCumulativeLines) {
+    auto w = Open();
+    EXPECT_EQ(w->Crop(), "トマト");
+    QChart* timeline = w->Charts.timelineView->chart();
+    EXPECT_EQ(SeriesNamed(timeline, QStringLiteral("種まき")), 2);
+    EXPECT_EQ(SeriesNamed(timeline, QStringLiteral("植え付け")), 1);
+    EXPECT_EQ(SeriesNamed(timeline, QStringLiteral("最初の収穫")), 2);
+    EXPECT_EQ(SeriesNamed(timeline, QStringLiteral("最後の収穫")), 2);
+    EXPECT_EQ(BandMonths(timeline, QStringLiteral("収穫の目安")), 3);  // the page's July to September, behind
+    EXPECT_EQ(BandMonths(timeline, QStringLiteral("種まきの目安")), 2);
+
+    // Per year: newest first, units never added.
+    ASSERT_EQ(w->YearGrid->rowCount(), 3);
+    EXPECT_EQ(w->YearGrid->item(0, 0)->text(), QStringLiteral("2013年"));
+    EXPECT_EQ(w->YearGrid->item(0, 1)->text(), QStringLiteral("2個・0.5kg"));
+    EXPECT_EQ(w->YearGrid->item(1, 1)->text(), QStringLiteral("8個"));
+    EXPECT_EQ(w->YearGrid->item(1, 2)->text(), QStringLiteral("2日"));
+
+    // One cumulative line per year with a harvest in the unit; the current year strongest.
+    QChart* cumulative = w->Charts.cumulativeView->chart();
+    EXPECT_EQ(w->ComboUnit->currentText(), QStringLiteral("個"));
+    EXPECT_EQ(VisibleLines(cumulative), (std::vector<QString>{QStringLiteral("2012"), QStringLiteral("2013")}));
+    auto* current = static_cast<QLineSeries*>(cumulative->series().back());
+    EXPECT_EQ(current->name(), QStringLiteral("2013"));
+    EXPECT_GT(current->pen().widthF(), static_cast<QLineSeries*>(cumulative->series().front())->pen().widthF());
+    EXPECT_EQ(current->at(52).y(), 2.0);
+
+    // Switching the crop.
+    w->ChooseCrop("ナス");
+    EXPECT_EQ(w->ComboUnit->currentText(), QStringLiteral("本"));
+    EXPECT_EQ(SeriesNamed(timeline, QStringLiteral("種まき")), 0);
+    EXPECT_EQ(w->YearGrid->item(0, 1)->text(), QStringLiteral("4本"));
+    EXPECT_EQ(VisibleLines(cumulative), std::vector<QString>{QStringLiteral("2013")});
+    EXPECT_EQ(BandMonths(timeline, QStringLiteral("種まきの目安")), 2);  // ナス: February and March
+    w->ChooseCrop("ナス\"長\",青");                                      // not on the information page
+    EXPECT_EQ(BandMonths(timeline, QStringLiteral("種まきの目安")), 0);
+}
+
+TEST_F(CropWindowTest, clickingAPoint_jumpsToThatWeek) {
+    auto w = Open();
+    std::vector<int> jumped;
+    w->JumpTo = [&](int y, int m, int d) { jumped = {y, m, d}; };
+    auto* line = static_cast<QLineSeries*>(w->Charts.cumulativeView->chart()->series().back());
+    emit line->clicked(QPointF(26.2, 1.0));  // week 26 of 2013
+    EXPECT_EQ(jumped, (std::vector<int>{2013, 7, 2}));
+    for (QAbstractSeries* s : w->Charts.timelineView->chart()->series()) {
+        if (s->name() == QStringLiteral("植え付け")) {
+            auto* marks = static_cast<QScatterSeries*>(s);
+            emit marks->clicked(marks->at(0));
+        }
+    }
+    EXPECT_EQ(jumped, (std::vector<int>{2013, 5, 1}));
+}
+
+TEST_F(CropWindowTest, table_sortsByNumber_andCsvIsUtf8WithBom) {
+    auto w = Open();
+    w->PageControl1->setCurrentIndex(1);
+    QTableWidget* t = w->TableGrid;
+    ASSERT_EQ(t->rowCount(), 4);
+    EXPECT_EQ(t->horizontalHeaderItem(7)->text(), QStringLiteral("収穫量（個）"));
+    t->sortItems(9, Qt::DescendingOrder);  // 収穫量（kg）
+    EXPECT_EQ(t->item(0, 9)->text(), QStringLiteral("0.5"));
+    t->sortItems(7, Qt::DescendingOrder);  // 8 before 2, as numbers
+    EXPECT_EQ(t->item(0, 7)->text(), QStringLiteral("8"));
+    EXPECT_EQ(t->item(1, 7)->text(), QStringLiteral("2"));
+
+    const auto file = tmp.path() / "crops.csv";
+    testing::PushFileName(QString::fromStdString(file.string()));
+    w->ButtonCsv->click();
+    const std::string csv = test::ReadBytes(file);
+    EXPECT_EQ(csv, CropTableCsv(CropTable(rows)));
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBF作物,年,", 0), 0u);
+    EXPECT_NE(csv.find("\"ナス\"\"長\"\",青\",2013"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace harvelle::ui
