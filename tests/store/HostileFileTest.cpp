@@ -174,7 +174,7 @@ std::vector<Store> Stores() {
              return "<nikki_sagyou date=\"20240501\" work=\"weeding\" crop=\"" + attr + "\" amount=\"\" unit=\"\">" +
                     text + "</nikki_sagyou>";
          },
-         [](const ProgramFolder& f, Notifier& n) { return std::make_unique<WorkRecords>(f, n); }},
+         true, [](const ProgramFolder& f, Notifier& n) { return std::make_unique<WorkRecords>(f, n); }},
     };
 }
 
