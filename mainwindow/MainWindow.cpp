@@ -444,6 +444,11 @@ void TForm20::CheckFirstStart() {
 }
 
 void TForm20::CheckNewYear() {
+    // A diary without a year is one that could not be read (the person has
+    // been told) or one emptied in the settings: neither is a new year.
+    if (Nikki->Years.Empty()) {
+        return;
+    }
     const int year = ToIntDef(TodayYear, 0);
     std::vector<std::string> kept;
     for (const auto& y : Nikki->Years) {

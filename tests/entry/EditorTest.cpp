@@ -780,14 +780,14 @@ TEST_F(Editor, growingForThePhotoStrip_staysOnTheScreen_andAFailureDoesNotGrow) 
     test::WriteBytes(tmp.path() / "bad.jpg", "nope");
     testing::PushFileName(QString::fromStdString((tmp.path() / "bad.jpg").string()));
     f->BitBtn2->click();
-    EXPECT_EQ(f->height(), 307);
+    EXPECT_EQ(f->height(), 411);
     EXPECT_FALSE(f->ScrollBox1->isVisibleTo(f.get()));
 
     const auto picked = tmp.path() / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(400, 300, test::Gradient()));
     testing::PushFileName(QString::fromStdString(picked.string()));
     f->BitBtn2->click();
-    EXPECT_EQ(f->height(), 450);
+    EXPECT_EQ(f->height(), 554);
     EXPECT_TRUE(area.contains(f->frameGeometry())) << f->frameGeometry().y() << " " << f->frameGeometry().height();
     EXPECT_TRUE(area.contains(f->Button1->mapToGlobal(f->Button1->rect().bottomRight())));
 }

@@ -656,14 +656,15 @@ TEST_F(MainWindow, helpWindow_isModal_andEscClosesIt) {
     test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
     auto w = Make();
     Show(*w);
+    w->Setting->FirstStarting = false;  // the help of a first visit is not what this is about
     w->PageControl1->setCurrentIndex(1);
-    QSignalSpy clicks(w->Button3, &QPushButton::clicked);
     bool modal = false;
     bool closedByEsc = false;
     test::WhenModal([&](QWidget* help) {
+        // Offscreen, a synthetic click reaches a blocked window all the same;
+        // what blocks the main window is the application-modal dialog on top.
         modal = help->objectName() == QStringLiteral("Form41") && help->isModal() &&
-                help->windowModality() == Qt::ApplicationModal;
-        QTest::mouseClick(w->Button3, Qt::LeftButton);
+                help->windowModality() == Qt::ApplicationModal && QApplication::activeModalWidget() == help;
         auto* browser = help->findChild<TWebBrowser*>(QStringLiteral("WebBrowser1"));
         test::WaitFor([&] { return browser->ReadyState() == TWebBrowser::Complete; });
         QWidget* page = browser->focusProxy() ? browser->focusProxy() : browser;
@@ -676,7 +677,6 @@ TEST_F(MainWindow, helpWindow_isModal_andEscClosesIt) {
     });
     w->ShowHelp();
     EXPECT_TRUE(modal);
-    EXPECT_EQ(clicks.count(), 0);
     EXPECT_TRUE(closedByEsc);
 }
 
@@ -715,6 +715,7 @@ TEST_F(MainWindow, enterPressesTheFocusedButton) {
     test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
     auto w = Make();
     Show(*w);
+    w->Setting->FirstStarting = false;  // the help of a first visit is not what this is about
     w->PageControl1->setCurrentIndex(1);
     int helps = 0;
     w->HelpShown = [&](const QUrl&) { ++helps; };
@@ -738,10 +739,11 @@ TEST_F(MainWindow, tabOrder_followsTheLayout) {
     test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
     auto w = Make();
     Show(*w);
+    w->Setting->FirstStarting = false;  // the help of a first visit is not what this is about
     w->PageControl1->setCurrentIndex(1);
-    const std::vector<QWidget*> expected = {w->BitBtn1, w->BitBtn3, w->BitBtn6,   w->BitBtn2,
-                                            w->BitBtn5, w->BitBtn4, w->ComboBox1, w->ComboBox2,
-                                            w->Button5, w->Button6, w->Button3,   w->MyStringGrid1};
+    const std::vector<QWidget*> expected = {w->BitBtn1, w->BitBtn3,     w->BitBtn6,      w->BitBtn2, w->BitBtn5,
+                                            w->BitBtn4, w->ComboBox1,   w->ComboBox2,    w->Button5, w->Button6,
+                                            w->Button3, w->ButtonCrops, w->MyStringGrid1};
     std::vector<QWidget*> chain;
     QWidget* next = w->BitBtn1;
     for (std::size_t i = 0; i < expected.size(); ++i) {

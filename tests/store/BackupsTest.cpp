@@ -427,7 +427,7 @@ TEST_F(Backups, membersAreStoredAsPlainFilesThatOnlyTheOwnerMayWrite) {
     zip_t* z = zip_open(made->c_str(), ZIP_RDONLY, &err);
     ASSERT_NE(z, nullptr);
     const zip_int64_t n = zip_get_num_entries(z, 0);
-    EXPECT_EQ(n, 5);
+    EXPECT_EQ(n, 6);  // the five data files and the settings
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
@@ -463,14 +463,14 @@ TEST_F(Backups, restore_putsTheFilesBack_keepsLinksAndModes_andAnArchiveOfBefore
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].file, *archived);
     EXPECT_EQ(list[0].stamp, "20240615093000");
-    EXPECT_EQ(list[0].files, 5);
+    EXPECT_EQ(list[0].files, 6);
     EXPECT_EQ(list[0].entries, 0);
 
     const RestoreResult done = run.Restore(*archived);
     ASSERT_TRUE(done.before);
     EXPECT_EQ(done.before->filename(), "harvelle-20240615-110000.zip");
     EXPECT_EQ(test::ReadZip(*done.before), changed);
-    EXPECT_EQ(done.written.size(), 5u);
+    EXPECT_EQ(done.written.size(), 6u);
     for (const auto& [name, bytes] : files) {
         EXPECT_EQ(test::ReadBytes(tmp.path() / name), bytes) << name;
     }
