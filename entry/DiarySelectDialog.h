@@ -31,7 +31,7 @@ public:
     TNikkiTemplateList* TemplateList = nullptr;
     TNikkiPhotoList* PhotoList = nullptr;
     TNikkiSetting* Setting = nullptr;  // handed to the editor
-    TSagyouList* Sagyou = nullptr;  // the work records, which a delete takes too
+    TSagyouList* Sagyou = nullptr;     // the work records, which a delete takes too
 
     QLabel* Label1;         // the row's year and month
     QPushButton* Button3;   // 削除
