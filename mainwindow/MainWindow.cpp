@@ -582,6 +582,7 @@ void TForm20::ReloadFiles() {
     RebuildWeekView();
     OkiniList->LoadFromFile();
     PhotoList->LoadFromFile();
+    Sagyou->LoadFromFile();
     if (okiniStarted_) {
         RefreshOkiniPageReporting();
     }

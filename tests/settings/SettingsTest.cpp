@@ -11,6 +11,7 @@
 #include "mainwindow/WeekGrid.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
+#include "records/SagyouStore.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
 #include "settings/RestoreDialog.h"
@@ -350,6 +351,10 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     test::TempFolder sync;
     std::filesystem::rename(program.DataFile("nikki.xml"), sync.path() / "nikki.xml");
     std::filesystem::create_symlink(sync.path() / "nikki.xml", program.DataFile("nikki.xml"));
+    TSagyouList rows(program, notifier);
+    const TSagyou row{.Date = 20130503, .Work = "収穫", .Crop = "トマト", .Amount = "3", .Unit = "個"};
+    rows.Add({row});
+    rows.SaveToFile();
     test::StampClock clock("20130503090000");
     const auto archived = TBackups(program, notifier, clock).MakeArchive();
     ASSERT_TRUE(archived);
@@ -359,6 +364,8 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     nikki.Years[0]->Months[0]->Days[0]->Text = "after";
     nikki.AddYear("2014");
     nikki.SaveToFile();
+    rows.Add({row});
+    rows.SaveToFile();
     const std::string mistaken = test::ReadBytes(program.DataFile("nikki.xml"));
 
     test::FixedToday today({2013, 5, 3});
@@ -391,7 +398,7 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     });
     w.BitBtn5->click();
     EXPECT_EQ(listed, 1);
-    EXPECT_EQ(firstLine, QStringLiteral("2013/05/03 09:00:00　日記 1件（1ファイル）"));
+    EXPECT_EQ(firstLine, QStringLiteral("2013/05/03 09:00:00　日記 1件（2ファイル）"));
 
     // The files are the archive's, the link is still a link.
     EXPECT_EQ(test::ReadBytes(program.DataFile("nikki.xml")), archivedDiary);
@@ -411,6 +418,8 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     EXPECT_EQ(w.Nikki->Years[0]->Months[0]->Days[0]->Text, "before");
     EXPECT_EQ(w.MyStringGrid1->rowCount(), 1);
     EXPECT_TRUE(w.MyStringGrid1->Cell(0, 0).startsWith(QStringLiteral("2013年")));
+    // The work records are read again too, so that their next save keeps the restored file.
+    EXPECT_EQ(w.Sagyou->Count(), 1u);
 }
 
 }  // namespace
