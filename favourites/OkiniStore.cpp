@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "favourites/OkiniMerge.h"
 #include "platform/Cp932.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
@@ -56,7 +57,9 @@ std::string Escape(const std::string& s) {
 
 TOkiniList::TOkiniList(ProgramFolder folder, Notifier& notifier)
     : folder_(std::move(folder)),
-      file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed, folder_.beforeSave) {}
+      file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed, folder_.beforeSave) {
+    OkiniMerging::Enable(*this, folder_);
+}
 
 std::string TOkiniList::FilePath() const { return file_.Path().string(); }
 
@@ -74,31 +77,35 @@ void TOkiniList::Remove(const TOkini* okini) {
     }
 }
 
+void ReadOkini(const xml::Document& doc, std::vector<std::unique_ptr<TOkini>>& fresh) {
+    for (const xml::Node& node : doc.Select("/data/okini")) {
+        auto o = std::make_unique<TOkini>();
+        o->Name = Child(node, "name");
+        o->Url = Child(node, "url");
+        o->Memo = Child(node, "memo");
+        fresh.push_back(std::move(o));
+    }
+}
+
+void WriteOkini(xml::Node& root, const std::vector<std::unique_ptr<TOkini>>& items) {
+    for (const auto& o : items) {
+        xml::Node node = root.AppendElement("okini");
+        node.AppendElement("name").SetText(o->Name);
+        node.AppendElement("url").SetText(o->Url);
+        node.AppendElement("memo").SetText(o->Memo);
+    }
+}
+
 void TOkiniList::LoadFromFile() {
     std::vector<std::unique_ptr<TOkini>> fresh;
-    const auto result = file_.Load("okini", [&](const xml::Document& doc) {
-        for (const xml::Node& node : doc.Select("/data/okini")) {
-            auto o = std::make_unique<TOkini>();
-            o->Name = Child(node, "name");
-            o->Url = Child(node, "url");
-            o->Memo = Child(node, "memo");
-            fresh.push_back(std::move(o));
-        }
-    });
+    const auto result = file_.Load("okini", [&](const xml::Document& doc) { ReadOkini(doc, fresh); });
     if (DataFile::TakesFresh(result)) {
         items_.swap(fresh);
     }
 }
 
 bool TOkiniList::SaveToFile() {
-    return file_.Save([&](xml::Node& root) {
-        for (const auto& o : items_) {
-            xml::Node node = root.AppendElement("okini");
-            node.AppendElement("name").SetText(o->Name);
-            node.AppendElement("url").SetText(o->Url);
-            node.AppendElement("memo").SetText(o->Memo);
-        }
-    });
+    return file_.Save([&](xml::Node& root) { WriteOkini(root, items_); });
 }
 
 std::string TOkiniList::HtmlPage(const std::string& styleSheet) const {
