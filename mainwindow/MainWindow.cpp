@@ -348,6 +348,7 @@ void TForm20::FormShowSteps() {
     // 14. (The favourites page is made and shown after the first paint: StartPages.)
     // 15.
     PhotoList->LoadFromFile();
+    StartWatching();
 }
 
 bool TForm20::eventFilter(QObject* watched, QEvent* event) {

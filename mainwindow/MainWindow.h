@@ -25,6 +25,8 @@ class QTabWidget;
 
 namespace harvelle::ui {
 
+class TDataWatcher;
+
 class Anchors;
 class MessageBoxNotifier;
 class TFrame26;
@@ -126,6 +128,9 @@ public:
     // The week view made again from the tree as it is now, with as many rows
     // as years (after years were added or deleted).
     void RebuildWeekView();
+    // Reads again each data file that another program changed (or left a
+    // conflict copy of) and shows what it now holds.
+    void ReloadChangedFiles();
 
     const ProgramFolder& Folder() const { return folder_; }
     QUrl SiteUrl(const QString& page) const;
@@ -185,6 +190,8 @@ private:
     ProgramFolder folder_;
     QUrl siteBase_;
     std::unique_ptr<MessageBoxNotifier> notifier_;
+    TDataWatcher* watcher_ = nullptr;  // owned by the window
+    void StartWatching();
     Anchors* infoAnchors_;
     Anchors* osusumeAnchors_;
     Anchors* okiniAnchors_;
