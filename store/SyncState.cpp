@@ -58,7 +58,9 @@ std::string MergedMessage(const std::filesystem::path& file, const std::string& 
                        "両方のパソコンで書き換えられ、一つにまとめた" + recordWord + "：" +
                        std::to_string(stats.joined) + "件";
     if (!keptCopy.empty()) {
-        text += "\n取り込む前のファイルは「" + keptCopy.filename().string() + (keptInMerged ? "」としてbackup/mergedフォルダーに残しました。" : "」として同じフォルダーに残しました。");
+        text +=
+            "\n取り込む前のファイルは「" + keptCopy.filename().string() +
+            (keptInMerged ? "」としてbackup/mergedフォルダーに残しました。" : "」として同じフォルダーに残しました。");
     }
     return text;
 }
