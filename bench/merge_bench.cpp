@@ -114,7 +114,8 @@ int main(int argc, char** argv) {
             auto e = std::make_unique<TNikkiDay>(*all[5000]);
             e->SDate = "2026121609" + std::to_string(1000 + i);
             e->Text = "新しい記入";
-            nikki.AddDay(e->Year, e->Month, std::move(e));
+            const std::string year = e->Year, month = e->Month;
+            nikki.AddDay(year, month, std::move(e));
         }
         harvelle::files::ReplaceAtomically(there.DataFile("nikki.xml"), harvelle::NikkiFileBytes(nikki.Years));
         changed = harvelle::files::ReadWholeFile(there.DataFile("nikki.xml"));

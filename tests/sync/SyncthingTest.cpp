@@ -397,9 +397,10 @@ protected:
         ASSERT_TRUE(pair_->WaitIdle(60s)) << "the two instances never settled";
     }
     // Both computers reload (merging what arrived) until a round changes
-    // nothing on disk; then the folders must be the same.
+    // nothing on disk and the two folders are the same; a bounded wait.
     void Settle() {
-        for (int round = 0; round < 6; ++round) {
+        const auto end = std::chrono::steady_clock::now() + 120s;
+        while (std::chrono::steady_clock::now() < end) {
             pair_->Scan();
             ASSERT_TRUE(pair_->WaitIdle()) << "Syncthing did not become idle";
             const auto before = std::make_pair(Contents(pair_->A().folder), Contents(pair_->B().folder));
@@ -409,6 +410,7 @@ protected:
             if (before == after && after.first == after.second) {
                 return;
             }
+            std::this_thread::sleep_for(500ms);
         }
         FAIL() << "the two data folders did not settle";
     }
