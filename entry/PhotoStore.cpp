@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "entry/ImagePipeline.h"
+#include "entry/PhotoMerge.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
 #include "store/TilloraUtils.h"
@@ -37,46 +38,54 @@ std::string FirstChildText(const xml::Node& node, const char* name) {
 
 TNikkiPhotoList::TNikkiPhotoList(ProgramFolder folder, Notifier& notifier)
     : folder_(std::move(folder)),
-      file_(folder_.DataFile("NikkiPhoto.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {}
+      file_(folder_.DataFile("NikkiPhoto.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {
+    PhotoMerging::Enable(*this, folder_);
+}
 
 std::string TNikkiPhotoList::FilePath() const { return file_.Path().string(); }
 
-void TNikkiPhotoList::LoadFromFile() {
-    std::vector<std::unique_ptr<TNikkiPhoto>> fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) {
-        std::error_code ec;
-        for (const xml::Node& node : doc.Select("/data/NikkiPhoto")) {
-            auto no = node.Attribute("no");
-            if (!no) {
-                throw MissingNumber();
-            }
-            auto p = std::make_unique<TNikkiPhoto>();
-            p->No = *no;
-            p->FolderName = FirstChildText(node, "FolderName");
-            p->FileName = FirstChildText(node, "file");
-            if (std::filesystem::exists(ReducedPath(*this, *p), ec)) {
-                fresh.push_back(std::move(p));
-            }
+void ReadPhotoRecords(const xml::Document& doc, std::vector<std::unique_ptr<TNikkiPhoto>>& fresh) {
+    for (const xml::Node& node : doc.Select("/data/NikkiPhoto")) {
+        auto no = node.Attribute("no");
+        if (!no) {
+            throw MissingNumber();
         }
-    });
+        auto p = std::make_unique<TNikkiPhoto>();
+        p->No = *no;
+        p->FolderName = FirstChildText(node, "FolderName");
+        p->FileName = FirstChildText(node, "file");
+        fresh.push_back(std::move(p));
+    }
+}
+
+void TNikkiPhotoList::LoadFromFile() {
+    // Every record is kept, also one whose files are not there: a sync
+    // program may carry the catalogue before the photos, and a record dropped
+    // here would be gone from the file at the next save.
+    std::vector<std::unique_ptr<TNikkiPhoto>> fresh;
+    const auto result = file_.Load([&](const xml::Document& doc) { ReadPhotoRecords(doc, fresh); });
     if (DataFile::TakesFresh(result)) {
         items_.swap(fresh);
     }
 }
 
-bool TNikkiPhotoList::SaveToFile() {
-    return file_.SaveWritten([&](xml::Writer& w) {
-        for (const auto& p : items_) {
-            w.Open("NikkiPhoto");
-            w.Attribute("no", p->No);
-            for (const auto& [name, text] : {std::pair{"FolderName", &p->FolderName}, {"file", &p->FileName}}) {
-                w.Open(name);
-                w.Text(*text);
-                w.Close();
-            }
+const xml::Shape& PhotoFileShape() { return kShape; }
+
+void WritePhotoRecords(xml::Writer& w, const std::vector<std::unique_ptr<TNikkiPhoto>>& items) {
+    for (const auto& p : items) {
+        w.Open("NikkiPhoto");
+        w.Attribute("no", p->No);
+        for (const auto& [name, text] : {std::pair{"FolderName", &p->FolderName}, {"file", &p->FileName}}) {
+            w.Open(name);
+            w.Text(*text);
             w.Close();
         }
-    });
+        w.Close();
+    }
+}
+
+bool TNikkiPhotoList::SaveToFile() {
+    return file_.SaveWritten([&](xml::Writer& w) { WritePhotoRecords(w, items_); });
 }
 
 TNikkiPhoto* TNikkiPhotoList::FindPhoto(const std::string& no) const {

@@ -31,11 +31,13 @@ public:
     TNikkiPhotoList(const TNikkiPhotoList&) = delete;
     TNikkiPhotoList& operator=(const TNikkiPhotoList&) = delete;
 
-    // Keeps the records whose reduced copy exists.
+    // Keeps every record, also one whose files have not arrived (yet).
     void LoadFromFile();
     // Returns whether the file now holds the catalogue; a failure has been reported.
     bool SaveToFile();
     std::string FilePath() const;
+    // Whether the file changed on disk since it was last read or written.
+    bool ChangedOnDisk() const { return file_.ChangedOnDisk(); }
     // data/NikkiPhoto/
     std::filesystem::path PhotoDir() const { return folder_.DataFile("NikkiPhoto"); }
 
@@ -51,6 +53,7 @@ public:
     TNikkiPhoto* operator[](std::size_t i) const { return items_[i].get(); }
 
 private:
+    friend struct PhotoMerging;
     std::vector<std::unique_ptr<TNikkiPhoto>> items_;
     ProgramFolder folder_;
     DataFile file_;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "favourites/OkiniMerge.h"
 #include "platform/Cp932.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
@@ -68,7 +69,9 @@ std::string Escape(const std::string& s) {
 
 TOkiniList::TOkiniList(ProgramFolder folder, Notifier& notifier)
     : folder_(std::move(folder)),
-      file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {}
+      file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {
+    OkiniMerging::Enable(*this, folder_);
+}
 
 std::string TOkiniList::FilePath() const { return file_.Path().string(); }
 
@@ -86,34 +89,40 @@ void TOkiniList::Remove(const TOkini* okini) {
     }
 }
 
+void ReadOkini(const xml::Document& doc, std::vector<std::unique_ptr<TOkini>>& fresh) {
+    for (const xml::Node& node : doc.Select("/data/okini")) {
+        auto o = std::make_unique<TOkini>();
+        o->Name = Child(node, "name");
+        o->Url = Child(node, "url");
+        o->Memo = Child(node, "memo");
+        fresh.push_back(std::move(o));
+    }
+}
+
+const xml::Shape& OkiniFileShape() { return kShape; }
+
+void WriteOkini(xml::Writer& w, const std::vector<std::unique_ptr<TOkini>>& items) {
+    for (const auto& o : items) {
+        w.Open("okini");
+        for (const auto& [name, text] : {std::pair{"name", &o->Name}, {"url", &o->Url}, {"memo", &o->Memo}}) {
+            w.Open(name);
+            w.Text(*text);
+            w.Close();
+        }
+        w.Close();
+    }
+}
+
 void TOkiniList::LoadFromFile() {
     std::vector<std::unique_ptr<TOkini>> fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) {
-        for (const xml::Node& node : doc.Select("/data/okini")) {
-            auto o = std::make_unique<TOkini>();
-            o->Name = Child(node, "name");
-            o->Url = Child(node, "url");
-            o->Memo = Child(node, "memo");
-            fresh.push_back(std::move(o));
-        }
-    });
+    const auto result = file_.Load([&](const xml::Document& doc) { ReadOkini(doc, fresh); });
     if (DataFile::TakesFresh(result)) {
         items_.swap(fresh);
     }
 }
 
 bool TOkiniList::SaveToFile() {
-    return file_.SaveWritten([&](xml::Writer& w) {
-        for (const auto& o : items_) {
-            w.Open("okini");
-            for (const auto& [name, text] : {std::pair{"name", &o->Name}, {"url", &o->Url}, {"memo", &o->Memo}}) {
-                w.Open(name);
-                w.Text(*text);
-                w.Close();
-            }
-            w.Close();
-        }
-    });
+    return file_.SaveWritten([&](xml::Writer& w) { WriteOkini(w, items_); });
 }
 
 std::string TOkiniList::HtmlPage(const std::string& styleSheet) const {

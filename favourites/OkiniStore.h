@@ -33,6 +33,8 @@ public:
     std::string HtmlPage(const std::string& styleSheet) const;
 
     std::string FilePath() const;
+    // Whether the file changed on disk since it was last read or written.
+    bool ChangedOnDisk() const { return file_.ChangedOnDisk(); }
     std::string PagePath() const;
 
     TOkini* Add(std::unique_ptr<TOkini> okini);
@@ -41,6 +43,7 @@ public:
     TOkini* operator[](std::size_t i) const { return items_[i].get(); }
 
 private:
+    friend struct OkiniMerging;
     std::vector<std::unique_ptr<TOkini>> items_;
     ProgramFolder folder_;
     DataFile file_;

@@ -44,6 +44,7 @@
 #include "settings/SettingsDialog.h"
 #include "store/DataFile.h"
 #include "store/NewYear.h"
+#include "store/SyncState.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -366,6 +367,7 @@ void TForm20::FormShowSteps() {
     // 15.
     PhotoList->LoadFromFile();
     Sagyou->LoadFromFile();
+    StartWatching();
 }
 
 bool TForm20::eventFilter(QObject* watched, QEvent* event) {
@@ -574,6 +576,12 @@ void TForm20::BitBtn5Click() {
 }
 
 void TForm20::ReloadFiles() {
+    // The restored files are this computer's own versions now: without this,
+    // each load would merge the replaced records back in as a change of ours
+    // that a sync program lost.
+    for (const char* name : {"nikki_template.xml", "nikki.xml", "OkiniList.xml", "NikkiPhoto.xml", "NikkiSagyou.xml"}) {
+        SyncState(folder_, name).Remember(folder_.DataFile(name), true, true);
+    }
     // Every store reads its file again; the week view is made from the new
     // tree at once, before anything paints the old one.
     Setting->LoadFromFile();

@@ -27,6 +27,8 @@ class QTabWidget;
 
 namespace harvelle::ui {
 
+class TDataWatcher;
+
 class Anchors;
 class MessageBoxNotifier;
 class TFrame26;
@@ -141,6 +143,9 @@ public:
     // Every store reads its file again and the windows show it (after a
     // restore from a backup).
     void ReloadFiles();
+    // Reads again each data file that another program changed (or left a
+    // conflict copy of) and shows what it now holds.
+    void ReloadChangedFiles();
 
     const ProgramFolder& Folder() const { return folder_; }
     QUrl SiteUrl(const QString& page) const;
@@ -200,6 +205,8 @@ private:
     ProgramFolder folder_;
     QUrl siteBase_;
     std::unique_ptr<MessageBoxNotifier> notifier_;
+    TDataWatcher* watcher_ = nullptr;  // owned by the window
+    void StartWatching();
     Anchors* infoAnchors_;
     Anchors* osusumeAnchors_;
     Anchors* okiniAnchors_;

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "platform/XmlDocument.h"
+#include "records/SagyouMerge.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle {
@@ -43,6 +44,40 @@ bool ByDate(const TSagyou& a, const TSagyou& b) { return a.Date < b.Date; }
 
 }  // namespace
 
+const xml::Shape& SagyouFileShape() { return kShape; }
+
+void ReadSagyouRows(const xml::Document& doc, std::vector<TSagyou>& fresh) {
+    for (const xml::Node& node : doc.Select("/data/nikki_sagyou")) {
+        TSagyou row;
+        row.Date = ParseDate(Required(node, "date"));
+        if (row.Date == 0) {
+            throw ReadProblem();
+        }
+        row.Work = Required(node, "work");
+        row.Crop = Required(node, "crop");
+        row.Amount = Required(node, "amount");
+        row.Unit = Required(node, "unit");
+        row.Note = node.Text();
+        fresh.push_back(std::move(row));
+    }
+    std::stable_sort(fresh.begin(), fresh.end(), ByDate);
+}
+
+void WriteSagyouRows(xml::Writer& w, const std::vector<TSagyou>& rows) {
+    char date[16];
+    for (const TSagyou& r : rows) {
+        w.Open(kRecord);
+        std::snprintf(date, sizeof date, "%08d", static_cast<int>(r.Date));
+        w.Attribute("date", date);
+        w.Attribute("work", r.Work);
+        w.Attribute("crop", r.Crop);
+        w.Attribute("amount", r.Amount);
+        w.Attribute("unit", r.Unit);
+        w.Text(r.Note);
+        w.Close();
+    }
+}
+
 std::int32_t SagyouDate(const std::string& year, const std::string& month, const std::string& day) {
     const int y = ToIntDef(year, 0);
     const int m = ToIntDef(month, 0);
@@ -54,48 +89,22 @@ std::int32_t SagyouDate(const std::string& year, const std::string& month, const
 }
 
 TSagyouList::TSagyouList(const ProgramFolder& folder, Notifier& notifier)
-    : file_(folder.DataFile("NikkiSagyou.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {}
+    : file_(folder.DataFile("NikkiSagyou.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
+    SagyouMerging::Enable(*this, folder);
+}
 
 std::string TSagyouList::FilePath() const { return file_.Path().string(); }
 
 void TSagyouList::LoadFromFile() {
     std::vector<TSagyou> fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) {
-        for (const xml::Node& node : doc.Select("/data/nikki_sagyou")) {
-            TSagyou row;
-            row.Date = ParseDate(Required(node, "date"));
-            if (row.Date == 0) {
-                throw ReadProblem();
-            }
-            row.Work = Required(node, "work");
-            row.Crop = Required(node, "crop");
-            row.Amount = Required(node, "amount");
-            row.Unit = Required(node, "unit");
-            row.Note = node.Text();
-            fresh.push_back(std::move(row));
-        }
-    });
+    const auto result = file_.Load([&](const xml::Document& doc) { ReadSagyouRows(doc, fresh); });
     if (DataFile::TakesFresh(result)) {
-        std::stable_sort(fresh.begin(), fresh.end(), ByDate);
         rows_.swap(fresh);
     }
 }
 
 bool TSagyouList::SaveToFile() {
-    return file_.SaveWritten([&](xml::Writer& w) {
-        char date[16];
-        for (const TSagyou& r : rows_) {
-            w.Open(kRecord);
-            std::snprintf(date, sizeof date, "%08d", static_cast<int>(r.Date));
-            w.Attribute("date", date);
-            w.Attribute("work", r.Work);
-            w.Attribute("crop", r.Crop);
-            w.Attribute("amount", r.Amount);
-            w.Attribute("unit", r.Unit);
-            w.Text(r.Note);
-            w.Close();
-        }
-    });
+    return file_.SaveWritten([&](xml::Writer& w) { WriteSagyouRows(w, rows_); });
 }
 
 std::vector<TSagyou> TSagyouList::OfDate(std::int32_t date) const {

@@ -38,6 +38,8 @@ public:
     // Returns whether the file now holds the list; a failure has been reported.
     bool SaveToFile();
     std::string FilePath() const;
+    // Whether the file changed on disk since it was last read or written.
+    bool ChangedOnDisk() const { return file_.ChangedOnDisk(); }
 
     // By date; the rows of one date in the order they were written.
     const std::vector<TSagyou>& Rows() const { return rows_; }
@@ -51,6 +53,7 @@ public:
     std::size_t RemoveDate(std::int32_t date);
 
 private:
+    friend struct SagyouMerging;
     std::vector<TSagyou> rows_;
     DataFile file_;
 };

@@ -195,6 +195,10 @@ void DataFile::ReleaseDocument() { kept_.reset(); }
 
 DataFile::LoadResult DataFile::Load(const std::function<void(const xml::Document&)>& read, bool keepDocument) {
     ReleaseDocument();
+    if (merging_ && MergeOnDisk()) {
+        // A parse started earlier read the file the merge replaced.
+        TakeReadAhead(path_);
+    }
     // Without a read ahead, the version is taken before reading: a change
     // made while the file is read is then noticed at the next save, at worst
     // as a copy too many.
@@ -252,18 +256,29 @@ bool DataFile::SaveWritten(const std::function<void(xml::Writer& root)>& write) 
 bool DataFile::SaveBytes(const std::function<std::string()>& make) {
     ReleaseDocument();
     try {
-        const std::string bytes = make();
+        std::string bytes = make();
         if (beforeSave_) {
             beforeSave_->BeforeSave();
         }
+        bool merged = false;
         if (const auto kept = KeepChangedElsewhere(path_, known_, clock::NowStamp())) {
             // What failed to load is no longer what is on disk; the copy just
             // made keeps what is.
             keepUnreadable_ = false;
             LogFileProblem("changed elsewhere", path_, "kept as " + kept->string());
-            notifier_.Notify(ChangedElsewhereMessage(path_, *kept));
+            bool told = false;
+            merged = merging_ && MergeAtSave(*kept, told);
+            if (merged) {
+                bytes = make();
+            }
+            if (!told) {
+                notifier_.Notify(ChangedElsewhereMessage(path_, *kept));
+            }
         }
         known_ = KnownAfterWriting(path_, files::ReplaceDataFile(path_, bytes, keepUnreadable_), bytes);
+        if (merging_) {
+            RememberSaved(merged);
+        }
         return true;
     } catch (const std::exception& e) {
         LogFileProblem("cannot save", path_, e.what());

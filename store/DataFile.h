@@ -40,6 +40,8 @@
 
 namespace harvelle {
 
+struct MergeHooks;
+
 namespace xml {
 class Document;
 class Node;
@@ -91,6 +93,18 @@ public:
     // Whether a store would start empty at that path: nothing is there, or a
     // link that leads nowhere. A link loop is something there (unreadable).
     static bool NothingAt(const std::filesystem::path& file);
+    // From now on a version of the file that another computer wrote is merged
+    // record by record with this side's instead of only being copied aside:
+    // at a save that finds the file changed on disk (merged into the store's
+    // memory, then saved), and at a load that finds the file no longer
+    // holding what this computer last wrote or finds a sync program's
+    // conflict copies of it (merged on disk before the read; the copies then
+    // go to backup/merged/). See store/DataFileMerge.cpp.
+    void EnableMerge(MergeHooks hooks, const ProgramFolder& folder);
+    // Whether a load would find something new: the file on disk is not the
+    // version last read or written, or a sync program left a conflict copy
+    // of it that has not been tried yet.
+    bool ChangedOnDisk() const;
 
     // Reports a failure of this file that happened outside Load and Save.
     void ReportReadFailure(const std::string& cause);
@@ -101,6 +115,15 @@ public:
 private:
     // Makes the bytes and replaces the file with them.
     bool SaveBytes(const std::function<std::string()>& make);
+    struct Merging;
+    // Answers whether the file on disk was replaced by a merge.
+    bool MergeOnDisk();
+    // The changed file kept as `kept` merged into the store's memory; false
+    // when it cannot be read (the save then goes on as before merging).
+    // `told` is set when the person was told what the merge took in.
+    bool MergeAtSave(const std::filesystem::path& kept, bool& told);
+    void RememberSaved(bool merged);
+    std::shared_ptr<Merging> merging_;
     std::filesystem::path path_;
     Notifier& notifier_;
     std::string readFailed_;

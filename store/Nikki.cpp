@@ -51,6 +51,16 @@ void BasicDayList<Owning>::CollectImages(std::vector<std::string>& list) const {
     }
 }
 
+std::vector<std::unique_ptr<TNikkiDay>> TNikkiDayList::TakeAll() {
+    std::vector<std::unique_ptr<TNikkiDay>> all;
+    all.reserve(items_.size());
+    for (TNikkiDay* e : items_) {
+        all.emplace_back(e);
+    }
+    items_.clear();
+    return all;
+}
+
 template class BasicDayList<true>;
 template class BasicDayList<false>;
 

@@ -106,6 +106,8 @@ protected:
 class TNikkiDayList final : public BasicDayList<true> {
 public:
     void Add(std::unique_ptr<TNikkiDay> e) { items_.push_back(e.release()); }
+    // Hands every entry over to the caller and leaves the list empty.
+    std::vector<std::unique_ptr<TNikkiDay>> TakeAll();
 };
 
 class TNikkiDayRefList final : public BasicDayList<false> {
@@ -228,6 +230,8 @@ public:
     // Returns whether the file now holds the tree; a failure has been reported.
     bool SaveToFile();
     std::string FilePath() const;
+    // Whether the file changed on disk since it was last read or written.
+    bool ChangedOnDisk() const { return file_.ChangedOnDisk(); }
 
     TNikkiDay* FindDay(const std::string& y, const std::string& m, const std::string& d) const;
     TNikkiDay* FindOtherDay(const std::string& y, const std::string& m, const std::string& d,
@@ -242,7 +246,12 @@ public:
     void RemoveYear(const TNikkiYear* y);
 
 private:
+    friend class NikkiMerging;
     DataFile file_;
+    // Entries that a merge at a save removed (the other computer deleted
+    // them): kept alive until the next load, since a window may still show
+    // them.
+    TNikkiDayList retired_;
 };
 
 }  // namespace harvelle

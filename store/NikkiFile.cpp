@@ -6,6 +6,7 @@
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
 #include "store/Nikki.h"
+#include "store/NikkiMerge.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle {
@@ -72,54 +73,61 @@ std::unique_ptr<TNikkiYear> ReadYear(const xml::Node& yearNode) {
 
 }  // namespace
 
+const xml::Shape& NikkiFileShape() { return kShape; }
+
+void ReadNikkiYears(const xml::Document& doc, TNikkiYearList& into) {
+    for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
+        // A year is added only when it was read completely.
+        into.Add(ReadYear(yearNode));
+    }
+}
+
+void WriteNikkiYears(xml::Writer& w, const TNikkiYearList& years) {
+    for (const auto& year : years) {
+        w.Open("nikki_year");
+        w.Attribute("target", year->Year);
+        for (const auto& month : year->Months) {
+            w.Open("nikki_month");
+            w.Attribute("target", month->Month);
+            for (const TNikkiDay* e : month->Days) {
+                w.Open("nikki_day");
+                w.Attribute("target", e->Day);
+                w.Attribute("shuu", e->Shuu);
+                w.Attribute("youbi", e->Youbi);
+                w.Attribute("tenki", e->Tenki);
+                w.Attribute("image", JoinImages(e->Images));
+                w.Attribute("sdate", e->SDate);
+                w.Attribute("udate", e->UDate);
+                w.Attribute("soft", e->Soft);
+                w.Text(e->Text);
+                w.Close();
+            }
+            w.Close();
+        }
+        w.Close();
+    }
+}
+
 TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
-    : file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {}
+    : file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
+    NikkiMerging::Enable(*this, folder);
+}
 
 std::string TNikki::FilePath() const { return file_.Path().string(); }
 
 void TNikki::LoadFromFile(bool keepParsedFile) {
     TNikkiYearList fresh;
-    const auto result = file_.Load(
-        [&](const xml::Document& doc) {
-            for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
-                // A year is added only when it was read completely.
-                fresh.Add(ReadYear(yearNode));
-            }
-        },
-        keepParsedFile);
+    const auto result = file_.Load([&](const xml::Document& doc) { ReadNikkiYears(doc, fresh); }, keepParsedFile);
     if (DataFile::TakesFresh(result)) {
         Years.Swap(fresh);
+        retired_.Clear();
     }
 }
 
 bool TNikki::SaveToFile() {
     // Written straight into the file's bytes: for thirty years the document
     // would take as long to build and free as to write.
-    return file_.SaveWritten([&](xml::Writer& w) {
-        for (const auto& year : Years) {
-            w.Open("nikki_year");
-            w.Attribute("target", year->Year);
-            for (const auto& month : year->Months) {
-                w.Open("nikki_month");
-                w.Attribute("target", month->Month);
-                for (const TNikkiDay* e : month->Days) {
-                    w.Open("nikki_day");
-                    w.Attribute("target", e->Day);
-                    w.Attribute("shuu", e->Shuu);
-                    w.Attribute("youbi", e->Youbi);
-                    w.Attribute("tenki", e->Tenki);
-                    w.Attribute("image", JoinImages(e->Images));
-                    w.Attribute("sdate", e->SDate);
-                    w.Attribute("udate", e->UDate);
-                    w.Attribute("soft", e->Soft);
-                    w.Text(e->Text);
-                    w.Close();
-                }
-                w.Close();
-            }
-            w.Close();
-        }
-    });
+    return file_.SaveWritten([&](xml::Writer& w) { WriteNikkiYears(w, Years); });
 }
 
 }  // namespace harvelle

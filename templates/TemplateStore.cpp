@@ -6,6 +6,7 @@
 
 #include "platform/XmlDocument.h"
 #include "store/TilloraUtils.h"
+#include "templates/TemplateMerge.h"
 
 namespace harvelle {
 namespace {
@@ -37,47 +38,56 @@ std::vector<std::unique_ptr<TNikkiTemplate>> EmptyTemplates() {
 
 TNikkiTemplateList::TNikkiTemplateList(const ProgramFolder& folder, Notifier& notifier)
     : items_(EmptyTemplates()),
-      file_(folder.DataFile("nikki_template.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {}
+      file_(folder.DataFile("nikki_template.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
+    TemplateMerging::Enable(*this, folder);
+}
 
 std::string TNikkiTemplateList::FilePath() const { return file_.Path().string(); }
 
+void ReadTemplates(const xml::Document& doc, std::vector<std::unique_ptr<TNikkiTemplate>>& fresh) {
+    fresh = EmptyTemplates();
+    std::size_t k = 0;
+    for (const xml::Node& node : doc.Select("/data/nikki_template")) {
+        if (k >= fresh.size()) {
+            throw ReadProblem();  // an eleventh template
+        }
+        TNikkiTemplate& t = *fresh[k++];
+        const auto order = node.Attribute("order");
+        if (!order) {
+            throw ReadProblem();
+        }
+        t.Order = ToIntDef(*order, 0);
+        const auto title = node.Attribute("title");
+        if (!title) {
+            throw ReadProblem();
+        }
+        t.Title = *title;
+        t.Text = node.Text();
+    }
+}
+
+const xml::Shape& TemplateFileShape() { return kShape; }
+
+void WriteTemplates(xml::Writer& w, const std::vector<std::unique_ptr<TNikkiTemplate>>& items) {
+    for (const auto& t : items) {
+        w.Open("nikki_template");
+        w.Attribute("order", std::to_string(t->Order));
+        w.Attribute("title", t->Title);
+        w.Text(t->Text);
+        w.Close();
+    }
+}
+
 void TNikkiTemplateList::LoadFromFile() {
     auto fresh = EmptyTemplates();
-    const auto result = file_.Load([&](const xml::Document& doc) {
-        std::size_t k = 0;
-        for (const xml::Node& node : doc.Select("/data/nikki_template")) {
-            if (k >= fresh.size()) {
-                throw ReadProblem();  // an eleventh template
-            }
-            TNikkiTemplate& t = *fresh[k++];
-            const auto order = node.Attribute("order");
-            if (!order) {
-                throw ReadProblem();
-            }
-            t.Order = ToIntDef(*order, 0);
-            const auto title = node.Attribute("title");
-            if (!title) {
-                throw ReadProblem();
-            }
-            t.Title = *title;
-            t.Text = node.Text();
-        }
-    });
+    const auto result = file_.Load([&](const xml::Document& doc) { ReadTemplates(doc, fresh); });
     if (DataFile::TakesFresh(result)) {
         items_.swap(fresh);
     }
 }
 
 bool TNikkiTemplateList::SaveToFile() {
-    return file_.SaveWritten([&](xml::Writer& w) {
-        for (const auto& t : items_) {
-            w.Open("nikki_template");
-            w.Attribute("order", std::to_string(t->Order));
-            w.Attribute("title", t->Title);
-            w.Text(t->Text);
-            w.Close();
-        }
-    });
+    return file_.SaveWritten([&](xml::Writer& w) { WriteTemplates(w, items_); });
 }
 
 void TNikkiTemplateList::SortByOrder() {

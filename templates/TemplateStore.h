@@ -33,6 +33,8 @@ public:
     // Returns whether the file now holds the list; a failure has been reported.
     bool SaveToFile();
     std::string FilePath() const;
+    // Whether the file changed on disk since it was last read or written.
+    bool ChangedOnDisk() const { return file_.ChangedOnDisk(); }
 
     // By Order ascending; equal values keep their relative order.
     void SortByOrder();
@@ -41,6 +43,7 @@ public:
     TNikkiTemplate* operator[](std::size_t i) const { return items_[i].get(); }
 
 private:
+    friend struct TemplateMerging;
     std::vector<std::unique_ptr<TNikkiTemplate>> items_;
     DataFile file_;
 };

@@ -21,6 +21,7 @@
 #include "platform/Clock.h"
 #include "platform/TextBridge.h"
 #include "platform/WindowShow.h"
+#include "store/SyncState.h"
 #include "store/TilloraUtils.h"
 #include "support/GuiTestSupport.h"
 #include "support/PictureFixture.h"
@@ -447,23 +448,29 @@ TEST_F(Editor, change_keepsEveryListedPhoto_evenWithoutItsThumbnail) {
         const auto at = xml.find("<NikkiPhoto no=\"" + no + "\">");
         xml.erase(at, xml.find("</NikkiPhoto>", at) + 13 - at);
         test::WriteBytes(photos.FilePath(), xml);
+        // As agreed by both computers: otherwise the load would merge this
+        // computer's last catalogue back in.
+        SyncState(program, "NikkiPhoto.xml").Remember(photos.FilePath(), true, true);
         photos.LoadFromFile();
     };
     struct Case {
         const char* name;
         std::function<void(const TNikkiPhoto&)> damage;
         bool kept;
+        bool placeholder = false;  // in the strip: its thumbnail cannot be shown
     };
     const Case cases[] = {
-        {"thumbnail deleted", [&](const TNikkiPhoto& p) { std::filesystem::remove(ThumbnailPath(photos, p)); }, true},
-        {"thumbnail unreadable", [&](const TNikkiPhoto& p) { test::WriteBytes(ThumbnailPath(photos, p), "junk"); },
+        {"thumbnail deleted", [&](const TNikkiPhoto& p) { std::filesystem::remove(ThumbnailPath(photos, p)); }, true,
          true},
-        {"reduced copy deleted, so the record is dropped at load",
+        {"thumbnail unreadable", [&](const TNikkiPhoto& p) { test::WriteBytes(ThumbnailPath(photos, p), "junk"); },
+         true, true},
+        // Its files may still be on their way from the other computer.
+        {"reduced copy deleted, the record still kept at load",
          [&](const TNikkiPhoto& p) {
              std::filesystem::remove(ReducedPath(photos, p));
              photos.LoadFromFile();
          },
-         false},
+         true},
         {"record gone from the catalogue", [&](const TNikkiPhoto& p) { removeRecord(p.No); }, false},
     };
     int day = 1;
@@ -475,8 +482,8 @@ TEST_F(Editor, change_keepsEveryListedPhoto_evenWithoutItsThumbnail) {
         const std::vector<std::string> expected =
             c.kept ? std::vector<std::string>{a, b, last} : std::vector<std::string>{a, last};
         EXPECT_EQ(f->PhotoStrip->PhotoNos(), expected) << c.name;
-        if (c.kept) {
-            EXPECT_TRUE((*f->PhotoStrip)[1]->Placeholder) << c.name;
+        EXPECT_EQ((*f->PhotoStrip)[1]->Placeholder, c.placeholder) << c.name;
+        if (c.placeholder) {
             EXPECT_EQ((*f->PhotoStrip)[1]->Image->size(), QSize(130, 98)) << c.name;
             EXPECT_EQ((*f->PhotoStrip)[2]->Image->x(), 10 + 2 * (130 + 10)) << c.name;  // the strip goes on after it
         }

@@ -88,18 +88,19 @@ TEST_F(Photos, missingSubfolderOfAnExistingMonth_failsAndLeavesTheCatalogue) {
     EXPECT_EQ(catalogue.MaxNo(), "0");
 }
 
-TEST_F(Photos, load_dropsRecordsWithoutReducedCopy_andTheNextSaveForgetsThem) {
+// A sync program may carry the catalogue before the photo files: a record
+// whose reduced copy is not there (yet) stays through a load and an import.
+TEST_F(Photos, load_keepsRecordsWithoutReducedCopy_andTheNextSaveToo) {
     ImportPhoto(catalogue, picked, "202612");
     ImportPhoto(catalogue, picked, "202612");
     std::filesystem::remove(Month() / "reduce" / "0.jpg");
     TNikkiPhotoList loaded(program, notifier);
     loaded.LoadFromFile();
-    ASSERT_EQ(loaded.Count(), 1u);
-    EXPECT_EQ(loaded[0]->No, "1");
-    EXPECT_EQ(loaded.FindPhoto("0"), nullptr);
-    EXPECT_EQ(loaded.FindPhoto("1"), loaded[0]);
-    ImportPhoto(loaded, picked, "202612");
-    EXPECT_EQ(test::ReadBytes(loaded.FilePath()).find("no=\"0\""), std::string::npos);
+    ASSERT_EQ(loaded.Count(), 2u);
+    EXPECT_NE(loaded.FindPhoto("0"), nullptr);
+    EXPECT_EQ(loaded.FindPhoto("1"), loaded[1]);
+    EXPECT_EQ(ImportPhoto(loaded, picked, "202612")->No, "2");
+    EXPECT_NE(test::ReadBytes(loaded.FilePath()).find("no=\"0\""), std::string::npos);
     EXPECT_TRUE(notifier.texts.empty());
 }
 
