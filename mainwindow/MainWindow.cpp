@@ -35,6 +35,7 @@
 #include "platform/WebBrowser.h"
 #include "platform/WidgetHelpers.h"
 #include "platform/WindowShow.h"
+#include "print/PrintDialog.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -173,6 +174,9 @@ void TForm20::BuildDiaryTab() {
     a->Place(Button5, QRect(305, 81, 33, 28));
     a->Place(Button6, QRect(342, 81, 33, 28));
     a->Place(Button3, QRect(381, 81, 60, 28));
+    ButtonPrint = MakeButton(TabSheet2, "ButtonPrint", QStringLiteral("印刷・PDF"));
+    a->Place(ButtonPrint, QRect(661, 81, 120, 28));
+    On(ButtonPrint, &QPushButton::clicked, this, &TForm20::ButtonPrintClick);
 
     Image1 = new QLabel(TabSheet2);
     Image1->setObjectName(QStringLiteral("Image1"));
@@ -580,6 +584,13 @@ void TForm20::BitBtn6Click() {
         return;
     }
     MyStringGrid1DblClick();
+}
+
+void TForm20::ButtonPrintClick() {
+    const TWeekYear* row = RowObject(MyStringGrid1->currentRow());
+    const int year = ToIntDef(row ? row->Year : TodayYear, QDate::currentDate().year());
+    TPrintDialog dialog(*Nikki, *PhotoList, year, Week->Month(), {}, this);
+    dialog.exec();
 }
 
 void TForm20::BitBtn3Click() {
