@@ -19,6 +19,8 @@
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
+#include "print/PrintDialog.h"
+#include "print/PrintJob.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -193,6 +195,20 @@ int main(int argc, char** argv) {
         TForm22 search;
         search.Nikki = &nikki;
         Save(search, out, QStringLiteral("search"));
+    }
+    {
+        TPrintDialog dialog(nikki, photos, 2026, 12);
+        dialog.SelectQuickSpan(print::QuickSpan::Season);
+        Save(dialog, out, QStringLiteral("print-dialog"));
+        // The book of that season, for a page of it in the README
+        // (pdftoppm -f 2 -l 2 -r 60 -png print-sample.pdf print-page).
+        const auto span = print::QuickSpanOf(print::QuickSpan::Season, 2026, 12, nikki);
+        const PhotoFinder finder = [&](const std::string& no) {
+            const TNikkiPhoto* p = photos.FindPhoto(no);
+            return p ? ReducedPath(photos, *p) : std::filesystem::path();
+        };
+        WritePdf((out + QStringLiteral("/print-sample.pdf")).toStdString(), print::CollectBook(nikki, *span),
+                 PrintOptions{}, finder, {});
     }
     return 0;
 }
