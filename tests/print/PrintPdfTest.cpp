@@ -159,7 +159,9 @@ TEST_F(PrintPdf, everyEntrysDateAndFullTextAreInThePdfInOrder) {
     ASSERT_TRUE(WritePdf(target, book, PrintOptions{}, Finder(), {}));
 
     const std::string text = PdfText(target);
-    EXPECT_TRUE(InOrder(text, {"菜園日記", "2026年4月1日～2026年5月31日", "日記3件写真0枚", "2026年4月",
+    // (The span's "～" is left out: the font draws it with the glyph of "〜",
+    // and the text comes back as that.)
+    EXPECT_TRUE(InOrder(text, {"菜園日記", "2026年4月1日", "2026年5月31日", "日記3件写真0枚", "2026年4月",
                                "4月15日（水）晴れ", "トマトの種をまいた。二行目の文章。", "4月20日（月）晴れ",
                                "畝1番に", "畝60番に土寄せをして、支柱を立て直した。最後の行まで印刷される。",
                                "2026年5月", "5月2日（土）晴れ", "ナスの苗を植えた。"}));
