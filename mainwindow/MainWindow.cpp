@@ -37,7 +37,10 @@
 #include "platform/WebBrowser.h"
 #include "platform/WidgetHelpers.h"
 #include "platform/WindowShow.h"
+#include "print/PrintDialog.h"
 #include "records/CropWindow.h"
+#include "records/SagyouRules.h"
+#include "records/SagyouStore.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -178,6 +181,11 @@ void TForm20::BuildDiaryTab() {
     a->Place(Button5, QRect(305, 81, 33, 28));
     a->Place(Button6, QRect(342, 81, 33, 28));
     a->Place(Button3, QRect(381, 81, 60, 28));
+    // Made left to right: the tab order is the order of making.
+    ButtonPrint = MakeButton(TabSheet2, "ButtonPrint", QStringLiteral("印刷・PDF"));
+    a->Place(ButtonPrint, QRect(517, 81, 120, 28), AnchorTop | AnchorRight);
+    ButtonPrint->setFont(Tahoma(15));
+    On(ButtonPrint, &QPushButton::clicked, this, &TForm20::ButtonPrintClick);
     ButtonCrops = MakeButton(TabSheet2, "ButtonCrops", QStringLiteral("作物の記録"));
     ButtonCrops->setFont(Tahoma(15));
     a->Place(ButtonCrops, QRect(651, 81, 130, 28), AnchorTop | AnchorRight);
@@ -660,6 +668,34 @@ void TForm20::BitBtn6Click() {
         return;
     }
     MyStringGrid1DblClick();
+}
+
+void TForm20::ButtonPrintClick() {
+    const TWeekYear* row = RowObject(MyStringGrid1->currentRow());
+    const int year = ToIntDef(row ? row->Year : TodayYear, QDate::currentDate().year());
+    // A date's work rows go under its first entry only: two entries of one
+    // day share them.
+    const print::WorkLines workLines = [this](const TNikkiDay& e) {
+        std::vector<std::string> lines;
+        const TNikkiYear* y = Nikki->Years.FindYear(e.Year);
+        const TNikkiMonth* m = y ? y->Months.FindMonth(e.Month) : nullptr;
+        if (m) {
+            for (const TNikkiDay* first : m->Days) {
+                if (first->Day == e.Day) {
+                    if (first != &e) {
+                        return lines;
+                    }
+                    break;
+                }
+            }
+        }
+        for (const TSagyou& row : Sagyou->OfDate(SagyouDate(e.Year, e.Month, e.Day))) {
+            lines.push_back(RowText(row));
+        }
+        return lines;
+    };
+    TPrintDialog dialog(*Nikki, *PhotoList, year, Week->Month(), workLines, this);
+    dialog.exec();
 }
 
 void TForm20::BitBtn3Click() {

@@ -75,6 +75,7 @@ public:
     QPushButton* Button6;          // ＞ (week forward)
     QPushButton* Button3;          // 今週
     QPushButton* ButtonCrops;      // 作物の記録
+    QPushButton* ButtonPrint;      // 印刷・PDF
     QLabel* Image1;                // the photo mark, never shown itself
     TFrame26* Frame261;            // the month day strip
     QLabel* Label1;                // today's date
@@ -130,6 +131,8 @@ public:
     void BitBtn6Click();
     void BitBtn2Click();
     void BitBtn5Click();
+    // 印刷・PDF, around the selected row's year (this year without one) and the shown month.
+    void ButtonPrintClick();
     void Button26Click();
     void Button27Click();
     void Button28Click();

@@ -288,6 +288,11 @@ void CopyAtomically(const std::filesystem::path& source, const std::filesystem::
     ReplaceWith(target, [&](int out) { CopyFd(in.get(), out, source, target); });
 }
 
+FileIdentity ReplaceAtomicallyWith(const std::filesystem::path& target,
+                                   const std::function<void(const ChunkWriter& write)>& fill) {
+    return ReplaceWith(target, [&](int fd) { fill([&](std::string_view bytes) { WriteAll(fd, bytes, target); }); });
+}
+
 MappedFile::MappedFile(const std::filesystem::path& file) {
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -108,6 +109,17 @@ FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_vi
 // Copies a file byte for byte over the target with the same guarantees as
 // ReplaceAtomically (the kernel copies; no buffer in between).
 void CopyAtomically(const std::filesystem::path& source, const std::filesystem::path& target);
+
+// Writes the next piece of a file's content; throws FileError when it cannot.
+using ChunkWriter = std::function<void(std::string_view bytes)>;
+
+// ReplaceAtomically for content that is written as it is made (a long
+// document that is never held in memory whole): `fill` hands the pieces in
+// order to the writer it gets. Whatever `fill` throws (a cancel, a failed
+// write) leaves the target untouched and removes the temporary file, and is
+// thrown on.
+FileIdentity ReplaceAtomicallyWith(const std::filesystem::path& target,
+                                   const std::function<void(const ChunkWriter& write)>& fill);
 
 // Creates the target with the bytes, never replacing a file: returns false,
 // writing nothing, when a file of that name exists, even one made a moment

@@ -241,6 +241,8 @@ bool TWebBrowser::WaitReady(int timeoutMs) {
     QEventLoop loop;
     QTimer limit;
     limit.setSingleShot(true);
+    // A coarse timer may end the wait up to 5 % early.
+    limit.setTimerType(Qt::PreciseTimer);
     connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
     connect(this, &TWebBrowser::ReadyStateChanged, &loop, [&loop](int s) {
         if (s >= Interactive) {

@@ -15,10 +15,13 @@
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
 #include "entry/PhotoView.h"
+#include "favourites/OkiniStore.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
+#include "print/PrintDialog.h"
+#include "print/PrintJob.h"
 #include "records/CropWindow.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
@@ -148,6 +151,20 @@ int main(int argc, char** argv) {
         rows.push_back({20261215, "その他", "支柱の片付け", "", "", ""});
         records.Add(rows);
     }
+    // Kept in the work folder too: a program started on it shows the same
+    // diary (the main window's screenshots are taken that way, on a screen).
+    nikki.SaveToFile();
+    templates.SaveToFile();
+    records.SaveToFile();
+    {
+        TOkiniList okini(ProgramFolder{work, "harvelle"}, notifier);
+        const char* sites[][3] = {{"家庭菜園の広場", "https://example.com/saien", "野菜づくりの基本がまとまっている"},
+                                  {"野菜だより & 家庭菜園", "https://example.org/yasai", "月ごとの作業の参考に"}};
+        for (const auto& site : sites) {
+            okini.Add(std::make_unique<TOkini>(TOkini{site[0], site[1], site[2]}));
+        }
+        okini.SaveToFile();
+    }
     {
         TForm21 editor;
         editor.DateMonth = "12";
@@ -228,6 +245,18 @@ int main(int argc, char** argv) {
         Save(crops, out, QStringLiteral("crop-window"));
         crops.PageControl1->setCurrentIndex(1);
         Save(crops, out, QStringLiteral("crop-table"));
+        TPrintDialog dialog(nikki, photos, 2026, 12);
+        dialog.SelectQuickSpan(print::QuickSpan::Season);
+        Save(dialog, out, QStringLiteral("print-dialog"));
+        // The book of that season, for a page of it in the README
+        // (pdftoppm -f 2 -l 2 -r 60 -png print-sample.pdf print-page).
+        const auto span = print::QuickSpanOf(print::QuickSpan::Season, 2026, 12, nikki);
+        const PhotoFinder finder = [&](const std::string& no) {
+            const TNikkiPhoto* p = photos.FindPhoto(no);
+            return p ? ReducedPath(photos, *p) : std::filesystem::path();
+        };
+        WritePdf((out + QStringLiteral("/print-sample.pdf")).toStdString(), print::CollectBook(nikki, *span),
+                 PrintOptions{}, finder, {});
     }
     return 0;
 }

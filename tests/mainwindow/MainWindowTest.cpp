@@ -741,9 +741,9 @@ TEST_F(MainWindow, tabOrder_followsTheLayout) {
     Show(*w);
     w->Setting->FirstStarting = false;  // the help of a first visit is not what this is about
     w->PageControl1->setCurrentIndex(1);
-    const std::vector<QWidget*> expected = {w->BitBtn1, w->BitBtn3,     w->BitBtn6,      w->BitBtn2, w->BitBtn5,
-                                            w->BitBtn4, w->ComboBox1,   w->ComboBox2,    w->Button5, w->Button6,
-                                            w->Button3, w->ButtonCrops, w->MyStringGrid1};
+    const std::vector<QWidget*> expected = {w->BitBtn1, w->BitBtn3,     w->BitBtn6,     w->BitBtn2,      w->BitBtn5,
+                                            w->BitBtn4, w->ComboBox1,   w->ComboBox2,   w->Button5,      w->Button6,
+                                            w->Button3, w->ButtonPrint, w->ButtonCrops, w->MyStringGrid1};
     std::vector<QWidget*> chain;
     QWidget* next = w->BitBtn1;
     for (std::size_t i = 0; i < expected.size(); ++i) {
