@@ -51,6 +51,12 @@ TPrintDialog::TPrintDialog(const TNikki& nikki, const TNikkiPhotoList& photos, i
     setFont(Tahoma(13));
 
     auto* span = new QGroupBox(QStringLiteral("期間"), this);
+    // Made in reading order: the quick spans above the dates (the tab order
+    // is the order of making).
+    ButtonMonth = MakeButton(span, "ButtonMonth", QStringLiteral("この月"));
+    ButtonSeason = MakeButton(span, "ButtonSeason", QStringLiteral("この季節"));
+    ButtonYear = MakeButton(span, "ButtonYear", QStringLiteral("この年"));
+    ButtonAll = MakeButton(span, "ButtonAll", QStringLiteral("すべて"));
     DateFrom = MakeDateEdit(span, "DateFrom");
     DateTo = MakeDateEdit(span, "DateTo");
     auto* dates = new QHBoxLayout;
@@ -59,10 +65,6 @@ TPrintDialog::TPrintDialog(const TNikki& nikki, const TNikkiPhotoList& photos, i
     dates->addWidget(DateTo);
     dates->addWidget(new QLabel(QStringLiteral("まで"), span));
     dates->addStretch();
-    ButtonMonth = MakeButton(span, "ButtonMonth", QStringLiteral("この月"));
-    ButtonSeason = MakeButton(span, "ButtonSeason", QStringLiteral("この季節"));
-    ButtonYear = MakeButton(span, "ButtonYear", QStringLiteral("この年"));
-    ButtonAll = MakeButton(span, "ButtonAll", QStringLiteral("すべて"));
     auto* quick = new QHBoxLayout;
     for (QPushButton* b : {ButtonMonth, ButtonSeason, ButtonYear, ButtonAll}) {
         quick->addWidget(b);

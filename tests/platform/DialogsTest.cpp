@@ -17,13 +17,20 @@
 #include <QTest>
 #include <QTreeView>
 #include <memory>
+#include <string_view>
 
 #include "controls/NumberField.h"
 #include "entry/DiaryEditor.h"
+#include "entry/DiarySelectDialog.h"
+#include "entry/DiaryViewer.h"
+#include "favourites/FavouriteRegisterDialog.h"
+#include "favourites/FavouritesListDialog.h"
+#include "favourites/OkiniStore.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
 #include "platform/WebBrowser.h"
 #include "platform/WindowShow.h"
+#include "print/PrintDialog.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -32,6 +39,8 @@
 #include "store/NikkiSetting.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
+#include "templates/TemplateEditDialog.h"
+#include "templates/TemplateListDialog.h"
 #include "templates/TemplateStore.h"
 
 namespace harvelle::ui {
@@ -286,6 +295,10 @@ TEST(TabOrder, followsTheLayout_inEveryDialog) {
     TNikkiSetting setting(program.SettingsFile());
     setting.LoadFromFile();
     test::FixedToday today{{2013, 5, 3}};
+    TOkiniList okini(program, notifier);
+    okini.Add(std::make_unique<TOkini>(TOkini{"菜園の広場", "https://example.com/", "基本"}));
+    TWeekYearList week;
+    nikki.CollectWeek("5", "1", week);
 
     std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> windows;
     {
@@ -309,11 +322,38 @@ TEST(TabOrder, followsTheLayout_inEveryDialog) {
         auto first = std::make_unique<TForm29>();
         first->Nikki = &nikki;
         windows.emplace_back("初期設定", std::move(first));
+        auto selection = std::make_unique<TForm25>();
+        selection->Nikki = &nikki;
+        selection->RowYear = week.FindYear("2013");
+        selection->DateYear = "2013";
+        selection->DateMonth = "5";
+        selection->TemplateList = &templates;
+        selection->PhotoList = &photos;
+        windows.emplace_back("日記の選択", std::move(selection));
+        auto viewer = std::make_unique<TForm30>();
+        viewer->RowYear = week.FindYear("2013");
+        viewer->PhotoList = &photos;
+        windows.emplace_back("日記の表示", std::move(viewer));
+        auto templateList = std::make_unique<TForm27>();
+        templateList->TemplateList = &templates;
+        windows.emplace_back("定型文", std::move(templateList));
+        auto templateEdit = std::make_unique<TForm28>();
+        templateEdit->Template = templates[0];
+        windows.emplace_back("定型文の編集", std::move(templateEdit));
+        auto favourite = std::make_unique<TForm18>();
+        favourite->OkiniList = &okini;
+        windows.emplace_back("お気に入りの登録", std::move(favourite));
+        auto favourites = std::make_unique<TForm19>();
+        favourites->OkiniList = &okini;
+        windows.emplace_back("お気に入りの一覧", std::move(favourites));
+        windows.emplace_back("印刷・PDF", std::make_unique<TPrintDialog>(nikki, photos, 2013, 5));
     }
     for (auto& [name, window] : windows) {
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get())) << name;
-        EXPECT_GT(TabChain(window.get()).size(), 1u) << name;
+        // The viewer's one control is its save button (its photos take clicks only).
+        const std::size_t controls = std::string_view(name) == "日記の表示" ? 1u : 2u;
+        EXPECT_GE(TabChain(window.get()).size(), controls) << name;
         const QStringList wrong = OutOfOrder(window.get());
         EXPECT_TRUE(wrong.isEmpty()) << name << ": " << wrong.join(QStringLiteral(", ")).toStdString();
         if (auto* settings = dynamic_cast<TForm23*>(window.get())) {
