@@ -87,8 +87,7 @@ void FillThirtyYears(TNikki& nikki) {
                 e->Year = y;
                 e->Month = m;
                 e->Day = d;
-                e->Shuu = ShuuOfDay(d);
-                e->Youbi = YoubiOf(y, m, d);
+                SetWeekAndWeekday(*e);
                 e->Tenki = kWeather[rng.Next() % 5];
                 char stamp[16];
                 std::snprintf(stamp, sizeof stamp, "%04d%02d%02d0830%02d", year, month, day, n % 60);

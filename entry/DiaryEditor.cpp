@@ -133,11 +133,7 @@ private:
 }  // namespace
 
 TForm21::TForm21(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form21"));
-    setWindowTitle(QStringLiteral("日記"));
-    setFont(Tahoma(11));
-    setFixedSize(kDesign);
-    auto* form = new Anchors(this, kDesign);
+    auto* form = SetUpAnchoredWindow(this, "Form21", QStringLiteral("日記"), kDesign, Sizing::Fixed, 11);
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -277,12 +273,7 @@ void TForm21::FormShow() {
     } else if (ComboBox3->count() > 0) {
         ComboBox3->setCurrentIndex(0);
     }
-    ComboBox3Change();
-    ComboBox1->setCurrentIndex(ToIntDef(DateMonth, 1) - 1);
-    ComboBox1Change();
-    const int day = ToIntDef(DateDay, 1) - 1;
-    ComboBox2->setCurrentIndex(day < ComboBox2->count() ? day : -1);
-    ComboBox2Change();
+    ShowGivenMonthAndDay();
 
     if (EditDay) {
         const int weather = ComboBox4->findText(ToQ(EditDay->Tenki));
@@ -389,6 +380,10 @@ void TForm21::ComboBox2Change() {
 
 void TForm21::Button16Click() {
     SelectYear(DateYear);
+    ShowGivenMonthAndDay();
+}
+
+void TForm21::ShowGivenMonthAndDay() {
     ComboBox3Change();
     ComboBox1->setCurrentIndex(ToIntDef(DateMonth, 1) - 1);
     ComboBox1Change();

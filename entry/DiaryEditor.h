@@ -84,6 +84,8 @@ public:
     void ComboBox1Change();
     void ComboBox2Change();
     void Button16Click();
+    // The chosen year's months and days, showing DateMonth and DateDay.
+    void ShowGivenMonthAndDay();
     void ButtonClick(int tag);
     void Button3Click();
     void Button1Click();

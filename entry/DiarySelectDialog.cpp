@@ -17,12 +17,8 @@
 
 namespace harvelle::ui {
 TForm25::TForm25(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form25"));
-    setWindowTitle(QStringLiteral("日記選択"));
-    setFont(Tahoma(11));
     constexpr QSize kDesign(451, 336);
-    resize(kDesign);
-    auto* a = new Anchors(this, kDesign);
+    auto* a = SetUpAnchoredWindow(this, "Form25", QStringLiteral("日記選択"), kDesign, Sizing::Grows, 11);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

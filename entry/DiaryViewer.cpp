@@ -73,14 +73,11 @@ private:
 }  // namespace
 
 TForm30::TForm30(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form30"));
-    setWindowTitle(QStringLiteral("日記"));
+    anchors_ = SetUpAnchoredWindow(this, "Form30", QStringLiteral("日記"), kDesign, Sizing::Grows);
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
-    resize(kDesign);
-    anchors_ = new Anchors(this, kDesign);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));

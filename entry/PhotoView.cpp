@@ -7,6 +7,7 @@
 #include "platform/Anchors.h"
 #include "platform/Application.h"
 #include "platform/Dialogs.h"
+#include "platform/WidgetHelpers.h"
 #include "platform/WindowShow.h"
 
 namespace harvelle::ui {
@@ -19,14 +20,11 @@ constexpr QSize kDesign(200, 200);
 }  // namespace
 
 TForm44::TForm44(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form44"));
-    setWindowTitle(QStringLiteral("フォトビュー"));
+    auto* a = SetUpAnchoredWindow(this, "Form44", QStringLiteral("フォトビュー"), kDesign, Sizing::Grows);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    resize(kDesign);
-    auto* a = new Anchors(this, kDesign);
     TurboImage1 = new TTurboImage(this);
     TurboImage1->setObjectName(QStringLiteral("TurboImage1"));
     TurboImage1->Stretch = true;

@@ -34,12 +34,8 @@ QLineEdit* MakeEdit(Anchors* a, QWidget* parent, const char* name, QRect geometr
 }  // namespace
 
 TForm18::TForm18(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form18"));
-    setWindowTitle(QStringLiteral("URL登録"));
-    setFont(Tahoma(13));
     constexpr QSize kDesign(470, 214);
-    setFixedSize(kDesign);
-    auto* a = new Anchors(this, kDesign);
+    auto* a = SetUpAnchoredWindow(this, "Form18", QStringLiteral("URL登録"), kDesign, Sizing::Fixed, 13);
     const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
     Label2 = MakeLabel(a, this, "Label2", QStringLiteral("名称"), QRect(14, 14, 50, 24), left);
     Edit1 = MakeEdit(a, this, "Edit1", QRect(70, 14, 386, 24), true);

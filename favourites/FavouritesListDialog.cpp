@@ -20,10 +20,7 @@ constexpr int kOkiniRole = Qt::UserRole + 3;
 }  // namespace
 
 TForm19::TForm19(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form19"));
-    setWindowTitle(QStringLiteral("お気に入り一覧"));
-    setFont(Tahoma(13));
-    resize(500, 320);
+    SetUpWindow(this, "Form19", QStringLiteral("お気に入り一覧"), QSize(500, 320), Sizing::Grows, 13);
     ListView31 = new TListView3(this);
     ListView31->setObjectName(QStringLiteral("ListView31"));
     ListView31->setColumnCount(3);

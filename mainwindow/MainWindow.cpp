@@ -84,10 +84,7 @@ TForm20::TForm20(ProgramFolder folder, QWidget* parent)
       folder_(std::move(folder)),
       siteBase_(SiteBaseUrl(folder_)),
       notifier_(std::make_unique<MessageBoxNotifier>(this)) {
-    setObjectName(QStringLiteral("Form20"));
-    setWindowTitle(QStringLiteral("Harvelle Ver.1.3.0"));
-    setFont(Tahoma(11));
-    resize(793, 649);
+    SetUpWindow(this, "Form20", QStringLiteral("Harvelle Ver.1.3.0"), QSize(793, 649), Sizing::Grows, 11);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

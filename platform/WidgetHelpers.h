@@ -12,6 +12,8 @@
 #include <QStyleOptionButton>
 #include <algorithm>
 
+#include "platform/Anchors.h"
+
 namespace harvelle::ui {
 
 // Tahoma at a character height in pixels (the layouts give pixel heights).
@@ -20,6 +22,33 @@ inline QFont Tahoma(int px, bool bold = false) {
     f.setPixelSize(px);
     f.setBold(bold);
     return f;
+}
+
+// How a window takes its designed size.
+enum class Sizing { Grows, Fixed };
+
+// The start every window's constructor shares: its control name, its title,
+// the font of its controls (0: the application's own) and its designed size.
+inline void SetUpWindow(QWidget* w, const char* name, const QString& title, QSize design, Sizing sizing,
+                        int fontPx = 0) {
+    w->setObjectName(QLatin1String(name));
+    w->setWindowTitle(title);
+    if (fontPx > 0) {
+        w->setFont(Tahoma(fontPx));
+    }
+    if (sizing == Sizing::Fixed) {
+        w->setFixedSize(design);
+    } else {
+        w->resize(design);
+    }
+}
+
+// The same for a window whose controls are placed on its design: answers
+// the Anchors that place them.
+inline Anchors* SetUpAnchoredWindow(QWidget* w, const char* name, const QString& title, QSize design, Sizing sizing,
+                                    int fontPx = 0) {
+    SetUpWindow(w, name, title, design, sizing, fontPx);
+    return new Anchors(w, design);
 }
 
 // Enter and Return press the focused button, as Space does; a button that is

@@ -109,10 +109,7 @@ QChartView* MakeChart(QWidget* parent, const char* name, Qt::Alignment legend, Q
 }  // namespace
 
 TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("CropWindow"));
-    setWindowTitle(QStringLiteral("作物の記録"));
-    setFont(Tahoma(13));
-    resize(kDesign);
+    SetUpWindow(this, "CropWindow", QStringLiteral("作物の記録"), kDesign, Sizing::Grows, 13);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
 

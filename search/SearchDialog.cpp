@@ -157,10 +157,7 @@ QStringList Numbered(const char* none, int count, const char* unit) {
 }  // namespace
 
 TForm22::TForm22(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form22"));
-    setWindowTitle(QStringLiteral("日記検索"));
-    setFont(Tahoma(13));
-    resize(640, 480);
+    SetUpWindow(this, "Form22", QStringLiteral("日記検索"), QSize(640, 480), Sizing::Grows, 13);
 
     Label3 = new QLabel(QStringLiteral("ワード："), this);
     Label3->setObjectName(QStringLiteral("Label3"));

@@ -15,12 +15,8 @@
 
 namespace harvelle::ui {
 TForm24::TForm24(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form24"));
-    setWindowTitle(QStringLiteral("年を追加"));
-    setFont(Tahoma(13));
     constexpr QSize kDesign(240, 100);
-    setFixedSize(kDesign);
-    auto* a = new Anchors(this, kDesign);
+    auto* a = SetUpAnchoredWindow(this, "Form24", QStringLiteral("年を追加"), kDesign, Sizing::Fixed, 13);
     Sujiin1 = YearField(this, 4, Tahoma(13));
     a->Place(Sujiin1, QRect(20, 18, 80, 24));
     Label1 = MakeLabel(a, this, "Label1", QStringLiteral("年"), QPoint(106, 22), Tahoma(13));

@@ -16,11 +16,8 @@
 
 namespace harvelle::ui {
 TForm29::TForm29(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form29"));
-    setWindowTitle(QStringLiteral("初期設定"));
     constexpr QSize kDesign(400, 210);
-    setFixedSize(kDesign);
-    auto* a = new Anchors(this, kDesign);
+    auto* a = SetUpAnchoredWindow(this, "Form29", QStringLiteral("初期設定"), kDesign, Sizing::Fixed);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(235, 247, 173));

@@ -23,12 +23,9 @@ QString TRestoreDialog::ArchiveText(const ArchiveSummary& a) {
 }
 
 TRestoreDialog::TRestoreDialog(TBackups& backups, QWidget* parent) : QDialog(parent), backups_(backups) {
-    setObjectName(QStringLiteral("RestoreDialog"));
-    setWindowTitle(QStringLiteral("バックアップから戻す"));
-    setFont(Tahoma(13));
     constexpr QSize kDesign(400, 300);
-    setFixedSize(kDesign);
-    auto* a = new Anchors(this, kDesign);
+    auto* a =
+        SetUpAnchoredWindow(this, "RestoreDialog", QStringLiteral("バックアップから戻す"), kDesign, Sizing::Fixed, 13);
     Label1 =
         MakeLabel(a, this, "Label1", QStringLiteral("戻すバックアップを選んでください。"), QPoint(12, 12), Tahoma(13));
     ListBox1 = new QListWidget(this);

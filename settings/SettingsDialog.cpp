@@ -22,12 +22,8 @@
 
 namespace harvelle::ui {
 TForm23::TForm23(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form23"));
-    setWindowTitle(QStringLiteral("設定"));
-    setFont(Tahoma(13));
     constexpr QSize kDesign(330, 300);
-    setFixedSize(kDesign);
-    auto* a = new Anchors(this, kDesign);
+    auto* a = SetUpAnchoredWindow(this, "Form23", QStringLiteral("設定"), kDesign, Sizing::Fixed, 13);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

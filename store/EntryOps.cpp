@@ -14,8 +14,7 @@ void WriteAllFields(TNikkiDay& e, const EntryDraft& d) {
     e.Year = d.Year;
     e.Month = d.Month;
     e.Day = d.Day;
-    e.Shuu = ShuuOfDay(d.Day);
-    e.Youbi = YoubiOf(d.Year, d.Month, d.Day);
+    SetWeekAndWeekday(e);
     e.Tenki = d.Tenki;
     e.Text = d.Text;
     e.Images = d.Photos;

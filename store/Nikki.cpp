@@ -14,6 +14,11 @@ std::string Heading(const TNikkiDay& e) { return e.Day + "日(" + e.Youbi + ")" 
 
 }  // namespace
 
+void SetWeekAndWeekday(TNikkiDay& e) {
+    e.Shuu = ShuuOfDay(e.Day);
+    e.Youbi = YoubiOf(e.Year, e.Month, e.Day);
+}
+
 std::string CellText(const TNikkiDay& e) { return Heading(e) + "】" + e.Text; }
 
 std::string ViewText(const TNikkiDay& e) { return Heading(e) + "\r\n" + e.Text; }

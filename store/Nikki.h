@@ -28,6 +28,10 @@ struct TNikkiDay final {
     std::vector<std::string> Images;  // photo numbers
 };
 
+// Sets the entry's week of the month and weekday from its date (Year, Month,
+// Day), as every program that writes the file does.
+void SetWeekAndWeekday(TNikkiDay& e);
+
 // Display texts of an entry.
 std::string CellText(const TNikkiDay& e);
 std::string ViewText(const TNikkiDay& e);

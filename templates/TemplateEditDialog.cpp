@@ -15,10 +15,7 @@
 
 namespace harvelle::ui {
 TForm28::TForm28(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form28"));
-    setWindowTitle(QStringLiteral("定型文"));
-    setFont(Tahoma(13));
-    resize(420, 300);
+    SetUpWindow(this, "Form28", QStringLiteral("定型文"), QSize(420, 300), Sizing::Grows, 13);
 
     Label1 = new QLabel(QStringLiteral("略称（ボタン名）"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

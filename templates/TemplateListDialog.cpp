@@ -26,10 +26,7 @@ QString OneLine(const std::string& text) {
 }  // namespace
 
 TForm27::TForm27(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("Form27"));
-    setWindowTitle(QStringLiteral("定型文一覧"));
-    setFont(Tahoma(13));
-    resize(480, 300);
+    SetUpWindow(this, "Form27", QStringLiteral("定型文一覧"), QSize(480, 300), Sizing::Grows, 13);
 
     StringGrid1 = new QTableWidget(TNikkiTemplateList::kCount, 2, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));

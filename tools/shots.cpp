@@ -95,8 +95,7 @@ int main(int argc, char** argv) {
         e->Year = y;
         e->Month = m;
         e->Day = d;
-        e->Shuu = ShuuOfDay(d);
-        e->Youbi = YoubiOf(y, m, d);
+        SetWeekAndWeekday(*e);
         e->Tenki = tenki;
         e->SDate = std::string(y) + "1215090000";
         e->Soft = "Harvelle";

@@ -53,8 +53,7 @@ protected:
         e->Year = y;
         e->Month = m;
         e->Day = d;
-        e->Shuu = ShuuOfDay(d);
-        e->Youbi = YoubiOf(y, m, d);
+        SetWeekAndWeekday(*e);
         e->Tenki = tenki;
         e->SDate = "20130101000000";
         e->Soft = "Harvelle";

@@ -35,8 +35,7 @@ protected:
         e->Year = "2013";
         e->Month = "6";
         e->Day = d;
-        e->Shuu = ShuuOfDay(d);
-        e->Youbi = YoubiOf("2013", "6", d);
+        SetWeekAndWeekday(*e);
         e->Tenki = tenki;
         e->SDate = sdate;
         e->Text = text;

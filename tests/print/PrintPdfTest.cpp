@@ -111,8 +111,7 @@ protected:
         e->Year = ys;
         e->Month = std::to_string(m);
         e->Day = std::to_string(d);
-        e->Shuu = ShuuOfDay(e->Day);
-        e->Youbi = YoubiOf(e->Year, e->Month, e->Day);
+        SetWeekAndWeekday(*e);
         e->Tenki = "晴れ";
         e->SDate = "20260101000000";
         e->Text = text;

@@ -23,8 +23,7 @@ protected:
         e->Year = ys;
         e->Month = std::to_string(m);
         e->Day = std::to_string(d);
-        e->Shuu = ShuuOfDay(e->Day);
-        e->Youbi = YoubiOf(e->Year, e->Month, e->Day);
+        SetWeekAndWeekday(*e);
         e->SDate = sdate;
         e->Text = text;
         e->Images = std::move(images);

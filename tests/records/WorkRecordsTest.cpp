@@ -53,8 +53,7 @@ protected:
         e->Year = "2013";
         e->Month = m;
         e->Day = d;
-        e->Shuu = ShuuOfDay(d);
-        e->Youbi = YoubiOf("2013", m, d);
+        SetWeekAndWeekday(*e);
         e->SDate = "20130101000000";
         e->Text = text;
         TNikkiDay* raw = e.get();
