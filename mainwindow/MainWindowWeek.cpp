@@ -16,15 +16,7 @@
 
 namespace harvelle::ui {
 
-int TForm20::LinePitch() const {
-    if (Setting->GridFont == "大") {
-        return 17;
-    }
-    if (Setting->GridFont == "中") {
-        return 15;
-    }
-    return 12;
-}
+int TForm20::LinePitch() const { return TMyStringGrid::LinePitch(MyStringGrid1->font()); }
 
 void TForm20::RememberSelectedRow() {
     const int row = MyStringGrid1->currentRow();

@@ -13,6 +13,7 @@
 
 #include "platform/FileSafety.h"
 #include "store/DataFile.h"
+#include "store/TilloraUtils.h"
 
 namespace harvelle {
 namespace {
@@ -30,12 +31,6 @@ bool AllDigits(const std::string& s, std::size_t from, std::size_t count) {
     return std::all_of(s.begin() + static_cast<std::ptrdiff_t>(from),
                        s.begin() + static_cast<std::ptrdiff_t>(from + count),
                        [](char c) { return c >= '0' && c <= '9'; });
-}
-
-int DaysInMonth(int year, int month) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 // "harvelle-yyyymmdd-hhnnss.zip" with a real date and time, or nullopt.
