@@ -42,20 +42,6 @@ TEST(XmlDocument, loadFailures_throw) {
     EXPECT_THROW(Document::Load(tmp.path() / "empty.xml"), XmlError);
 }
 
-// Nested internal entities: ten levels of ten references, some 10^10 bytes
-// when expanded.
-std::string EntityBomb(const std::string& body) {
-    std::string dtd = "<!DOCTYPE data [<!ENTITY e0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
-    for (int level = 1; level <= 9; ++level) {
-        dtd += "<!ENTITY e" + std::to_string(level) + " \"";
-        for (int i = 0; i < 10; ++i) {
-            dtd += "&e" + std::to_string(level - 1) + ";";
-        }
-        dtd += "\">";
-    }
-    return "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>" + dtd + "]>" + body;
-}
-
 std::string RefusalOf(const std::string& bytes, const Limits& limits = {}) {
     try {
         (void)Document::Parse(bytes, limits);
@@ -69,8 +55,8 @@ TEST(XmlDocument, anyDocumentTypeDeclaration_isRefusedBeforeItsEntitiesAreExpand
     test::TempFolder tmp;
     test::WriteBytes(tmp.path() / "secret.txt", "SECRET");
     const std::string cases[] = {
-        EntityBomb("<data>&e9;</data>"),
-        EntityBomb("<data a=\"&e9;\"/>"),
+        test::EntityBomb("<data>&e9;</data>"),
+        test::EntityBomb("<data a=\"&e9;\"/>"),
         "<?xml version=\"1.0\"?><!DOCTYPE data [<!ENTITY s SYSTEM \"" + (tmp.path() / "secret.txt").string() +
             "\">]><data>&s;</data>",
         "<?xml version=\"1.0\"?><!DOCTYPE data SYSTEM \"data.dtd\"><data/>",

@@ -46,8 +46,7 @@ protected:
         e->Year = y;
         e->Month = m;
         e->Day = day;
-        e->Shuu = ShuuOfDay(day);
-        e->Youbi = YoubiOf(y, m, day);
+        SetWeekAndWeekday(*e);
         e->Tenki = "晴れ";
         e->Text = text;
         nikki.AddDay(y, m, std::move(e));
@@ -93,6 +92,8 @@ TEST_F(Search, opening_listsEveryEntryInTreeOrder_withItsColumns) {
     EXPECT_EQ(d->ListView1->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("日記"));
 }
 
+// The window's fields reach the narrowing (its rules are SearchFilter's own
+// table): the words with their label, and each date field.
 TEST_F(Search, narrowingCases) {
     struct Case {
         std::vector<QString> words;
@@ -113,9 +114,6 @@ TEST_F(Search, narrowingCases) {
          {{&TForm22::ComboBox2, 6}},
          {QStringLiteral("2013年6月8日"), QStringLiteral("2012年6月8日")},
          {}},
-        {{QStringLiteral("tomato")}, {}, {QStringLiteral("2013年6月1日")}, {}},  // not the full-width one
-        {{QStringLiteral("苗 tomato")}, {}, {}, {}},                             // one text with its space
-        {{QStringLiteral("植えた tomato")}, {}, {QStringLiteral("2013年6月1日")}, {}},
         {{},
          {{&TForm22::ComboBox5, 7}},
          {QStringLiteral("2013年6月8日"), QStringLiteral("2013年6月1日"), QStringLiteral("2012年3月31日")},

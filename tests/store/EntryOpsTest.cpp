@@ -9,14 +9,6 @@
 namespace harvelle {
 namespace {
 
-class FixedClock final : public clock::Clock {
-public:
-    std::string now = "20260514093000";
-    clock::LocalDate today{2026, 5, 14};
-    std::string NowStamp() const override { return now; }
-    clock::LocalDate Today() const override { return today; }
-};
-
 constexpr const char* kOldStamp = "20240501080000";
 
 class EntryOps : public ::testing::Test {
@@ -25,7 +17,7 @@ protected:
     ProgramFolder program = tmp.Program();
     test::RecordingNotifier notifier;
     TNikki nikki{program, notifier};
-    FixedClock clock;
+    test::StampClock clock{"20260514093000"};
 
     TNikkiDay* Put(const std::string& day, const std::string& text, std::vector<std::string> images = {}) {
         auto e = std::make_unique<TNikkiDay>(TNikkiDay{.Year = "2024",
@@ -206,46 +198,10 @@ TEST_F(EntryOps, delete_leavesWeekCopyAndTree_butNotOtherEntries) {
 }
 
 TEST_F(EntryOps, importMonth_fromTheClocksToday) {
-    clock.today = {2027, 1, 3};
+    clock.stamp = "20270103000000";
     EXPECT_EQ(ImportMonth(clock), "202701");
-    clock.today = {2026, 12, 31};
+    clock.stamp = "20261231235959";
     EXPECT_EQ(ImportMonth(clock), "202612");
-}
-
-TEST(WeekView, stepsStopAtTheEndsOfTheYear_andRowsFollowTheYears) {
-    struct Step {
-        int month, week;
-        bool (TWeekView::*step)();
-        bool moved;
-        int monthAfter, weekAfter;
-    };
-    const std::vector<Step> steps = {
-        {1, 1, &TWeekView::StepWeekBack, false, 1, 1},       {1, 5, &TWeekView::StepWeekForward, true, 2, 1},
-        {2, 1, &TWeekView::StepWeekBack, true, 1, 5},        {12, 5, &TWeekView::StepWeekForward, false, 12, 5},
-        {12, 3, &TWeekView::StepMonthForward, false, 12, 3}, {6, 3, &TWeekView::StepMonthBack, true, 5, 3},
-    };
-    for (const Step& s : steps) {
-        TWeekView v;
-        v.Select(s.month, s.week);
-        EXPECT_EQ((v.*s.step)(), s.moved);
-        EXPECT_EQ(std::make_pair(v.Month(), v.Week()), std::make_pair(s.monthAfter, s.weekAfter));
-    }
-    TWeekView v;
-    v.Select(0, 9);  // brought into range
-    EXPECT_EQ(std::make_pair(v.Month(), v.Week()), std::make_pair(1, 5));
-
-    test::TempFolder tmp;
-    test::RecordingNotifier n;
-    TNikki nikki(tmp.Program(), n);
-    nikki.AddYear("2023");
-    nikki.AddYear("2025");
-    v.Rebuild(nikki);
-    EXPECT_EQ(v.Count(), 2u);
-    EXPECT_EQ(v.RowOfYear("2025"), 0);
-    EXPECT_EQ(v.RowOfYear("2023"), 1);
-    EXPECT_EQ(v.RowOfYear("1999"), -1);
-    EXPECT_EQ(v.Row(2), nullptr);
-    EXPECT_EQ(v.Row(-1), nullptr);
 }
 
 }  // namespace

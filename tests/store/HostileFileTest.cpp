@@ -180,19 +180,6 @@ std::vector<Store> Stores() {
 
 const std::string kSjis = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>";
 
-// Nested internal entities: ten levels of ten references.
-std::string EntityBomb(const std::string& body) {
-    std::string dtd = "<!DOCTYPE data [<!ENTITY e0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
-    for (int level = 1; level <= 9; ++level) {
-        dtd += "<!ENTITY e" + std::to_string(level) + " \"";
-        for (int i = 0; i < 10; ++i) {
-            dtd += "&e" + std::to_string(level - 1) + ";";
-        }
-        dtd += "\">";
-    }
-    return kSjis + dtd + "]>" + body;
-}
-
 // Runs `body` in a child process that may take only `budget` more bytes of
 // address space than the test already has, so that a load that expanded what
 // it read would fail there at once rather than swallow the machine. A
@@ -252,8 +239,8 @@ TEST_F(HostileFile, documentTypeDeclarations_areRefused_andKeptAside) {
             std::string bytes;
         };
         const Case cases[] = {
-            {"entity bomb in text", EntityBomb("<data>" + s.record("&e9;", "a") + "</data>")},
-            {"entity bomb in an attribute", EntityBomb("<data>" + s.record("t", "&e9;") + "</data>")},
+            {"entity bomb in text", test::EntityBomb("<data>" + s.record("&e9;", "a") + "</data>")},
+            {"entity bomb in an attribute", test::EntityBomb("<data>" + s.record("t", "&e9;") + "</data>")},
             {"plain document type", kSjis + "<!DOCTYPE data><data>" + s.record("t", "a") + "</data>"},
         };
         for (const Case& c : cases) {

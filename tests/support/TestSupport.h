@@ -112,4 +112,18 @@ public:
     }
 };
 
+// A Shift-JIS XML document whose DTD nests internal entities ten levels of
+// ten references deep (some 10^10 bytes when expanded), then `body`.
+inline std::string EntityBomb(const std::string& body) {
+    std::string dtd = "<!DOCTYPE data [<!ENTITY e0 \"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx\">";
+    for (int level = 1; level <= 9; ++level) {
+        dtd += "<!ENTITY e" + std::to_string(level) + " \"";
+        for (int i = 0; i < 10; ++i) {
+            dtd += "&e" + std::to_string(level - 1) + ";";
+        }
+        dtd += "\">";
+    }
+    return "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>" + dtd + "]>" + body;
+}
+
 }  // namespace harvelle::test
