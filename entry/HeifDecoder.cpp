@@ -235,7 +235,9 @@ private:
 // nothing (ok() turns false).
 class Bits final {
 public:
-    explicit Bits(std::string data) : data_(std::move(data)) {}
+    // Bytes, not a std::string: GCC 12's optimiser falsely sees a moved short
+    // string's bytes as uninitialised.
+    explicit Bits(std::string_view data) : data_(data.begin(), data.end()) {}
     std::uint64_t Read(int n) {
         std::uint64_t v = 0;
         for (int i = 0; i < n; ++i) {
@@ -243,7 +245,7 @@ public:
                 ok_ = false;
                 return 0;
             }
-            v = v << 1 | ((static_cast<unsigned char>(data_[pos_ / 8]) >> (7 - pos_ % 8)) & 1u);
+            v = v << 1 | ((data_[pos_ / 8] >> (7 - pos_ % 8)) & 1u);
             ++pos_;
         }
         return v;
@@ -270,7 +272,7 @@ public:
     bool ok() const { return ok_; }
 
 private:
-    std::string data_;
+    std::vector<unsigned char> data_;
     std::size_t pos_ = 0;
     bool ok_ = true;
 };
@@ -315,7 +317,7 @@ std::optional<Size> HevcSpsSize(std::string_view nal) {
         }
         rbsp.push_back(nal[i]);
     }
-    Bits b(std::move(rbsp));
+    Bits b(rbsp);
     b.Read(4);  // video parameter set id
     const int subLayers = static_cast<int>(b.Read(3));
     b.Read(1);
@@ -374,7 +376,7 @@ std::vector<Size> HevcSizes(std::string_view hvcc) {
 
 // The largest frame of an AV1 sequence header OBU's payload.
 std::optional<Size> Av1SequenceSize(std::string_view payload) {
-    Bits b{std::string(payload)};
+    Bits b{payload};
     b.Read(3);  // profile
     b.Read(1);  // still picture
     if (b.Read(1) != 0) {
