@@ -15,11 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/UserError.h"
+
 namespace harvelle {
 
 // A picture that could not be read or written: a text for the person, and
-// the cause in the codec's or the system's words for the log.
-class PhotoError final : public std::runtime_error {
+// the cause in the codec's or the system's words for the log. Its what() is
+// the text, as the import's callers have read it.
+class PhotoError final : public UserError {
 public:
     enum class Kind {
         Unreadable,         // the file could not be opened or read
@@ -31,13 +34,12 @@ public:
         NotStored,          // the copies or the catalogue could not be written; nothing of it stays
     };
     PhotoError(Kind kind, const std::string& text, std::string cause = {})
-        : std::runtime_error(text), kind_(kind), cause_(std::move(cause)) {}
+        : UserError(text, text, std::move(cause)), kind_(kind) {}
     Kind kind() const { return kind_; }
-    const std::string& cause() const { return cause_; }
+    const std::string& cause() const { return Cause(); }
 
 private:
     Kind kind_;
-    std::string cause_;
 };
 
 struct RgbImage {

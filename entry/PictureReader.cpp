@@ -65,10 +65,9 @@ std::string Message(const ScaledCopies& c) {
 
 std::string Message(const PhotoError& e) {
     std::string out = "refused\n" + std::to_string(static_cast<int>(e.kind())) + "\n";
-    const std::string text = e.what();
-    PutField(out, text);
-    PutField(out, e.cause());
-    return out + text + e.cause();
+    PutField(out, e.UserText());
+    PutField(out, e.Cause());
+    return out + e.UserText() + e.Cause();
 }
 
 // Reads the child's message back; anything malformed is nullopt.
