@@ -1,6 +1,6 @@
 // Photo import against vipsthumbnail making the same two sizes (600 x 600 and
 // 130 x 130 boxes) from the same generated pictures, in one run: 24 and 12
-// megapixel JPEGs, a 12 megapixel HEIC and a 12 megapixel PNG. Prints the
+// megapixel JPEGs, a 12 megapixel HEIC, PNG and WebP. Prints the
 // median times, their ratio and the peak memory of each.
 //
 //   bench_photo [work folder]
@@ -107,10 +107,12 @@ void Generate(const std::filesystem::path& file, int w, int h) {
     const harvelle::RgbImage img = Picture(w, h);
     const std::string ext = file.extension().string();
     // HEIC: HEVC at quality 90, YCbCr 4:2:0 with the BT.601 matrix at full
-    // range, as phones write it. PNG: RGB, 8 bits, libpng's defaults.
-    harvelle::files::ReplaceAtomically(file, ext == ".heic"  ? harvelle::test::MakeHeic(w, h, PatternOf(img))
-                                             : ext == ".png" ? harvelle::test::MakePng(w, h, PatternOf(img))
-                                                             : harvelle::EncodeJpeg(img));
+    // range, as phones write it. PNG: RGB, 8 bits, libpng's defaults. WebP:
+    // lossy at quality 90.
+    harvelle::files::ReplaceAtomically(file, ext == ".heic"   ? harvelle::test::MakeHeic(w, h, PatternOf(img))
+                                             : ext == ".png"  ? harvelle::test::MakePng(w, h, PatternOf(img))
+                                             : ext == ".webp" ? harvelle::test::MakeWebp(w, h, PatternOf(img))
+                                                              : harvelle::EncodeJpeg(img));
 }
 
 }  // namespace
@@ -130,7 +132,8 @@ int main(int argc, char** argv) {
     for (const Input in : {Input{"24mp.jpg", 6000, 4000, "goal <= 0.4; peak goal < 30 MB for 24 MP"},
                            Input{"12mp.jpg", 4000, 3000, "goal <= 0.4"},
                            Input{"12mp.heic", 4000, 3000, "goal <= 0.5; peak goal < 60 MB"},
-                           Input{"12mp.png", 4000, 3000, "goal <= 0.5; peak goal < 60 MB"}}) {
+                           Input{"12mp.png", 4000, 3000, "goal <= 0.5; peak goal < 60 MB"},
+                           Input{"12mp.webp", 4000, 3000, "no goal set"}}) {
         const fs::path file = work / in.name;
         if (!fs::exists(file)) {
             // In a child: a process's peak memory passes on to what it starts,

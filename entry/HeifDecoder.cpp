@@ -19,8 +19,6 @@
 #include <vector>
 
 #include "entry/PictureDecoders.h"
-#include "platform/FileSafety.h"
-#include "platform/ReadOnlyFile.h"
 
 namespace harvelle::pictures {
 namespace {
@@ -617,8 +615,7 @@ ScaledCopies HeifCopies(const files::ReadOnlyFile& file) {
             throw files::FileError(source.cause);
         }
         if (e.code == heif_error_Memory_allocation_error) {
-            throw PhotoError(PhotoError::Kind::TooLargeForMemory,
-                             "写真が大きすぎて、このコンピューターのメモリーでは読み込めません。",
+            throw PhotoError(PhotoError::Kind::TooLargeForMemory, kTooLargeForMemory,
                              std::string(what) + ": " + e.message);
         }
         Broken(PictureFormat::Heif, std::string(what) + ": " + (e.message ? e.message : ""));
@@ -626,7 +623,7 @@ ScaledCopies HeifCopies(const files::ReadOnlyFile& file) {
     static const heif_reader reader = {1, Position, Read, Seek, WaitForSize};
     const std::unique_ptr<heif_context, ContextFree> context(heif_context_alloc());
     if (!context) {
-        throw PhotoError(PhotoError::Kind::NotWritten, "写真の処理を始められませんでした。", "libheif set-up failed");
+        throw PhotoError(PhotoError::Kind::NotWritten, kNotStarted, "libheif set-up failed");
     }
     check(heif_context_read_from_reader(context.get(), &reader, &source, nullptr), "reading the boxes");
     heif_image_handle* raw = nullptr;

@@ -1,10 +1,8 @@
 #pragma once
-// Decoding, shrinking and encoding photos. JPEG goes through libjpeg-turbo's
-// TurboJPEG API: one decode, shrunk by the codec's DCT scaling to the
-// smallest size that still covers the target box, feeds both the reduced
-// copy and the thumbnail; area averaging does the rest. HEIC/HEIF (libheif),
-// PNG (libpng) and WebP (libwebp) are read too (PictureDecoders.h); whatever
-// came in, both copies are JPEG. EXIF or container orientation is applied so
+// Decoding, shrinking and encoding photos: JPEG (libjpeg-turbo's TurboJPEG
+// API), HEIC/HEIF (libheif), PNG (libpng) and WebP (libwebp), each read by
+// its reader in PictureDecoders.h, whose rows are area-averaged into both
+// copies; whatever came in, both copies are JPEG. EXIF or container orientation is applied so
 // that both copies are upright, and transparency is flattened on white. A
 // file's own header is read first, straight from the file: what is no picture
 // of these formats, or too large to decode, is refused before the rest of the
@@ -17,11 +15,14 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/UserError.h"
+
 namespace harvelle {
 
 // A picture that could not be read or written: a text for the person, and
-// the cause in the codec's or the system's words for the log.
-class PhotoError final : public std::runtime_error {
+// the cause in the codec's or the system's words for the log. Its what() is
+// the text, as the import's callers have read it.
+class PhotoError final : public UserError {
 public:
     enum class Kind {
         Unreadable,         // the file could not be opened or read
@@ -33,13 +34,12 @@ public:
         NotStored,          // the copies or the catalogue could not be written; nothing of it stays
     };
     PhotoError(Kind kind, const std::string& text, std::string cause = {})
-        : std::runtime_error(text), kind_(kind), cause_(std::move(cause)) {}
+        : UserError(text, text, std::move(cause)), kind_(kind) {}
     Kind kind() const { return kind_; }
-    const std::string& cause() const { return cause_; }
+    const std::string& cause() const { return Cause(); }
 
 private:
     Kind kind_;
-    std::string cause_;
 };
 
 struct RgbImage {
@@ -57,6 +57,9 @@ struct Size {
 // The fit rule: the picture's size scaled down into the box keeping its
 // aspect ratio (the computed side rounded half to even); never enlarged.
 Size FitToBox(Size picture, Size box);
+// The boxes of an import's two copies.
+inline constexpr Size kReducedBox{600, 600};
+inline constexpr Size kThumbnailBox{130, 130};
 
 // The formats a picked picture may have, told by its first bytes.
 enum class PictureFormat { Jpeg, Heif, Png, Webp, Unknown };
@@ -73,8 +76,9 @@ RgbImage DecodeJpeg(const std::filesystem::path& file);
 // The upright size of a JPEG file, from its header alone. Throws PhotoError.
 Size JpegSize(const std::filesystem::path& file);
 
-// Area-averaging reduction to exactly the given size (no enlargement: a
-// target larger than the picture is a copy with nearest samples).
+// Area-averaging reduction to exactly the given size, by the averaging the
+// copies are made with (no enlargement: a target larger than the picture is
+// a copy with nearest samples).
 RgbImage Shrink(const RgbImage& image, Size target);
 
 // Baseline colour JPEG at quality 90, libjpeg's defaults otherwise.
@@ -82,8 +86,8 @@ std::string EncodeJpeg(const RgbImage& image);
 
 // The two copies of an import, made from one decode.
 struct ScaledCopies {
-    std::string reduced;    // JPEG bytes, fitted into 600 x 600
-    std::string thumbnail;  // JPEG bytes, fitted into 130 x 130
+    std::string reduced;    // JPEG bytes, fitted into kReducedBox
+    std::string thumbnail;  // JPEG bytes, fitted into kThumbnailBox
     Size reducedSize;
     Size thumbnailSize;
     // The decoder reported corrupt data (a cut file, damaged scans) and

@@ -37,8 +37,8 @@ constexpr std::uint64_t kReaderSlack = 512u << 20;
 // than the estimate, for what the estimate leaves out.
 void CapAtGrant(std::uint64_t need) { process::CapAddressSpace(need + need / 4 + kReaderSlack); }
 
-const char* const kTooLargeForMemory = "写真が大きすぎて、このコンピューターのメモリーでは読み込めません。";
-const char* const kNotStarted = "写真の処理を始められませんでした。";
+using pictures::kNotStarted;
+using pictures::kTooLargeForMemory;
 
 struct ReaderSetting {
     std::filesystem::path program;
@@ -65,10 +65,9 @@ std::string Message(const ScaledCopies& c) {
 
 std::string Message(const PhotoError& e) {
     std::string out = "refused\n" + std::to_string(static_cast<int>(e.kind())) + "\n";
-    const std::string text = e.what();
-    PutField(out, text);
-    PutField(out, e.cause());
-    return out + text + e.cause();
+    PutField(out, e.UserText());
+    PutField(out, e.Cause());
+    return out + e.UserText() + e.Cause();
 }
 
 // Reads the child's message back; anything malformed is nullopt.
@@ -175,7 +174,7 @@ ScaledCopies ReadInChild(const std::filesystem::path& file) {
     const std::uint64_t budget = memory::Available();
     process::Limits limits;
     limits.seconds = Reader().seconds;
-    // The copies are at most 600 x 600 and 130 x 130 JPEGs; a refusal is a line.
+    // The copies are at most kReducedBox and kThumbnailBox JPEGs; a refusal is a line.
     limits.maxOutput = 8u << 20;
     const process::Outcome o = process::Run(PictureReader(), {file.string(), std::to_string(budget)}, limits);
     using End = process::Outcome::End;

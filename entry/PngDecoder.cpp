@@ -4,18 +4,15 @@
 // straight into the copies, so memory stays at a few rows whatever its size.
 // An interlaced one needs all of its rows until the last pass.
 //
-// libpng reports errors by longjmp: the functions that call into it keep
-// their state in a PngJob and hold no locals with destructors.
+// libpng reports errors by longjmp: every call into it that may fail goes
+// through Guarded, and what it reads or writes lives in a PngJob.
 
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
-#include <memory>
 
 #include "entry/PictureDecoders.h"
-#include "platform/FileSafety.h"
-#include "platform/ReadOnlyFile.h"
 
 namespace harvelle::pictures {
 namespace {
@@ -46,10 +43,8 @@ struct PngJob {
     int orientation = 1;
     int channels = 3;  // after the transformations: 3 RGB or 4 RGBA
 
-    // Where the rows go.
-    CopyMaker* maker = nullptr;
-    std::vector<std::uint8_t>* whole = nullptr;  // interlaced only: every row
-    std::vector<std::uint8_t>* row = nullptr;
+    // Where the next row read goes.
+    std::uint8_t* row = nullptr;
 
     ~PngJob() { png_destroy_read_struct(&png, &info, nullptr); }
 };
@@ -88,12 +83,19 @@ void OnRead(png_structp png, png_bytep out, png_size_t n) {
     }
 }
 
-// Reads the chunks up to the first IDAT and sets up the transformations that
-// give 8-bit RGB or RGBA rows.
-bool ReadHeader(PngJob* job) {
+// Runs one step of libpng calls; false when libpng reported an error.
+bool Guarded(PngJob* job, void (*step)(PngJob*)) {
+    // The longjmp skips destructors: no C++ object lives in this frame or the step's.
     if (setjmp(png_jmpbuf(job->png))) {
         return false;
     }
+    step(job);
+    return true;
+}
+
+// Reads the chunks up to the first IDAT and sets up the transformations that
+// give 8-bit RGB or RGBA rows.
+void ReadHeader(PngJob* job) {
     png_set_read_fn(job->png, job, OnRead);
     // The caller checks the pixel count; no side can be longer than it. What
     // libpng holds for the chunks it keeps is bounded too, so that a chunk
@@ -120,28 +122,11 @@ bool ReadHeader(PngJob* job) {
     }
     png_read_update_info(job->png, job->info);
     job->channels = png_get_channels(job->png, job->info);
-    return true;
 }
 
-bool ReadRows(PngJob* job) {
-    if (setjmp(png_jmpbuf(job->png))) {
-        return false;
-    }
-    const std::size_t stride = static_cast<std::size_t>(job->width) * job->channels;
-    if (job->interlace == PNG_INTERLACE_NONE) {
-        for (png_uint_32 y = 0; y < job->height; ++y) {
-            png_read_row(job->png, job->row->data(), nullptr);
-            job->maker->Row(job->row->data(), job->channels == 4, false);
-        }
-        return true;
-    }
-    for (int pass = 0; pass < job->passes; ++pass) {
-        for (png_uint_32 y = 0; y < job->height; ++y) {
-            png_read_row(job->png, job->whole->data() + y * stride, nullptr);
-        }
-    }
-    return true;
-}
+// The next row into job->row; of an interlaced picture, the next row of the
+// current pass, merged into what job->row holds.
+void ReadRow(PngJob* job) { png_read_row(job->png, job->row, nullptr); }
 
 }  // namespace
 
@@ -153,17 +138,18 @@ ScaledCopies PngCopies(const files::ReadOnlyFile& file) {
         job.info = png_create_info_struct(job.png);
     }
     if (!job.png || !job.info) {
-        throw PhotoError(PhotoError::Kind::NotWritten, "写真の処理を始められませんでした。", "libpng set-up failed");
+        throw PhotoError(PhotoError::Kind::NotWritten, kNotStarted, "libpng set-up failed");
     }
-    auto fail = [&] {
+    auto run = [&](void (*step)(PngJob*)) {
+        if (Guarded(&job, step)) {
+            return;
+        }
         if (job.readFailed) {
             throw files::FileError(job.readCause);
         }
         Broken(PictureFormat::Png, job.message);
     };
-    if (!ReadHeader(&job)) {
-        fail();
-    }
+    run(ReadHeader);
     CheckPixelLimit(job.width, job.height);
     png_uint_32 exifSize = 0;
     png_bytep exif = nullptr;
@@ -182,22 +168,26 @@ ScaledCopies PngCopies(const files::ReadOnlyFile& file) {
     CheckMemory(need, job.width, job.height);
 
     CopyMaker maker({static_cast<int>(job.width), static_cast<int>(job.height)}, job.orientation, PictureFormat::Png);
-    std::vector<std::uint8_t> row(rowBytes);
-    std::vector<std::uint8_t> whole;
-    if (job.interlace != PNG_INTERLACE_NONE) {
-        whole.resize(pixels * job.channels);
-    }
-    job.maker = &maker;
-    job.row = &row;
-    job.whole = &whole;
-    if (!ReadRows(&job)) {
-        fail();
-    }
-    if (!whole.empty()) {
+    const bool alpha = job.channels == 4;
+    if (job.interlace == PNG_INTERLACE_NONE) {
+        std::vector<std::uint8_t> row(rowBytes);
+        job.row = row.data();
         for (png_uint_32 y = 0; y < job.height; ++y) {
-            const std::uint8_t* r = whole.data() + y * rowBytes;
-            maker.Row(r, job.channels == 4, false);
+            run(ReadRow);
+            maker.Row(row.data(), alpha, false);
         }
+        return maker.Finish();
+    }
+    // Interlaced: every pass fills in rows all over the picture.
+    std::vector<std::uint8_t> whole(pixels * job.channels);
+    for (int pass = 0; pass < job.passes; ++pass) {
+        for (png_uint_32 y = 0; y < job.height; ++y) {
+            job.row = whole.data() + y * rowBytes;
+            run(ReadRow);
+        }
+    }
+    for (png_uint_32 y = 0; y < job.height; ++y) {
+        maker.Row(whole.data() + y * rowBytes, alpha, false);
     }
     return maker.Finish();
 }

@@ -1,14 +1,13 @@
 // WebP through libwebp. The features (size, alpha, animation) come from the
 // first bytes of the file; only then is the file read, as far as its RIFF
 // size says. The decoder scales while it decodes, straight to the reduced
-// copy's size, and the thumbnail is averaged from that: the codec's own
-// shrink on load, as the JPEG path has with its DCT scaling.
+// copy's size, and both copies are made from those rows: the codec's own
+// shrink on load, as the JPEG reader has with its DCT scaling.
 
 #include <webp/decode.h>
 #include <webp/demux.h>
 
 #include <algorithm>
-#include <cstring>
 
 #include "entry/PictureDecoders.h"
 #include "platform/ReadOnlyFile.h"
@@ -53,8 +52,7 @@ private:
 ScaledCopies WebpCopies(const files::ReadOnlyFile& file) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) {
-        throw PhotoError(PhotoError::Kind::NotWritten, "写真の処理を始められませんでした。",
-                         "libwebp version mismatch");
+        throw PhotoError(PhotoError::Kind::NotWritten, kNotStarted, "libwebp version mismatch");
     }
     const std::string head = file.ReadAt(0, kFeatureBytes);
     const VP8StatusCode features =
@@ -76,8 +74,10 @@ ScaledCopies WebpCopies(const files::ReadOnlyFile& file) {
     const std::uint64_t length = std::min(file.Size(), riff + 8);
 
     const std::uint64_t pixels = static_cast<std::uint64_t>(f.width) * f.height;
-    // The file, the lossless decoder's whole picture, the output.
-    std::uint64_t need = (16u << 20) + length + 600u * 600u * 4u * 2u;
+    // The file, the lossless decoder's whole picture, the output (no larger
+    // than the reduced copy) and the copies made from it.
+    std::uint64_t need =
+        (16u << 20) + length + static_cast<std::uint64_t>(kReducedBox.width) * kReducedBox.height * 4u * 2u;
     if (f.format != 1) {
         need += pixels * 4 + pixels / 2;
     }
@@ -86,10 +86,7 @@ ScaledCopies WebpCopies(const files::ReadOnlyFile& file) {
     const std::string bytes = file.ReadAt(0, static_cast<std::size_t>(length));
     const int orientation = OrientationOf(bytes);
     const Size stored{f.width, f.height};
-    const Size upright = Upright(stored, orientation);
-    const Size reduced = FitToBox(upright, {600, 600});
-    const Size thumbnail = FitToBox(upright, {130, 130});
-    const Size scaled = Upright(reduced, orientation);
+    const Size scaled = Upright(FitToBox(Upright(stored, orientation), kReducedBox), orientation);
 
     config.output.colorspace = f.has_alpha ? MODE_rgbA : MODE_RGB;
     if (scaled != stored) {
@@ -104,26 +101,11 @@ ScaledCopies WebpCopies(const files::ReadOnlyFile& file) {
         Broken(PictureFormat::Webp, "libwebp status " + std::to_string(status));
     }
     const WebPRGBABuffer& out = config.output.u.RGBA;
-    RgbImage image{config.output.width, config.output.height, {}};
-    image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-    for (int y = 0; y < image.height; ++y) {
-        const std::uint8_t* src = out.rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.stride);
-        std::uint8_t* dst = &image.rgb[static_cast<std::size_t>(y) * image.width * 3];
-        if (f.has_alpha) {
-            FlattenOnWhite(src, dst, image.width, true);
-        } else {
-            std::memcpy(dst, src, static_cast<std::size_t>(image.width) * 3);
-        }
+    CopyMaker maker(stored, {config.output.width, config.output.height}, orientation, PictureFormat::Webp);
+    for (int y = 0; y < config.output.height; ++y) {
+        maker.Row(out.rgba + static_cast<std::size_t>(y) * static_cast<std::size_t>(out.stride), f.has_alpha, true);
     }
-    image = Upright(std::move(image), orientation);
-    ScaledCopies c;
-    c.format = PictureFormat::Webp;
-    c.reducedSize = reduced;
-    c.thumbnailSize = thumbnail;
-    c.reduced =
-        EncodeJpeg(image.width == reduced.width && image.height == reduced.height ? image : Shrink(image, reduced));
-    c.thumbnail = EncodeJpeg(Shrink(image, thumbnail));
-    return c;
+    return maker.Finish();
 }
 
 }  // namespace harvelle::pictures

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/FileSafety.h"
+#include "platform/UserError.h"
 #include "platform/WindowShow.h"
 
 namespace harvelle::ui {
@@ -198,25 +198,19 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 void ReportError(QWidget* parent, const QString& text) { ShowMessage(parent, text, Icon::Error, Buttons::Ok); }
 
 void ReportError(QWidget* parent, const std::exception& error) {
-    // The person reads Japanese words; the technical account goes to standard
-    // error, where the desktop session's journal keeps it.
-    QString text;
-    const auto* file = dynamic_cast<const files::FileError*>(&error);
-    if (file) {
-        std::fprintf(stderr, "harvelle: %s\n", file->what());
-        text = QString::fromStdString(file->UserText());
-    } else {
-        text = QString::fromUtf8(error.what());
-    }
-    const bool japanese = std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0x3000; });
-    if (!japanese) {
-        // A text for developers (a library's own words): never shown as it is.
-        if (!file) {
-            std::fprintf(stderr, "harvelle: %s\n", error.what());
+    // The technical account goes to standard error, where the desktop
+    // session's journal keeps it; the person reads the text made for them.
+    if (const auto* told = dynamic_cast<const UserError*>(&error)) {
+        if (!told->Cause().empty()) {
+            std::fprintf(stderr, "harvelle: %s\n", told->Cause().c_str());
         }
-        text = QStringLiteral("予期しないエラーが発生しました。");
+        ReportError(parent, QString::fromStdString(told->UserText()));
+        return;
     }
-    ReportError(parent, text);
+    // Anything else is a fault of the program, in a library's own words:
+    // never shown as it is.
+    std::fprintf(stderr, "harvelle: %s\n", error.what());
+    ReportError(parent, QString::fromUtf8(kUnexpectedError));
 }
 
 namespace testing {

@@ -29,7 +29,9 @@ QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& 
 QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter);
 
-// The program-wide error report: an error's own text in a message box.
+// The program-wide error report: a text in a message box. Of an exception,
+// a UserError's text for the person (its cause to standard error); any other
+// is told as an unexpected error.
 void ReportError(QWidget* parent, const QString& text);
 void ReportError(QWidget* parent, const std::exception& error);
 

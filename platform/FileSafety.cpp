@@ -14,10 +14,8 @@
 
 namespace harvelle::files {
 
-FileError Describe(const std::string& what, const std::filesystem::path& p, int err,
+FileError Describe(FileError::Action action, const std::string& what, const std::filesystem::path& p, int err,
                    const std::filesystem::path& userFile) {
-    const auto action =
-        what == "cannot open" || what == "cannot read" ? FileError::Action::Read : FileError::Action::Save;
     return FileError(what + " '" + p.string() + "': " + std::strerror(err), action, userFile.empty() ? p : userFile,
                      err);
 }
@@ -54,7 +52,7 @@ void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& p) {
             if (errno == EINTR) {
                 continue;
             }
-            throw FileError(Describe("cannot write", p, errno));
+            throw FileError(Describe(FileError::Action::Save, "cannot write", p, errno));
         }
         data += n;
         left -= static_cast<std::size_t>(n);
@@ -114,13 +112,13 @@ void CopyFd(int in, int out, const std::filesystem::path& source, const std::fil
                     if (errno == EINTR) {
                         continue;
                     }
-                    throw FileError(Describe("cannot read", source, errno));
+                    throw FileError(Describe(FileError::Action::Read, "cannot read", source, errno));
                 }
                 WriteAll(out, std::string_view(buf, static_cast<std::size_t>(r)), target);
             }
             return;
         }
-        throw FileError(Describe("cannot copy to", target, errno));
+        throw FileError(Describe(FileError::Action::Save, "cannot copy to", target, errno));
     }
 }
 
@@ -150,7 +148,7 @@ public:
         std::string tmpl = (folder / name).string();
         fd_ = ::mkstemp(tmpl.data());
         if (fd_ < 0) {
-            throw FileError(Describe("cannot create a file in", folder, errno, userFile));
+            throw FileError(Describe(FileError::Action::Save, "cannot create a file in", folder, errno, userFile));
         }
         tmp_ = tmpl;
         ::fchmod(fd_, mode);
@@ -172,7 +170,7 @@ public:
     // taken from the open file: what a rename cannot change.
     FileIdentity Flush() {
         if (::fsync(fd_) != 0) {
-            throw FileError(Describe("cannot flush", userFile_, errno));
+            throw FileError(Describe(FileError::Action::Save, "cannot flush", userFile_, errno));
         }
         FileIdentity written;
         struct stat done {};
@@ -182,7 +180,7 @@ public:
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0) {
-            throw FileError(Describe("cannot close", userFile_, errno));
+            throw FileError(Describe(FileError::Action::Save, "cannot close", userFile_, errno));
         }
         return written;
     }
@@ -190,7 +188,7 @@ public:
     // Renames the flushed file over the target.
     void RenameOver(const std::filesystem::path& target) {
         if (::rename(tmp_.c_str(), target.c_str()) != 0) {
-            throw FileError(Describe("cannot replace", target, errno));
+            throw FileError(Describe(FileError::Action::Save, "cannot replace", target, errno));
         }
         tmp_.clear();
         SyncFolder(folder_);
@@ -211,7 +209,7 @@ public:
             return false;
         }
         if (!NoHardLinks(err)) {
-            throw FileError(Describe("cannot create", target, err));
+            throw FileError(Describe(FileError::Action::Save, "cannot create", target, err));
         }
         // No hard links here: a rename that refuses to replace, or where even
         // that is missing, a look and a plain rename; the folder's lock keeps
@@ -222,14 +220,14 @@ public:
                 return false;
             }
             if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) {
-                throw FileError(Describe("cannot create", target, err));
+                throw FileError(Describe(FileError::Action::Save, "cannot create", target, err));
             }
             struct stat st {};
             if (::lstat(target.c_str(), &st) == 0) {
                 return false;
             }
             if (::rename(tmp_.c_str(), target.c_str()) != 0) {
-                throw FileError(Describe("cannot create", target, errno));
+                throw FileError(Describe(FileError::Action::Save, "cannot create", target, errno));
             }
         }
         tmp_.clear();
@@ -257,7 +255,7 @@ FileIdentity ReplaceWith(const std::filesystem::path& linkOrTarget, Fill fill) {
                             target, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
         }
         if ((st.st_mode & S_IWUSR) == 0) {
-            throw FileError(Describe("cannot replace", target, EACCES));
+            throw FileError(Describe(FileError::Action::Save, "cannot replace", target, EACCES));
         }
         mode = st.st_mode & 07777;
     }
@@ -283,7 +281,7 @@ bool CreateWith(const std::filesystem::path& target, Fill fill) {
 void CopyAtomically(const std::filesystem::path& source, const std::filesystem::path& target) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
-        throw FileError(Describe("cannot open", source, errno));
+        throw FileError(Describe(FileError::Action::Read, "cannot open", source, errno));
     }
     ReplaceWith(target, [&](int out) { CopyFd(in.get(), out, source, target); });
 }
@@ -297,7 +295,7 @@ MappedFile::MappedFile(const std::filesystem::path& file) {
     Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0) {
-        throw FileError(Describe("cannot open", file, errno));
+        throw FileError(Describe(FileError::Action::Read, "cannot open", file, errno));
     }
     size_ = static_cast<std::size_t>(st.st_size);
     if (size_ == 0) {
@@ -307,7 +305,7 @@ MappedFile::MappedFile(const std::filesystem::path& file) {
     if (data_ == MAP_FAILED) {
         data_ = nullptr;
         size_ = 0;
-        throw FileError(Describe("cannot read", file, errno));
+        throw FileError(Describe(FileError::Action::Read, "cannot read", file, errno));
     }
 }
 
@@ -343,7 +341,7 @@ std::filesystem::path CopyAsideAs(const std::filesystem::path& file, const std::
             return copy;
         }
     }
-    throw FileError(Describe("cannot create", folder / base, EEXIST));
+    throw FileError(Describe(FileError::Action::Save, "cannot create", folder / base, EEXIST));
 }
 
 FileIdentity ReplaceDataFile(const std::filesystem::path& target, std::string_view bytes, bool& keepUnreadable) {
@@ -467,7 +465,7 @@ bool CreateExclusively(const std::filesystem::path& target, std::string_view byt
 bool CopyExclusively(const std::filesystem::path& source, const std::filesystem::path& target) {
     Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0) {
-        throw FileError(Describe("cannot open", source, errno));
+        throw FileError(Describe(FileError::Action::Read, "cannot open", source, errno));
     }
     return CreateWith(target, [&](int out) { CopyFd(in.get(), out, source, target); });
 }
@@ -479,7 +477,7 @@ bool CopyExclusively(const std::filesystem::path& source, const std::filesystem:
 int OpenRegularForReading(const std::filesystem::path& file, std::uint64_t* size) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-        throw FileError(Describe("cannot open", file, errno));
+        throw FileError(Describe(FileError::Action::Read, "cannot open", file, errno));
     }
     auto notRegular = [&] {
         return FileError("cannot read '" + file.string() + "': not a regular file", FileError::Action::Read, file,
@@ -490,10 +488,10 @@ int OpenRegularForReading(const std::filesystem::path& file, std::uint64_t* size
     }
     Fd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
-        throw FileError(Describe("cannot open", file, errno));
+        throw FileError(Describe(FileError::Action::Read, "cannot open", file, errno));
     }
     if (::fstat(fd.get(), &st) != 0) {
-        throw FileError(Describe("cannot read", file, errno));
+        throw FileError(Describe(FileError::Action::Read, "cannot read", file, errno));
     }
     if (!S_ISREG(st.st_mode)) {
         throw notRegular();

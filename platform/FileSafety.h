@@ -12,23 +12,25 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/UserError.h"
+
 namespace harvelle::files {
 
-// A file that could not be read or written. what() is the technical account
-// (for standard error); UserText() is what the person reads: Japanese, naming
-// the file they know (never a temporary one) and the cause in words.
-class FileError final : public std::runtime_error {
+// A file that could not be read or written. what() and Cause() are the
+// technical account (for standard error); UserText() is what the person
+// reads: Japanese, naming the file they know (never a temporary one) and the
+// cause in words. Made without a file, it has only the technical account, and
+// the person is told of an unexpected error.
+class FileError final : public UserError {
 public:
     enum class Action { Read, Save };
 
-    using std::runtime_error::runtime_error;
-    FileError(const std::string& technical, Action action, std::filesystem::path file, int err)
-        : std::runtime_error(technical), action_(action), file_(std::move(file)), errno_(err) {}
+    explicit FileError(const std::string& technical) : UserError(kUnexpectedError, technical) {}
+    FileError(const std::string& technical, Action action, std::filesystem::path file, int err);
 
     Action WhatFailed() const { return action_; }
     const std::filesystem::path& File() const { return file_; }
     int Errno() const { return errno_; }
-    std::string UserText() const;
 
 private:
     Action action_ = Action::Save;
@@ -154,11 +156,11 @@ inline constexpr std::uintmax_t kMaxLoadBytes = std::uintmax_t{256} << 20;
 std::string ReadWholeFile(const std::filesystem::path& file,
                           std::uintmax_t maxBytes = std::numeric_limits<std::uintmax_t>::max());
 
-// The error of a failed call on p ("cannot open", "cannot read" for a read,
-// anything else for a save), with errno's cause; the person is told about
+// The error of a failed call on p (`what`: "cannot open", "cannot write"
+// ...) while reading or saving, with errno's cause; the person is told about
 // userFile, the file they know (p itself, unless p is a folder or a
 // temporary file).
-FileError Describe(const std::string& what, const std::filesystem::path& p, int err,
+FileError Describe(FileError::Action action, const std::string& what, const std::filesystem::path& p, int err,
                    const std::filesystem::path& userFile = {});
 
 // Opens a regular file for reading and answers the descriptor, which the

@@ -43,17 +43,23 @@ std::string FileCauseWords(int err, FileError::Action action) {
     }
 }
 
-std::string FileError::UserText() const {
-    if (file_.empty()) {
-        // Made without a file: only its own text to tell.
-        return what();
+namespace {
+
+std::string UserTextOf(FileError::Action action, const std::filesystem::path& file, int err) {
+    if (file.empty()) {
+        return kUnexpectedError;
     }
-    std::string text = "「" + file_.string() + "」を";
-    text += action_ == Action::Save ? "保存できませんでした。" : "読み込めませんでした。";
-    if (errno_ != 0) {
-        text += "\n" + FileCauseWords(errno_, action_) + "。";  // the cause on a line of its own
+    std::string text = "「" + file.string() + "」を";
+    text += action == FileError::Action::Save ? "保存できませんでした。" : "読み込めませんでした。";
+    if (err != 0) {
+        text += "\n" + FileCauseWords(err, action) + "。";  // the cause on a line of its own
     }
     return text;
 }
+
+}  // namespace
+
+FileError::FileError(const std::string& technical, Action action, std::filesystem::path file, int err)
+    : UserError(UserTextOf(action, file, err), technical), action_(action), file_(std::move(file)), errno_(err) {}
 
 }  // namespace harvelle::files

@@ -25,7 +25,7 @@ std::size_t ReadOnlyFile::Read(char* buffer, std::size_t n) {
             return static_cast<std::size_t>(got);
         }
         if (errno != EINTR) {
-            throw FileError(Describe("cannot read", path_, errno));
+            throw FileError(Describe(FileError::Action::Read, "cannot read", path_, errno));
         }
     }
 }

@@ -179,7 +179,7 @@ bool WritePdf(const std::filesystem::path& target, const print::PrintBook& book,
                 QPainter painter;
                 if (!painter.begin(&writer)) {
                     out.Finish();
-                    throw files::Describe("cannot start a PDF in", target, EIO);
+                    throw files::Describe(files::FileError::Action::Save, "cannot start a PDF in", target, EIO);
                 }
                 const bool done = DrawBook(writer, painter, book, options, photos, progress);
                 painter.end();

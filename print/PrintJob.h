@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/UserError.h"
 #include "print/PrintPages.h"
 
 class QPageLayout;
@@ -15,9 +16,10 @@ class QWidget;
 namespace harvelle::ui {
 
 // A print job that could not be made or sent; what() is the person's text.
-class PrintError final : public std::runtime_error {
+class PrintError final : public UserError {
 public:
-    using std::runtime_error::runtime_error;
+    // The text is what the person reads; the cause has gone to standard error.
+    explicit PrintError(const std::string& text) : UserError(text, text, {}) {}
 };
 
 // Writes the book as a PDF beside the target and renames it over the target

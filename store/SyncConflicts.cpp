@@ -117,7 +117,7 @@ std::filesystem::path MoveInto(const std::filesystem::path& file, const std::fil
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec) {
-        throw files::Describe("cannot make folder", folder, ec.value());
+        throw files::Describe(files::FileError::Action::Save, "cannot make folder", folder, ec.value());
     }
     const std::string name = file.filename().string();
     for (int n = 0; n < 1000; ++n) {
@@ -135,7 +135,7 @@ std::filesystem::path MoveInto(const std::filesystem::path& file, const std::fil
         }
         fs::remove(file, ec);
         if (ec) {
-            throw files::Describe("cannot remove", file, ec.value());
+            throw files::Describe(files::FileError::Action::Save, "cannot remove", file, ec.value());
         }
         return target;
     }

@@ -70,7 +70,7 @@ std::filesystem::path KeepInMerged(const ProgramFolder& folder, const std::strin
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     if (ec) {
-        throw files::Describe("cannot make folder", dir, ec.value());
+        throw files::Describe(files::FileError::Action::Save, "cannot make folder", dir, ec.value());
     }
     for (int n = 0; n < 1000; ++n) {
         const std::filesystem::path target = dir / (n == 0 ? name : name + "." + std::to_string(n));

@@ -44,6 +44,34 @@ TEST(ImagePipeline, copiesHaveTheFitSizes_andAreBaselineJpeg) {
     EXPECT_EQ(c.reduced.find("\xFF\xC2"), std::string::npos);
 }
 
+// The codec decodes a JPEG shrunk by its DCT scaling (686 x 514 at 7/8 is
+// 601 x 450, which fits to 600 x 449); the copies still have the fit sizes of
+// the picture itself, and are written at those sizes.
+TEST(ImagePipeline, copiesOfAScaledDecode_haveThePicturesOwnFitSizes) {
+    struct Case {
+        int width, height, orientation;
+        Size reduced, thumbnail;
+    };
+    const Case cases[] = {
+        {686, 514, 0, {600, 450}, {130, 97}},
+        {687, 516, 0, {600, 451}, {130, 98}},
+        {514, 686, 6, {600, 450}, {130, 97}},  // stored on its side
+        {686, 457, 3, {600, 400}, {130, 87}},
+    };
+    test::TempFolder tmp;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        const ScaledCopies copies =
+            MakeScaledCopiesFromBytes(test::MakeJpeg(c.width, c.height, test::Gradient(), c.orientation));
+        EXPECT_EQ(copies.reducedSize, c.reduced);
+        EXPECT_EQ(copies.thumbnailSize, c.thumbnail);
+        test::WriteBytes(tmp.path() / "r.jpg", copies.reduced);
+        test::WriteBytes(tmp.path() / "t.jpg", copies.thumbnail);
+        EXPECT_EQ(JpegSize(tmp.path() / "r.jpg"), c.reduced);
+        EXPECT_EQ(JpegSize(tmp.path() / "t.jpg"), c.thumbnail);
+    }
+}
+
 TEST(ImagePipeline, areaAveragingKeepsTheMeanColour) {
     RgbImage img{4, 2, {}};
     // Two black and two white columns: any 2:1 reduction averages to grey.

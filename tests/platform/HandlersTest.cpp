@@ -7,8 +7,10 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
+#include <functional>
 #include <stdexcept>
 
+#include "entry/ImagePipeline.h"
 #include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
 #include "platform/Handlers.h"
@@ -24,7 +26,7 @@ public:
         combo = new QComboBox(this);
         combo->addItems({QStringLiteral("1月"), QStringLiteral("2月")});
     }
-    void ButtonClick() { throw std::runtime_error("日記を保存できませんでした。"); }
+    void ButtonClick() { throw UserError("日記を保存できませんでした。", "cannot write 'nikki.xml'"); }
 
     QPushButton* button;
     QComboBox* combo;
@@ -65,21 +67,41 @@ TEST_F(HandlersTest, handlersGetTheSignalsArgumentsWhenTheyTakeThemAndAnythingTh
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("予期しないエラーが発生しました。")});
 }
 
-// The person never reads a library's English: a file error is told in
-// Japanese words, anything else in English as an unexpected error.
+// The person never reads a library's words: an error made for them (a file
+// error, a refused photo) is told in its Japanese text, anything else as an
+// unexpected error, whatever its text holds.
 TEST_F(HandlersTest, englishErrorTexts_neverReachThePerson) {
-    Window w;
-    On(w.button, &QPushButton::clicked, &w, [] { throw std::runtime_error("basic_string::_M_create"); });
-    On(w.combo, &QComboBox::activated, &w, [] {
-        throw files::FileError("cannot write '/d/.x.saving-AbC': No space left on device",
-                               files::FileError::Action::Save, "/d/x.jpg", ENOSPC);
-    });
-    emit w.button->clicked();
-    emit w.combo->activated(0);
-    EXPECT_EQ(
-        test::MessageTexts(),
-        (std::vector<QString>{QStringLiteral("予期しないエラーが発生しました。"),
-                              QStringLiteral("「/d/x.jpg」を保存できませんでした。\nディスクの空きが足りません。")}));
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"library", [] { throw std::runtime_error("basic_string::_M_create"); },
+         QStringLiteral("予期しないエラーが発生しました。")},
+        {"file",
+         [] {
+             throw files::FileError("cannot write '/d/.x.saving-AbC': No space left on device",
+                                    files::FileError::Action::Save, "/d/x.jpg", ENOSPC);
+         },
+         QStringLiteral("「/d/x.jpg」を保存できませんでした。\nディスクの空きが足りません。")},
+        {"file without a file", [] { throw files::FileError("cannot start an archive: Zip error"); },
+         QStringLiteral("予期しないエラーが発生しました。")},
+        {"photo",
+         [] { throw PhotoError(PhotoError::Kind::NotJpeg, "写真を読み込めませんでした。", "libpng: IDAT: CRC error"); },
+         QStringLiteral("写真を読み込めませんでした。")},
+        // Japanese words that were never meant for the person (a library's
+        // message in the session's language) are not told either.
+        {"japanese library text", [] { throw std::runtime_error("メモリ不足です"); },
+         QStringLiteral("予期しないエラーが発生しました。")},
+    };
+    for (const Case& c : cases) {
+        testing::ClearMessages();
+        Window w;
+        On(w.button, &QPushButton::clicked, &w, c.raise);
+        emit w.button->clicked();
+        EXPECT_EQ(test::MessageTexts(), std::vector<QString>{c.shown}) << c.name;
+    }
 }
 
 }  // namespace
