@@ -132,6 +132,7 @@ bool DataFile::MergeOnDisk() {
     }
 
     bool wrote = false;
+    std::filesystem::path keptBefore;
     if (result != disk) {
         try {
             if (beforeSave_) {
@@ -148,7 +149,7 @@ bool DataFile::MergeOnDisk() {
             }
             known_ = files::ReplaceDataFile(path_, result, keepUnreadable_);
             wrote = true;
-            notifier_.Notify(MergedMessage(path_, m.hooks.recordWord, stats, kept, true));
+            keptBefore = kept;
         } catch (const std::exception& e) {
             LogFileProblem("cannot save the merge of", path_, e.what());
             notifier_.Notify(saveFailed_);
@@ -156,15 +157,21 @@ bool DataFile::MergeOnDisk() {
         }
     }
     // Taken in: kept under backup/merged/, never deleted.
+    std::vector<std::filesystem::path> moved;
     for (const auto& copy : merged) {
         try {
             const std::filesystem::path to = MoveInto(copy, SyncState::MergedFolder(m.folder));
             LogFileProblem("merged", copy, "moved to " + to.string());
+            moved.push_back(copy);
         } catch (const std::exception& e) {
             // Merged already; not tried again in this run.
             LogFileProblem("cannot move the merged conflict copy", copy, e.what());
             m.unreadable.insert(copy);
         }
+    }
+    // Told once everything is in place: the copies are gone from data/ by now.
+    if (wrote) {
+        notifier_.Notify(MergedMessage(path_, m.hooks.recordWord, stats, keptBefore, true, moved));
     }
     m.state.Keep(result, true, true);
     return wrote;

@@ -52,15 +52,24 @@ void SyncState::Keep(const std::string& bytes, bool asBase, bool asMine) const {
 }
 
 std::string MergedMessage(const std::filesystem::path& file, const std::string& recordWord, const merge::Stats& stats,
-                          const std::filesystem::path& keptCopy, bool keptInMerged) {
+                          const std::filesystem::path& keptCopy, bool keptInMerged,
+                          const std::vector<std::filesystem::path>& conflictCopies) {
     std::string text = "「" + file.filename().string() + "」に、もう一方のパソコンでの変更を取り込みました。\n" +
                        "もう一方のパソコンから来た" + recordWord + "：" + std::to_string(stats.fromElsewhere) + "件\n" +
                        "両方のパソコンで書き換えられ、一つにまとめた" + recordWord + "：" +
                        std::to_string(stats.joined) + "件";
+    // Each file name on a line of its own: a message box breaks a long name
+    // anywhere.
     if (!keptCopy.empty()) {
-        text +=
-            "\n取り込む前のファイルは「" + keptCopy.filename().string() +
-            (keptInMerged ? "」としてbackup/mergedフォルダーに残しました。" : "」として同じフォルダーに残しました。");
+        text += std::string("\n\n取り込む前のファイルは、") +
+                (keptInMerged ? "backup/mergedフォルダーに" : "同じフォルダーに") + "次の名前で残しました。\n" +
+                keptCopy.filename().string();
+    }
+    if (!conflictCopies.empty()) {
+        text += "\n\n取り込んだ同期ソフトのファイルは、backup/mergedフォルダーに移しました。";
+        for (const auto& c : conflictCopies) {
+            text += "\n" + c.filename().string();
+        }
     }
     return text;
 }

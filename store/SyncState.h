@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ProgramFolder.h"
 #include "store/Merge.h"
@@ -62,8 +63,10 @@ private:
 // The message for a merge written to a data file: how many records came from
 // the other computer and how many were joined, and where the file as it was
 // before was kept (empty: nowhere; beside the file, or in backup/merged/).
+// The sync program's conflict copies that were taken in are named too.
 std::string MergedMessage(const std::filesystem::path& file, const std::string& recordWord, const merge::Stats& stats,
-                          const std::filesystem::path& keptCopy, bool keptInMerged = false);
+                          const std::filesystem::path& keptCopy, bool keptInMerged = false,
+                          const std::vector<std::filesystem::path>& conflictCopies = {});
 
 // Stores the bytes under the name in backup/merged/ (never over an existing
 // file: a counter is added) and answers the path. Throws files::FileError.

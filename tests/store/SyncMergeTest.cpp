@@ -182,6 +182,11 @@ TEST(SyncMerge, conflictCopiesOfEverySyncProgramAreMergedAndMovedToBackup) {
         EXPECT_TRUE(fs::exists(fs::path(c.a.dir) / "backup" / "merged" / name)) << name;
     }
     EXPECT_EQ(ReadBytes(c.a.DataFile("nikki (copy).xml")), "not a conflict copy");
+    // Told once, naming each copy taken in, each on a line of its own.
+    ASSERT_EQ(c.said.texts.size(), 1u);
+    for (const std::string& name : names) {
+        EXPECT_NE(c.said.texts[0].find("\n" + name), std::string::npos) << c.said.texts[0];
+    }
 }
 
 TEST(SyncMerge, unreadableConflictCopyIsLeftWhereItIsAndToldOnce) {
