@@ -49,6 +49,8 @@ TForm25::TForm25(QWidget* parent) : QDialog(parent) {
 void TForm25::FormShow() {
     Label1->setText(ToQ(RowYear->Year + "年" + DateMonth + "月"));
     FillList();
+    // The list, where the choice is made: not 削除, the first button.
+    ListBox1->setFocus();
 }
 
 void TForm25::FillList() {

@@ -49,6 +49,8 @@ TForm18::TForm18(QWidget* parent) : QDialog(parent) {
     Label5 = MakeLabel(a, this, "Label5", QStringLiteral("例）トマトの育て方について詳しく書かれている"),
                        QRect(70, 134, 386, 18), right);
     Button1 = MakeButton(this, "Button1", QStringLiteral("OK"));
+    // Enter in the fields presses OK, as in any small dialog of this kind.
+    Button1->setDefault(true);
     a->Place(Button1, QRect(284, 172, 82, 28));
     Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
     a->Place(Button2, QRect(374, 172, 82, 28));

@@ -444,6 +444,7 @@ void TForm20::CheckFirstStart() {
     }
     if (ok) {
         ApplyGridSettings();
+        RebuildWeekView();
         SetNoDiary(false);
     } else {
         SetNoDiary(true);
@@ -642,7 +643,7 @@ void TForm20::Button28Click() {
         return;
     }
     if (ShowMessage(this, ToQ(chosen->Name) + QStringLiteral(" を削除します。よろしいですか？"), Icon::Information,
-                    Buttons::YesNo) != Answer::Yes) {
+                    Buttons::YesNoDefaultNo) != Answer::Yes) {
         return;
     }
     OkiniList->Remove(chosen);

@@ -28,6 +28,7 @@
 #include "platform/Handlers.h"
 #include "platform/TextBridge.h"
 #include "platform/WidgetHelpers.h"
+#include "platform/WindowShow.h"
 #include "records/CropCalendar.h"
 #include "store/TilloraUtils.h"
 
@@ -112,6 +113,9 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
     SetUpWindow(this, "CropWindow", QStringLiteral("作物の記録"), kDesign, Sizing::Grows, 13);
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                    Qt::WindowCloseButtonHint);
+    // Centred on the main window, as every dialog is (the window manager would
+    // place a window of its own elsewhere).
+    new FirstShow(this, [this] { CentreOnOwner(this); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);

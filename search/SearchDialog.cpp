@@ -204,6 +204,9 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
     ListView1->setShowGrid(true);
     ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
     ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Tab leaves the list for the buttons below it, as in every other window
+    // (the arrow keys move through the list).
+    ListView1->setTabKeyNavigation(false);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     ListView1->verticalHeader()->hide();
     ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -24,6 +24,9 @@ TForm24::TForm24(QWidget* parent) : QDialog(parent) {
     a->Place(Button1, QRect(60, 60, 80, 26));
     Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
     a->Place(Button2, QRect(148, 60, 80, 26));
+    // Enter in the year goes on to OK, and a second Enter presses it (the
+    // field itself never hands Enter on).
+    Sujiin1->MoveRetrun = Button1;
     On(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     // Centred on the settings window like every dialog of the program.

@@ -39,6 +39,9 @@ TForm29::TForm29(QWidget* parent) : QDialog(parent) {
     a->Place(Button1, QRect(194, 166, 92, 30));
     Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
     a->Place(Button2, QRect(292, 166, 92, 30));
+    // Enter in the year goes on to ＯＫ, and a second Enter presses it (the
+    // field itself never hands Enter on).
+    Sujiin1->MoveRetrun = Button1;
     On(Button1, &QPushButton::clicked, this, &TForm29::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     Sujiin1->setFocus();

@@ -63,10 +63,11 @@ TForm23::TForm23(QWidget* parent) : QDialog(parent) {
     RadioButton3->setObjectName(QStringLiteral("RadioButton3"));
     layout->Place(RadioButton3, QRect(144, 106, 60, 24));
 
-    Button3 = MakeButton(this, "Button3", QStringLiteral("閉じる"));
-    a->Place(Button3, QRect(232, 264, 90, 28));
+    // Left to right along the bottom: the tab order is the order of making.
     Button4 = MakeButton(this, "Button4", QStringLiteral("バックアップから戻す"));
     a->Place(Button4, QRect(8, 264, 160, 28));
+    Button3 = MakeButton(this, "Button3", QStringLiteral("閉じる"));
+    a->Place(Button3, QRect(232, 264, 90, 28));
 
     On(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
     On(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);

@@ -566,6 +566,8 @@ TEST_F(Selection, listsTheRowsEntries_withTheTitle) {
     ASSERT_EQ(d->ListBox1->count(), 2);
     EXPECT_EQ(d->ListBox1->item(0)->text(), QStringLiteral("[2日(土)]　b"));
     EXPECT_EQ(d->ListBox1->item(1)->text(), QStringLiteral("[2日(土)(晴れ)]　a / second line"));
+    // Enter at once must not reach 削除: the list has the focus.
+    EXPECT_EQ(d->focusWidget(), d->ListBox1);
 }
 
 TEST_F(Selection, delete_askedOnce_noChangesNothing_yesRemovesAndSaves) {

@@ -160,6 +160,7 @@ TEST_F(FavouritesTab, addChangeDelete_savedAndShownEachTime) {
     });
     w->Button28->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("two を削除します。よろしいですか？")}));
+    EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);  // Enter keeps it
     ASSERT_EQ(w->OkiniList->Count(), 1u);
     EXPECT_EQ(Page().find(">two<"), std::string::npos);
     TOkiniList saved(program, notifier);

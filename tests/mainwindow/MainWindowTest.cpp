@@ -111,11 +111,19 @@ TEST_F(MainWindow, firstStart_onlyWhileTheDiaryFileIsMissing) {
     for (const bool ok : {false, true}) {
         auto w = Make();
         int calls = 0;
-        w->FirstStartDialog = [&](TNikki&) { return ++calls, ok; };
+        // As the dialog does: OK writes the year the person gave.
+        w->FirstStartDialog = [&](TNikki& n) {
+            if (ok) {
+                n.AddYear("2013");
+            }
+            return ++calls, ok;
+        };
         Show(*w);
         EXPECT_EQ(calls, 1);
         EXPECT_EQ(w->NoDiary, !ok);
         EXPECT_EQ(DiaryButtons(*w), (std::vector<bool>(4, ok)));
+        // The new year's row is shown at once, not only after a step.
+        EXPECT_EQ(w->MyStringGrid1->Cell(0, 0), ok ? QStringLiteral("2013年\n5月") : QString());
     }
 }
 

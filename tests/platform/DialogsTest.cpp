@@ -398,5 +398,28 @@ TEST(EnterKey, pressesTheFocusedButtonOfADialog) {
     settings.done(QDialog::Rejected);
 }
 
+// In the year dialogs Enter in the year goes on to OK, and Enter there
+// presses it: a refused year is told.
+TEST(EnterKey, inTheYearField_goesOnToOk_andPressesIt) {
+    testing::ClearMessages();
+    test::TempFolder tmp;
+    test::RecordingNotifier notifier;
+    TNikki nikki(tmp.Program(), notifier);
+    nikki.AddYear("2013");
+    TForm24 add;
+    add.Nikki = &nikki;
+    add.show();
+    QApplication::setActiveWindow(&add);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&add));
+    add.Sujiin1->setFocus();
+    add.Sujiin1->setText(QStringLiteral("12"));
+    QTest::keyClick(add.Sujiin1, Qt::Key_Return);
+    EXPECT_TRUE(add.Button1->hasFocus());
+    QTest::keyClick(add.Button1, Qt::Key_Return);
+    ASSERT_TRUE(test::WaitFor([] { return !testing::Messages().empty(); }, 2000));
+    EXPECT_TRUE(test::MessageTexts()[0].startsWith(QStringLiteral("「12」"))) << test::MessageTexts()[0].toStdString();
+    add.done(QDialog::Rejected);
+}
+
 }  // namespace
 }  // namespace harvelle::ui

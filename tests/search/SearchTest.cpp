@@ -238,5 +238,14 @@ TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
     EXPECT_EQ(w.ComboBox2->currentIndex(), 1);
 }
 
+TEST_F(Search, tabLeavesTheResultList) {
+    Open();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
+    d->ListView1->setFocus();
+    d->ListView1->selectRow(0);
+    QTest::keyClick(d->ListView1, Qt::Key_Tab);
+    EXPECT_FALSE(d->ListView1->hasFocus());
+}
+
 }  // namespace
 }  // namespace harvelle::ui
