@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "platform/FileSafety.h"
@@ -198,11 +199,28 @@ PhotoRepairResult RepairPhotoNumbers(TNikkiPhotoList& catalogue, TNikki& nikki) 
 }
 
 std::vector<fs::path> PhotoFoldersToWatch(const TNikkiPhotoList& catalogue) {
+    // Each month's folders are listed once: a long catalogue has thousands
+    // of records, and a look at each file would read as many inodes at the
+    // start.
+    std::map<std::string, std::set<std::string>> present;  // "yyyymm/reduce" -> names
+    const auto has = [&](const std::string& month, const char* sub, const std::string& name) {
+        const std::string key = month + "/" + sub;
+        auto it = present.find(key);
+        if (it == present.end()) {
+            std::set<std::string> names;
+            std::error_code ec;
+            for (fs::directory_iterator d(catalogue.PhotoDir() / month / sub, ec), end; !ec && d != end;
+                 d.increment(ec)) {
+                names.insert(d->path().filename().string());
+            }
+            it = present.emplace(key, std::move(names)).first;
+        }
+        return it->second.count(name) > 0;
+    };
     std::set<std::string> months;
     for (std::size_t i = 0; i < catalogue.Count(); ++i) {
         const TNikkiPhoto& p = *catalogue[i];
-        std::error_code ec;
-        if (!fs::exists(ReducedPath(catalogue, p), ec) || !fs::exists(ThumbnailPath(catalogue, p), ec)) {
+        if (!has(p.FolderName, "reduce", p.FileName) || !has(p.FolderName, "thumbnail", p.FileName)) {
             months.insert(p.FolderName);
         }
     }
