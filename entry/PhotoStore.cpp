@@ -6,8 +6,10 @@
 
 #include "entry/ImagePipeline.h"
 #include "entry/PhotoMerge.h"
+#include "platform/ContentHash.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
+#include "store/OwnPhotos.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle {
@@ -161,6 +163,14 @@ std::set<std::int64_t> NumbersInUse(const TNikkiPhotoList& catalogue) {
     return used;
 }
 
+std::int64_t FirstFree(const TNikkiPhotoList& catalogue, const std::set<std::int64_t>& used) {
+    std::int64_t n = ToInt64Def(catalogue.MaxNo(), -1) + 1;
+    while (used.count(n)) {
+        ++n;
+    }
+    return n;
+}
+
 // The files of one import attempt; removed again unless kept.
 class WrittenFiles final {
 public:
@@ -238,7 +248,7 @@ TNikkiPhoto* Import(TNikkiPhotoList& catalogue, const std::filesystem::path& pic
     const std::filesystem::path month = catalogue.PhotoDir() / yyyymm;
     MakeMonthFolder(month);
     std::set<std::int64_t> used = NumbersInUse(catalogue);
-    std::int64_t n = ToInt64Def(catalogue.MaxNo(), -1) + 1;
+    std::int64_t n = FirstFree(catalogue, used);
     WrittenFiles written;
     std::string original, fileName;
     try {
@@ -282,10 +292,24 @@ TNikkiPhoto* Import(TNikkiPhotoList& catalogue, const std::filesystem::path& pic
         throw PhotoError(PhotoError::Kind::NotStored, "写真の一覧を保存できなかったため、写真を取り込みませんでした。");
     }
     written.Keep();
+    // Which picture this number means here, should another computer give the
+    // same number to another picture while the two are apart.
+    NoteOwnPhoto(catalogue.Folder(), OwnPhoto{record->No,
+                                              yyyymm,
+                                              original,
+                                              fileName,
+                                              FileHash(month / original),
+                                              files::ContentHash::Of(copies.reduced),
+                                              files::ContentHash::Of(copies.thumbnail),
+                                              {}});
     return record;
 }
 
 }  // namespace
+
+std::string FreePhotoNumber(const TNikkiPhotoList& catalogue) {
+    return std::to_string(FirstFree(catalogue, NumbersInUse(catalogue)));
+}
 
 TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
                          const DamagedQuestion& askDamaged) {

@@ -40,6 +40,7 @@ public:
     bool ChangedOnDisk() const { return file_.ChangedOnDisk(); }
     // data/NikkiPhoto/
     std::filesystem::path PhotoDir() const { return folder_.DataFile("NikkiPhoto"); }
+    const ProgramFolder& Folder() const { return folder_; }
 
     TNikkiPhoto* FindPhoto(const std::string& no) const;
     // The highest photo number, "-1" for an empty catalogue; a number that is
@@ -83,6 +84,9 @@ using DamagedQuestion = std::function<bool()>;
 // damaged picture is refused. Throws PhotoError; causes go to standard error.
 TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
                          const DamagedQuestion& askDamaged = {});
+
+// The number the next import would take (the rule above), as things are now.
+std::string FreePhotoNumber(const TNikkiPhotoList& catalogue);
 
 // What became of one of several picked files.
 struct ImportOutcome {

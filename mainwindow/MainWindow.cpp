@@ -371,6 +371,7 @@ void TForm20::FormShowSteps() {
     // 14. (The favourites page is made and shown after the first paint: StartPages.)
     // 15.
     PhotoList->LoadFromFile();
+    RepairPhotos();
     Sagyou->LoadFromFile();
     StartWatching();
 }

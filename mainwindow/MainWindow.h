@@ -210,6 +210,13 @@ private:
     std::unique_ptr<MessageBoxNotifier> notifier_;
     TDataWatcher* watcher_ = nullptr;  // owned by the window
     void StartWatching();
+    // The photo folders where a late photo or a conflict copy is awaited, and
+    // how they looked at the last load.
+    std::vector<std::filesystem::path> photoFolders_;
+    std::string photoMark_;
+    // This computer's photos that lost their number to another computer's
+    // get their own (with its entries); then the folders to watch.
+    void RepairPhotos();
     Anchors* infoAnchors_;
     Anchors* osusumeAnchors_;
     Anchors* okiniAnchors_;

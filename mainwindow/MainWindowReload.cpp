@@ -1,5 +1,6 @@
 // The main window's side of a synced data folder: the data files are watched
 // and read again when another program replaced them.
+#include "entry/PhotoRepair.h"
 #include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
 #include "mainwindow/DataWatcher.h"
@@ -19,13 +20,24 @@ void TForm20::StartWatching() {
         this, folder_.DataFolder(),
         [this] {
             return Nikki->ChangedOnDisk() || TemplateList->ChangedOnDisk() || OkiniList->ChangedOnDisk() ||
-                   PhotoList->ChangedOnDisk() || Sagyou->ChangedOnDisk();
+                   PhotoList->ChangedOnDisk() || Sagyou->ChangedOnDisk() || FoldersMark(photoFolders_) != photoMark_;
         },
         [this] { ReloadChangedFiles(); });
 }
 
+void TForm20::RepairPhotos() {
+    const PhotoRepairResult r = RepairPhotoNumbers(*PhotoList, *Nikki);
+    photoFolders_ = PhotoFoldersToWatch(*PhotoList);
+    photoMark_ = FoldersMark(photoFolders_);
+    if (r.entriesChanged > 0) {
+        RebuildWeekView();
+    }
+}
+
 void TForm20::ReloadChangedFiles() {
     try {
+        // Photo files that arrived (a late photo, a conflict copy of one).
+        const bool photoFiles = FoldersMark(photoFolders_) != photoMark_;
         if (TemplateList->ChangedOnDisk()) {
             TemplateList->LoadFromFile();
         }
@@ -45,7 +57,8 @@ void TForm20::ReloadChangedFiles() {
             SetNoDiary(Nikki->Years.Empty());
             RebuildWeekView();
         }
-        if (diary || photos) {
+        if (diary || photos || photoFiles) {
+            RepairPhotos();
             ShowDayStrip();
         }
         if (OkiniList->ChangedOnDisk()) {

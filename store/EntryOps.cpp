@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "store/OwnPhotos.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle {
@@ -93,6 +94,11 @@ EntryResult ApplyEntry(TNikki& nikki, TWeekYear* row, TNikkiDay* editing, TNikki
             break;
     }
     const bool saved = nikki.SaveToFile();
+    if (saved) {
+        // Which of this computer's photos the entry holds, for a repair of
+        // photo numbers that another computer gave out too.
+        NotePhotoEntry(nikki.Folder(), *entry);
+    }
     return {mode, entry, saved};
 }
 

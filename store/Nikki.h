@@ -236,6 +236,7 @@ public:
     std::string FilePath() const;
     // Whether the file changed on disk since it was last read or written.
     bool ChangedOnDisk() const { return file_.ChangedOnDisk(); }
+    const ProgramFolder& Folder() const { return folder_; }
 
     TNikkiDay* FindDay(const std::string& y, const std::string& m, const std::string& d) const;
     TNikkiDay* FindOtherDay(const std::string& y, const std::string& m, const std::string& d,
@@ -251,6 +252,7 @@ public:
 
 private:
     friend class NikkiMerging;
+    ProgramFolder folder_;
     DataFile file_;
     // Entries that a merge at a save removed (the other computer deleted
     // them): kept alive until the next load, since a window may still show

@@ -109,7 +109,8 @@ void WriteNikkiYears(xml::Writer& w, const TNikkiYearList& years) {
 }
 
 TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
-    : file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
+    : folder_(folder),
+      file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
     NikkiMerging::Enable(*this, folder);
 }
 

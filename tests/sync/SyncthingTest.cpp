@@ -27,11 +27,16 @@
 #include <thread>
 #include <vector>
 
+#include "entry/PhotoRepair.h"
+#include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "platform/ContentHash.h"
 #include "platform/Cp932.h"
+#include "store/EntryOps.h"
 #include "store/Merge.h"
 #include "store/Nikki.h"
 #include "store/SyncConflicts.h"
+#include "support/JpegFixture.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateStore.h"
 
@@ -197,6 +202,20 @@ public:
         return false;
     }
 
+    // What each instance says of the folder and of the other, for a failure message.
+    std::string Status() {
+        std::string out;
+        for (auto [i, other] : {std::pair{&a_, &b_}, std::pair{&b_, &a_}}) {
+            const auto status = Http(i->guiPort, "GET", "/rest/db/status?folder=data", i->apiKey);
+            const auto completion =
+                Http(i->guiPort, "GET", "/rest/db/completion?folder=data&device=" + other->id, i->apiKey);
+            const auto errors = Http(i->guiPort, "GET", "/rest/folder/errors?folder=data", i->apiKey);
+            out += i->name + ": " + status.value_or("(no answer)") + "\n  of " + other->name + ": " +
+                   completion.value_or("(no answer)") + "\n  errors: " + errors.value_or("(no answer)") + "\n";
+        }
+        return out;
+    }
+
 private:
     void Post(Instance& i, const std::string& path) {
         if (!Http(i.guiPort, "POST", path, i.apiKey)) {
@@ -235,7 +254,12 @@ private:
             << "        <device id=\"" << other.id << "\" introducedBy=\"\"></device>\n"
             << "        <minDiskFree unit=\"%\">0</minDiskFree>\n"
             << "        <versioning></versioning>\n"
-            << "        <maxConflicts>" << maxConflicts << "</maxConflicts>\n"
+            << "        <maxConflicts>" << maxConflicts
+            << "</maxConflicts>\n"
+            // A pull that finds the local file changed since the last scan
+            // fails and is tried again only after this pause, a minute by
+            // default, which a bounded wait here cannot afford.
+            << "        <pullerPauseS>1</pullerPauseS>\n"
             << "        <markerName>.stfolder</markerName>\n"
             << "    </folder>\n"
             << device(self) << device(other) << "    <gui enabled=\"true\" tls=\"false\" debugging=\"false\">\n"
@@ -324,17 +348,67 @@ private:
 
 // ---- the two computers ------------------------------------------------------
 
+class FixedClock final : public clock::Clock {
+public:
+    explicit FixedClock(std::string now) : now_(std::move(now)) {}
+    std::string NowStamp() const override { return now_; }
+    clock::LocalDate Today() const override { return {2026, 12, 16}; }
+
+private:
+    std::string now_;
+};
+
 struct Computer {
     ProgramFolder folder;
     test::RecordingNotifier said;
-    // What Harvelle does at a start or a reload: every store read again.
+    // What Harvelle does at a start or a reload: every store read again, and
+    // this computer's photos that lost their number moved to a free one.
     void Reload() {
         TNikki nikki(folder, said);
         nikki.LoadFromFile();
+        TNikkiPhotoList photos(folder, said);
+        photos.LoadFromFile();
+        RepairPhotoNumbers(photos, nikki);
         TNikkiTemplateList templates(folder, said);
         templates.LoadFromFile();
         TOkiniList okini(folder, said);
         okini.LoadFromFile();
+    }
+    // As the editor does: the picture imported, then a new entry of that
+    // day saved with it. Answers the hash of the reduced copy made here.
+    std::uint64_t ImportIntoNewEntry(const fs::path& picture, const std::string& day, const std::string& sdate,
+                                     const std::string& text) {
+        TNikkiPhotoList photos(folder, said);
+        photos.LoadFromFile();
+        const TNikkiPhoto* p = ImportPhoto(photos, picture, "202612");
+        if (!p) {
+            ADD_FAILURE() << "no photo imported from " << picture;
+            return 0;
+        }
+        TNikki nikki(folder, said);
+        nikki.LoadFromFile();
+        const EntryResult r = ApplyEntry(nikki, nullptr, nullptr, nullptr, false,
+                                         EntryDraft{"2026", "12", day, "", text, {p->No}}, FixedClock(sdate));
+        EXPECT_TRUE(r.Saved);
+        return files::ContentHash::Of(test::ReadBytes(ReducedPath(photos, *p)));
+    }
+    // The hashes of the reduced copies that the entry of that day shows.
+    std::vector<std::uint64_t> PhotosOf(const std::string& day) {
+        TNikki nikki(folder, said);
+        nikki.LoadFromFile();
+        TNikkiPhotoList photos(folder, said);
+        photos.LoadFromFile();
+        std::vector<std::uint64_t> hashes;
+        const TNikkiDay* e = nikki.FindDay("2026", "12", day);
+        if (!e) {
+            ADD_FAILURE() << "no entry on day " << day;
+            return hashes;
+        }
+        for (const std::string& no : e->Images) {
+            const TNikkiPhoto* p = photos.FindPhoto(no);
+            hashes.push_back(p ? files::ContentHash::Of(test::ReadBytes(ReducedPath(photos, *p))) : 0);
+        }
+        return hashes;
     }
     template <class F>
     void WithDiary(F&& f) {
@@ -374,12 +448,36 @@ void AddEntry(TNikki& n, const std::string& day, const std::string& sdate, const
     n.AddDay("2026", "12", std::move(e));
 }
 
-// Every file under data/ with its bytes, but Syncthing's own marker.
+// The names whose bytes differ between the two, or that one lacks.
+std::string Differences(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+    std::string out;
+    for (const auto& [name, bytes] : a) {
+        const auto it = b.find(name);
+        if (it == b.end()) {
+            out += "  only in the first: " + name + "\n";
+        } else if (it->second != bytes) {
+            out += "  differs: " + name + "\n";
+        }
+    }
+    for (const auto& [name, bytes] : b) {
+        if (!a.count(name)) {
+            out += "  only in the second: " + name + "\n";
+        }
+    }
+    return out;
+}
+
+// Every file under data/ with its bytes, but Syncthing's own: its marker,
+// and the temporary file of a pull, which it keeps after a failed pull to
+// reuse its blocks (for a day by default) and never syncs. A pull fails when
+// it meets a local change not scanned yet, as a reload's merge is.
 std::map<std::string, std::string> Contents(const fs::path& data) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(data)) {
         const std::string rel = fs::relative(e.path(), data).string();
-        if (rel.rfind(".stfolder", 0) == 0 || rel.rfind(".stversions", 0) == 0 || !e.is_regular_file()) {
+        const std::string name = e.path().filename().string();
+        const bool pulling = name.rfind(".syncthing.", 0) == 0 && e.path().extension() == ".tmp";
+        if (rel.rfind(".stfolder", 0) == 0 || rel.rfind(".stversions", 0) == 0 || pulling || !e.is_regular_file()) {
             continue;
         }
         files[rel] = test::ReadBytes(e.path());
@@ -398,21 +496,36 @@ protected:
     }
     // Both computers reload (merging what arrived) until a round changes
     // nothing on disk and the two folders are the same; a bounded wait.
+    // The reloads write while the two instances do not talk, and both have
+    // scanned what was written before they talk again: a pull that meets a
+    // local change not scanned yet fails, leaves its temporary file and waits
+    // for the puller's pause.
     void Settle() {
         const auto end = std::chrono::steady_clock::now() + 120s;
+        std::string last;
         while (std::chrono::steady_clock::now() < end) {
             pair_->Scan();
-            ASSERT_TRUE(pair_->WaitIdle()) << "Syncthing did not become idle";
+            ASSERT_TRUE(pair_->WaitIdle()) << "Syncthing did not become idle\n" << pair_->Status();
             const auto before = std::make_pair(Contents(pair_->A().folder), Contents(pair_->B().folder));
+            pair_->Pause();
             a_.Reload();
             b_.Reload();
             const auto after = std::make_pair(Contents(pair_->A().folder), Contents(pair_->B().folder));
-            if (before == after && after.first == after.second) {
+            const bool settled = before == after && after.first == after.second;
+            if (!settled) {
+                last = "A changed at the reload:\n" + Differences(before.first, after.first) +
+                       "B changed at the reload:\n" + Differences(before.second, after.second) + "A against B:\n" +
+                       Differences(after.first, after.second);
+                pair_->Scan();
+                ASSERT_TRUE(pair_->WaitIdle(60s, false)) << "Syncthing did not scan\n" << pair_->Status();
+            }
+            pair_->Resume();
+            ASSERT_TRUE(pair_->WaitConnected()) << "the two instances did not connect again";
+            if (settled) {
                 return;
             }
-            std::this_thread::sleep_for(500ms);
         }
-        FAIL() << "the two data folders did not settle";
+        FAIL() << "the two data folders did not settle; the last round:\n" << last << pair_->Status();
     }
     void ExpectSameAndNoConflictCopies() {
         const auto a = Contents(pair_->A().folder);
@@ -488,6 +601,28 @@ TEST_F(SyncthingTest, twoComputersWritingApartEndWithEveryEntryOnBoth) {
     std::sort(joinedThree.begin(), joinedThree.end());
     EXPECT_EQ(a_.Texts(), joinedThree);
     EXPECT_EQ(b_.Texts(), joinedThree);
+    ExpectSameAndNoConflictCopies();
+
+    // Both import a picture of their own while apart: both give it number 0.
+    pair_->Pause();
+    const fs::path pictureA = tmp_.path() / "a-picked.jpg";
+    const fs::path pictureB = tmp_.path() / "b-picked.jpg";
+    test::WriteBytes(pictureA, test::MakeJpeg(64, 48, test::Gradient()));
+    test::WriteBytes(pictureB, test::MakeJpeg(48, 64, [](int x, int y) {
+                         return test::Rgb{static_cast<unsigned char>(255 - x), 40, static_cast<unsigned char>(y)};
+                     }));
+    const std::uint64_t photoA = a_.ImportIntoNewEntry(pictureA, "10", "20261210080000", "Aの写真");
+    const std::uint64_t photoB = b_.ImportIntoNewEntry(pictureB, "11", "20261211080000", "Bの写真");
+    ASSERT_NE(photoA, photoB);
+    pair_->Scan();
+    ASSERT_TRUE(pair_->WaitIdle(60s, false));
+    pair_->Resume();
+    ASSERT_TRUE(pair_->WaitConnected());
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    for (Computer* c : {&a_, &b_}) {
+        EXPECT_EQ(c->PhotosOf("10"), std::vector<std::uint64_t>{photoA});
+        EXPECT_EQ(c->PhotosOf("11"), std::vector<std::uint64_t>{photoB});
+    }
     ExpectSameAndNoConflictCopies();
 
     // A edits a template while B adds a favourite.
