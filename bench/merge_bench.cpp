@@ -140,10 +140,11 @@ int main(int argc, char** argv) {
         fs::create_directories(stateDir);
         harvelle::files::ReplaceAtomically(stateDir / "nikki.xml.base", original);
         std::string mine = original;
-        // One entry of ours that the other computer never saw.
+        // One entry of ours that the other computer never saw (ASCII only:
+        // the file is Shift-JIS).
         const std::size_t at = mine.rfind("</nikki_month>");
         mine.insert(at,
-                    "<nikki_day target=\"28\" shuu=\"4\" youbi=\"月\" tenki=\"\" image=\"\" sdate=\"20261216100000\" "
+                    "<nikki_day target=\"28\" shuu=\"4\" youbi=\"\" tenki=\"\" image=\"\" sdate=\"20261216100000\" "
                     "udate=\"\" soft=\"Harvelle\">ours</nikki_day>");
         harvelle::files::ReplaceAtomically(stateDir / "nikki.xml.mine", mine);
         harvelle::files::ReplaceAtomically(file, changed);
