@@ -83,7 +83,9 @@ bool DataFile::MergeOnDisk() {
     const std::optional<std::string> mine = m.state.Mine();
     const bool mineLost = mine && *mine != disk;
     if (!mineLost && copies.empty()) {
-        m.state.Keep(disk, true, true);
+        // Our last version, when there is one, is these bytes already: only
+        // the base may need them (a long diary is read at every start).
+        m.state.Keep(disk, true, !mine);
         return false;
     }
 
