@@ -8,9 +8,9 @@
 #include <string>
 
 #include "bench/DiaryGenerator.h"
-#include "entry/ImagePipeline.h"
-#include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "photos/ImagePipeline.h"
+#include "photos/PhotoStore.h"
 #include "platform/ProgramFolder.h"
 #include "records/CropCalendar.h"
 #include "records/SagyouStore.h"

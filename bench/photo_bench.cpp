@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "entry/ImagePipeline.h"
+#include "photos/ImagePipeline.h"
 #include "platform/FileSafety.h"
 #include "support/PictureFixture.h"
 

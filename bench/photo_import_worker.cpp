@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "entry/ImagePipeline.h"
-#include "entry/PhotoStore.h"
+#include "photos/ImagePipeline.h"
+#include "photos/PhotoStore.h"
 
 namespace {
 struct QuietNotifier final : harvelle::Notifier {

@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "bench/DiaryGenerator.h"
-#include "entry/ImagePipeline.h"
-#include "entry/PhotoStore.h"
+#include "photos/ImagePipeline.h"
+#include "photos/PhotoStore.h"
 #include "platform/FileSafety.h"
 #include "print/PrintJob.h"
 #include "store/Nikki.h"

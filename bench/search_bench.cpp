@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench/DiaryGenerator.h"
-#include "platform/Dialogs.h"
+#include "platform/qt/Dialogs.h"
 #include "search/SearchDialog.h"
 
 namespace {

@@ -34,8 +34,8 @@
 
 #include "bench/UiBenchFolder.h"
 #include "mainwindow/Program.h"
-#include "platform/Application.h"
 #include "platform/ProgramFolder.h"
+#include "platform/qt/Application.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 
 #include "platform/Cp932.h"
-#include "platform/TextBridge.h"
+#include "platform/qt/TextBridge.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {

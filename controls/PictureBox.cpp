@@ -3,7 +3,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "entry/ImagePipeline.h"
+#include "photos/ImagePipeline.h"
 
 namespace harvelle::ui {
 

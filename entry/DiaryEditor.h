@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "entry/PhotoStore.h"
+#include "photos/PhotoStore.h"
 #include "platform/Clock.h"
 #include "records/SagyouStore.h"
 #include "store/Nen.h"

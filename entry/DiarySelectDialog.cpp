@@ -4,14 +4,14 @@
 #include <QListWidget>
 #include <QPushButton>
 
+#include "controls/WeekGridLook.h"
 #include "entry/DiaryEditor.h"
-#include "mainwindow/WeekGridLook.h"
-#include "platform/Anchors.h"
-#include "platform/Dialogs.h"
-#include "platform/Handlers.h"
-#include "platform/TextBridge.h"
-#include "platform/WidgetHelpers.h"
-#include "platform/WindowShow.h"
+#include "platform/qt/Anchors.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/Handlers.h"
+#include "platform/qt/TextBridge.h"
+#include "platform/qt/WidgetHelpers.h"
+#include "platform/qt/WindowShow.h"
 #include "records/SagyouRules.h"
 #include "store/EntryOps.h"
 

@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <string>
 
-#include "entry/PhotoStore.h"
+#include "photos/PhotoStore.h"
 #include "records/SagyouStore.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"

@@ -7,18 +7,18 @@
 #include <QScrollArea>
 #include <cstring>
 
-#include "entry/ImagePipeline.h"
+#include "controls/WeekGrid.h"
+#include "controls/WeekGridLook.h"
 #include "entry/PhotoStrip.h"
 #include "entry/PhotoView.h"
-#include "mainwindow/WeekGrid.h"
-#include "mainwindow/WeekGridLook.h"
-#include "platform/Anchors.h"
-#include "platform/Dialogs.h"
+#include "photos/ImagePipeline.h"
 #include "platform/FileSafety.h"
-#include "platform/Handlers.h"
-#include "platform/TextBridge.h"
-#include "platform/WidgetHelpers.h"
-#include "platform/WindowShow.h"
+#include "platform/qt/Anchors.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/Handlers.h"
+#include "platform/qt/TextBridge.h"
+#include "platform/qt/WidgetHelpers.h"
+#include "platform/qt/WindowShow.h"
 #include "records/SagyouRules.h"
 
 namespace harvelle::ui {

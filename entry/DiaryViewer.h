@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "entry/PhotoStore.h"
+#include "photos/PhotoStore.h"
 #include "records/SagyouStore.h"
 #include "store/Nikki.h"
 

@@ -2,7 +2,7 @@
 
 #include <QPainter>
 
-#include "platform/Handlers.h"
+#include "platform/qt/Handlers.h"
 #include "store/DataFile.h"
 #include "store/TilloraUtils.h"
 

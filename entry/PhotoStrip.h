@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "controls/PictureBox.h"
-#include "entry/PhotoStore.h"
+#include "photos/PhotoStore.h"
 
 namespace harvelle::ui {
 

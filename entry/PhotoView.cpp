@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "controls/PictureBox.h"
-#include "platform/Anchors.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
-#include "platform/WidgetHelpers.h"
-#include "platform/WindowShow.h"
+#include "platform/qt/Anchors.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/WidgetHelpers.h"
+#include "platform/qt/WindowShow.h"
 
 namespace harvelle::ui {
 namespace {

@@ -6,11 +6,11 @@
 #include <QVBoxLayout>
 
 #include "controls/CheckListView.h"
-#include "platform/Dialogs.h"
-#include "platform/Handlers.h"
-#include "platform/TextBridge.h"
-#include "platform/WidgetHelpers.h"
-#include "platform/WindowShow.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/Handlers.h"
+#include "platform/qt/TextBridge.h"
+#include "platform/qt/WidgetHelpers.h"
+#include "platform/qt/WindowShow.h"
 
 namespace harvelle::ui {
 namespace {

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <string>
 
-#include "entry/ImagePipeline.h"
-#include "entry/PhotoStore.h"
-#include "entry/PictureDecoders.h"
 #include "favourites/OkiniStore.h"
+#include "photos/ImagePipeline.h"
+#include "photos/PhotoStore.h"
+#include "photos/PictureDecoders.h"
 #include "platform/FileSafety.h"
 #include "platform/ReadOnlyFile.h"
 #include "platform/SystemMemory.h"

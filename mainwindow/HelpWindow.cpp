@@ -3,10 +3,10 @@
 #include <QKeySequence>
 #include <QShortcut>
 
-#include "platform/Anchors.h"
-#include "platform/WebBrowser.h"
-#include "platform/WidgetHelpers.h"
-#include "platform/WindowShow.h"
+#include "platform/qt/Anchors.h"
+#include "platform/qt/WebBrowser.h"
+#include "platform/qt/WidgetHelpers.h"
+#include "platform/qt/WindowShow.h"
 
 namespace harvelle::ui {
 

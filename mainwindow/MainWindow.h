@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "photos/PhotoStore.h"
 #include "platform/ProgramFolder.h"
 #include "records/SagyouStore.h"
 #include "store/Nikki.h"

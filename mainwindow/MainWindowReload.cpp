@@ -1,11 +1,11 @@
 // The main window's side of a synced data folder: the data files are watched
 // and read again when another program replaced them.
-#include "entry/PhotoRepair.h"
-#include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
 #include "mainwindow/DataWatcher.h"
 #include "mainwindow/MainWindow.h"
-#include "platform/Dialogs.h"
+#include "photos/PhotoRepair.h"
+#include "photos/PhotoStore.h"
+#include "platform/qt/Dialogs.h"
 #include "records/SagyouStore.h"
 #include "store/Nikki.h"
 #include "templates/TemplateStore.h"

@@ -5,13 +5,13 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include "controls/WeekGrid.h"
+#include "controls/WeekGridLook.h"
 #include "entry/DiaryViewer.h"
 #include "mainwindow/DayStrip.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/WeekGrid.h"
-#include "mainwindow/WeekGridLook.h"
-#include "platform/Dialogs.h"
-#include "platform/TextBridge.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/TextBridge.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {

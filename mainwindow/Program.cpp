@@ -1,13 +1,13 @@
 #include "mainwindow/Program.h"
 
-#include "entry/ImagePipeline.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/RunFolder.h"
-#include "platform/Application.h"
+#include "photos/ImagePipeline.h"
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
 #include "platform/StartUpHeap.h"
 #include "platform/XmlDocument.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Dialogs.h"
 #include "store/DataFile.h"
 #include "store/RunStart.h"
 

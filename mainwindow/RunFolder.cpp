@@ -1,8 +1,8 @@
 #include "mainwindow/RunFolder.h"
 
-#include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
-#include "platform/TextBridge.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/TextBridge.h"
 
 namespace harvelle::ui {
 namespace {

@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "entry/PhotoStore.h"
+#include "photos/PhotoStore.h"
 #include "print/PrintJob.h"
 #include "print/PrintRange.h"
 #include "store/Nikki.h"

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "platform/FileSafety.h"
-#include "platform/TextBridge.h"
+#include "platform/qt/TextBridge.h"
 #include "print/PrintQueue.h"
 
 namespace harvelle::ui {

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/TextBridge.h"
+#include "platform/qt/TextBridge.h"
 
 namespace harvelle::ui {
 namespace {

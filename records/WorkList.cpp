@@ -7,10 +7,10 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "platform/Dialogs.h"
-#include "platform/Handlers.h"
-#include "platform/TextBridge.h"
-#include "platform/WidgetHelpers.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/Handlers.h"
+#include "platform/qt/TextBridge.h"
+#include "platform/qt/WidgetHelpers.h"
 #include "records/SagyouRules.h"
 
 namespace harvelle::ui {

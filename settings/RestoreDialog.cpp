@@ -4,12 +4,12 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "platform/Anchors.h"
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "platform/FileSafety.h"
-#include "platform/Handlers.h"
-#include "platform/WidgetHelpers.h"
+#include "platform/qt/Anchors.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/Handlers.h"
+#include "platform/qt/WidgetHelpers.h"
 #include "settings/SettingsParts.h"
 
 namespace harvelle::ui {

@@ -3,9 +3,9 @@
 #include <QLabel>
 
 #include "controls/NumberField.h"
-#include "platform/Anchors.h"
-#include "platform/Dialogs.h"
-#include "platform/WidgetHelpers.h"
+#include "platform/qt/Anchors.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/WidgetHelpers.h"
 
 namespace harvelle::ui {
 

@@ -5,7 +5,7 @@
 // attached to. Only this computer knows which of its entries meant which
 // picture; when two computers imported under the same number while apart,
 // this is what tells the one that lost the number which photo and which
-// entries are its own (see entry/PhotoRepair.h).
+// entries are its own (see photos/PhotoRepair.h).
 //
 // The log is a help, never a condition: a missing or unreadable log is
 // empty, and a failure to write it goes to standard error only.

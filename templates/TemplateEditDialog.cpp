@@ -7,11 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/Dialogs.h"
-#include "platform/Handlers.h"
-#include "platform/TextBridge.h"
-#include "platform/WidgetHelpers.h"
-#include "platform/WindowShow.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/Handlers.h"
+#include "platform/qt/TextBridge.h"
+#include "platform/qt/WidgetHelpers.h"
+#include "platform/qt/WindowShow.h"
 
 namespace harvelle::ui {
 TForm28::TForm28(QWidget* parent) : QDialog(parent) {

@@ -5,8 +5,8 @@
 #include <QScrollArea>
 
 #include "entry/DiaryViewer.h"
-#include "entry/ImagePipeline.h"
 #include "entry/PhotoStrip.h"
+#include "photos/ImagePipeline.h"
 #include "store/TilloraUtils.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"

@@ -11,7 +11,7 @@
 #include "favourites/FavouritesListDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
-#include "platform/WebBrowser.h"
+#include "platform/qt/WebBrowser.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 

@@ -12,12 +12,12 @@
 #include <functional>
 #include <optional>
 
+#include "controls/WeekGrid.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/Program.h"
-#include "mainwindow/WeekGrid.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
-#include "platform/WebBrowser.h"
+#include "platform/qt/WebBrowser.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 

@@ -8,8 +8,8 @@
 
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/Program.h"
-#include "platform/Application.h"
 #include "platform/Clock.h"
+#include "platform/qt/Application.h"
 #include "store/Backups.h"
 #include "store/DataFile.h"
 #include "store/RunStart.h"

@@ -9,12 +9,12 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include "controls/WeekGrid.h"
+#include "controls/WeekGridLook.h"
 #include "entry/DiaryEditor.h"
 #include "entry/DiarySelectDialog.h"
 #include "mainwindow/DayStrip.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/WeekGrid.h"
-#include "mainwindow/WeekGridLook.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "store/TilloraUtils.h"

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "entry/PhotoStore.h"
-#include "platform/Dialogs.h"
+#include "photos/PhotoStore.h"
+#include "platform/qt/Dialogs.h"
 #include "print/PrintDialog.h"
 #include "print/PrintJob.h"
 #include "print/PrintQueue.h"

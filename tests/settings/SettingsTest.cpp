@@ -7,8 +7,8 @@
 #include <QTest>
 
 #include "controls/NumberField.h"
+#include "controls/WeekGrid.h"
 #include "mainwindow/MainWindow.h"
-#include "mainwindow/WeekGrid.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "records/SagyouStore.h"

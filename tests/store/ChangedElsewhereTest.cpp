@@ -8,8 +8,8 @@
 #include <functional>
 #include <memory>
 
-#include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "photos/PhotoStore.h"
 #include "records/SagyouStore.h"
 #include "store/DataFile.h"
 #include "store/Nikki.h"

@@ -6,8 +6,8 @@
 #include <functional>
 #include <memory>
 
-#include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "photos/PhotoStore.h"
 #include "store/DataFile.h"
 #include "store/Nikki.h"
 #include "support/TestSupport.h"

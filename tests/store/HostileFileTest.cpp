@@ -16,8 +16,8 @@
 #include <memory>
 #include <optional>
 
-#include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "photos/PhotoStore.h"
 #include "platform/Cp932.h"
 #include "records/SagyouStore.h"
 #include "store/DataFile.h"

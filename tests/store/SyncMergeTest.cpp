@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <string>
 
-#include "entry/PhotoMerge.h"
-#include "entry/PhotoStore.h"
+#include "photos/PhotoMerge.h"
+#include "photos/PhotoStore.h"
 #include "platform/FileSafety.h"
 #include "store/Merge.h"
 #include "store/Nikki.h"

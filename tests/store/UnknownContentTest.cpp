@@ -10,8 +10,8 @@
 #include <functional>
 #include <memory>
 
-#include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "photos/PhotoStore.h"
 #include "platform/Cp932.h"
 #include "store/Nikki.h"
 #include "support/TestSupport.h"

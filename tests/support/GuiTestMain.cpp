@@ -4,9 +4,9 @@
 
 #include <QCoreApplication>
 
-#include "platform/Application.h"
-#include "platform/Dialogs.h"
 #include "platform/XmlDocument.h"
+#include "platform/qt/Application.h"
+#include "platform/qt/Dialogs.h"
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

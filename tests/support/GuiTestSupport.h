@@ -16,7 +16,7 @@
 #include <ostream>
 
 #include "platform/Clock.h"
-#include "platform/Dialogs.h"
+#include "platform/qt/Dialogs.h"
 
 // Readable values in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

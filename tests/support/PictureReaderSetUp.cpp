@@ -1,6 +1,6 @@
 // The tests import pictures as the program does: through the picture reader
 // built beside it, a child process under hard limits.
-#include "entry/ImagePipeline.h"
+#include "photos/ImagePipeline.h"
 
 namespace {
 [[maybe_unused]] const bool kReaderSet = (harvelle::SetPictureReader(HARVELLE_PICTURE_READER), true);

@@ -27,9 +27,9 @@
 #include <thread>
 #include <vector>
 
-#include "entry/PhotoRepair.h"
-#include "entry/PhotoStore.h"
 #include "favourites/OkiniStore.h"
+#include "photos/PhotoRepair.h"
+#include "photos/PhotoStore.h"
 #include "platform/ContentHash.h"
 #include "platform/Cp932.h"
 #include "store/EntryOps.h"

@@ -1,0 +1,234 @@
+#include "platform/qt/Dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeView>
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/UserError.h"
+#include "platform/qt/WindowShow.h"
+
+namespace harvelle::ui {
+namespace {
+
+constexpr QSize kFileDialogSize(900, 560);
+
+struct Hooks {
+    bool enabled = false;
+    std::deque<Answer> answers;
+    std::deque<QStringList> fileNames;
+    std::vector<testing::Shown> shown;
+    std::vector<QString> folders;
+};
+
+Hooks& TheHooks() {
+    static Hooks h;
+    return h;
+}
+
+Answer DefaultAnswer(Buttons b) {
+    return b == Buttons::Ok ? Answer::Ok : b == Buttons::YesNoCancel ? Answer::Cancel : Answer::No;
+}
+
+QStringList NextFileNames(const QString& folder) {
+    Hooks& h = TheHooks();
+    h.folders.push_back(folder);
+    if (h.fileNames.empty()) {
+        return {};
+    }
+    QStringList names = h.fileNames.front();
+    h.fileNames.pop_front();
+    names.removeAll(QString());
+    return names;
+}
+
+QString NextFileName(const QString& folder) {
+    const QStringList names = NextFileNames(folder);
+    return names.isEmpty() ? QString() : names.front();
+}
+
+// The file list's sizes, kinds and dates as a Japanese Windows shows them:
+// the toolkit's own are "KiB", "Folder" and "Dec" whatever the language.
+class JapaneseFileColumns final : public QIdentityProxyModel {
+public:
+    using QIdentityProxyModel::QIdentityProxyModel;
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        const auto* files = qobject_cast<const QFileSystemModel*>(sourceModel());
+        if (role != Qt::DisplayRole || !files || !index.isValid() || index.column() < 1 || index.column() > 3) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        const QModelIndex source = mapToSource(index);
+        if (index.column() == 3) {
+            // The toolkit writes the date in the session's language ("Dec").
+            return files->lastModified(source).toString(QStringLiteral("yyyy/MM/dd HH:mm"));
+        }
+        if (files->isDir(source)) {
+            return index.column() == 1 ? QString() : QStringLiteral("フォルダー");
+        }
+        if (index.column() == 2) {
+            return QIdentityProxyModel::data(index, role);
+        }
+        return SizeText(files->size(source));
+    }
+
+    static QString SizeText(qint64 bytes) {
+        // Whole kilobytes, rounded up, as the Explorer counts them.
+        const qint64 kb = (bytes + 1023) / 1024;
+        return QLocale(QLocale::Japanese, QLocale::Japan).toString(kb) + QStringLiteral(" KB");
+    }
+};
+
+// The columns of the detail list wide enough for their texts; the name takes
+// the rest.
+void WidenColumns(QFileDialog& dialog) {
+    for (QTreeView* view : dialog.findChildren<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        if (header->count() < 4) {
+            continue;
+        }
+        const QFontMetrics fm(view->font());
+        header->resizeSection(1, fm.horizontalAdvance(QStringLiteral("999,999 KB")) + 24);
+        header->resizeSection(2, fm.horizontalAdvance(QStringLiteral("ＰＮＧ イメージ画像")) + 24);
+        header->resizeSection(3, fm.horizontalAdvance(QStringLiteral("2026/12/31 23:59")) + 24);
+        header->resizeSection(0, std::max(200, view->viewport()->width() - header->sectionSize(1) -
+                                                   header->sectionSize(2) - header->sectionSize(3)));
+    }
+}
+
+QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
+                          QFileDialog::FileMode mode) {
+    Centred<QFileDialog> dialog(parent, caption, start, filter);
+    dialog.setObjectName(QStringLiteral("FileDialog"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(mode);
+    dialog.setAcceptMode(mode == QFileDialog::AnyFile ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.setProxyModel(new JapaneseFileColumns(&dialog));
+    // Every column readable, and never larger than the screen.
+    const QRect area = AvailableArea(&dialog);
+    dialog.resize(std::min(kFileDialogSize.width(), area.width() - 40),
+                  std::min(kFileDialogSize.height(), area.height() - 80));
+    QObject::connect(&dialog, &QFileDialog::directoryEntered, &dialog, [&dialog] { WidenColumns(dialog); });
+    // Once the dialog is up and its list has its width.
+    QTimer::singleShot(0, &dialog, [&dialog] { WidenColumns(dialog); });
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    return dialog.selectedFiles();
+}
+
+}  // namespace
+
+Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons) {
+    Hooks& h = TheHooks();
+    if (h.enabled) {
+        h.shown.push_back({text, icon, buttons});
+        if (h.answers.empty()) {
+            return DefaultAnswer(buttons);
+        }
+        const Answer a = h.answers.front();
+        h.answers.pop_front();
+        return a;
+    }
+    Centred<QMessageBox> box(parent);
+    box.setWindowTitle(QStringLiteral("Harvelle"));
+    box.setText(text);
+    box.setIcon(icon == Icon::Information ? QMessageBox::Information
+                : icon == Icon::Warning   ? QMessageBox::Warning
+                                          : QMessageBox::Critical);
+    switch (buttons) {
+        case Buttons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case Buttons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case Buttons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.setDefaultButton(QMessageBox::Yes);
+            break;
+        case Buttons::YesNoDefaultNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton(QMessageBox::No);
+            break;
+    }
+    switch (box.exec()) {
+        case QMessageBox::Yes:
+            return Answer::Yes;
+        case QMessageBox::No:
+            return Answer::No;
+        case QMessageBox::Ok:
+            return Answer::Ok;
+        default:
+            return DefaultAnswer(buttons);
+    }
+}
+
+QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+    if (TheHooks().enabled) {
+        return NextFileName(folder);
+    }
+    const QStringList names = RunFileDialog(parent, caption, folder, filter, QFileDialog::ExistingFile);
+    return names.isEmpty() ? QString() : names.front();
+}
+
+QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter) {
+    if (TheHooks().enabled) {
+        return NextFileNames(folder);
+    }
+    return RunFileDialog(parent, caption, folder, filter, QFileDialog::ExistingFiles);
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter) {
+    if (TheHooks().enabled) {
+        return NextFileName(proposed);
+    }
+    const QStringList names = RunFileDialog(parent, caption, proposed, filter, QFileDialog::AnyFile);
+    return names.isEmpty() ? QString() : names.front();
+}
+
+void ReportError(QWidget* parent, const QString& text) { ShowMessage(parent, text, Icon::Error, Buttons::Ok); }
+
+void ReportError(QWidget* parent, const std::exception& error) {
+    // The technical account goes to standard error, where the desktop
+    // session's journal keeps it; the person reads the text made for them.
+    if (const auto* told = dynamic_cast<const UserError*>(&error)) {
+        if (!told->Cause().empty()) {
+            std::fprintf(stderr, "harvelle: %s\n", told->Cause().c_str());
+        }
+        ReportError(parent, QString::fromStdString(told->UserText()));
+        return;
+    }
+    // Anything else is a fault of the program, in a library's own words:
+    // never shown as it is.
+    std::fprintf(stderr, "harvelle: %s\n", error.what());
+    ReportError(parent, QString::fromUtf8(kUnexpectedError));
+}
+
+namespace testing {
+
+void Enable() { TheHooks().enabled = true; }
+void Disable() { TheHooks() = Hooks{}; }
+bool Enabled() { return TheHooks().enabled; }
+void PushAnswer(Answer a) { TheHooks().answers.push_back(a); }
+void PushFileName(const QString& name) { TheHooks().fileNames.push_back(QStringList{name}); }
+void PushFileNames(const QStringList& names) { TheHooks().fileNames.push_back(names); }
+const std::vector<Shown>& Messages() { return TheHooks().shown; }
+const std::vector<QString>& FileDialogFolders() { return TheHooks().folders; }
+void ClearMessages() {
+    TheHooks().shown.clear();
+    TheHooks().folders.clear();
+    TheHooks().answers.clear();
+    TheHooks().fileNames.clear();
+}
+
+}  // namespace testing
+}  // namespace harvelle::ui
