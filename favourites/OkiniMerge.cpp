@@ -2,7 +2,6 @@
 
 #include <tuple>
 
-#include "platform/XmlDocument.h"
 #include "store/MergeLists.h"
 
 namespace harvelle {
@@ -23,24 +22,10 @@ struct Traits {
     }
 };
 
-void Parse(std::string_view bytes, merge::OwnedList<TOkini>& into) {
-    const xml::Document doc = xml::Document::Parse(bytes);
-    if (const std::string d = doc.DifferenceFromWritten(OkiniFileShape()); !d.empty()) {
-        throw xml::XmlError(d);
-    }
-    ReadOkini(doc, into);
-}
-
-std::string Write(const merge::OwnedList<TOkini>& items) {
-    xml::Writer w(OkiniFileShape());
-    WriteOkini(w, items);
-    return w.Finish();
-}
-
 }  // namespace
 
 void OkiniMerging::Enable(TOkiniList& list, const ProgramFolder& folder) {
-    list.file_.EnableMerge(merge::ListMergeHooks<TOkini, Traits>(list.items_, Parse, Write, "お気に入り"), folder);
+    list.file_.EnableMerge(merge::ListMergeHooks<TOkini, Traits>(list.items_, OkiniFormat(), "お気に入り"), folder);
 }
 
 }  // namespace harvelle

@@ -89,7 +89,9 @@ void TOkiniList::Remove(const TOkini* okini) {
     }
 }
 
-void ReadOkini(const xml::Document& doc, std::vector<std::unique_ptr<TOkini>>& fresh) {
+namespace {
+
+void ReadOkini(const xml::Document& doc, OwnedList<TOkini>& fresh) {
     for (const xml::Node& node : doc.Select("/data/okini")) {
         auto o = std::make_unique<TOkini>();
         o->Name = Child(node, "name");
@@ -99,9 +101,7 @@ void ReadOkini(const xml::Document& doc, std::vector<std::unique_ptr<TOkini>>& f
     }
 }
 
-const xml::Shape& OkiniFileShape() { return kShape; }
-
-void WriteOkini(xml::Writer& w, const std::vector<std::unique_ptr<TOkini>>& items) {
+void WriteOkini(xml::Writer& w, const OwnedList<TOkini>& items) {
     for (const auto& o : items) {
         w.Open("okini");
         for (const auto& [name, text] : {std::pair{"name", &o->Name}, {"url", &o->Url}, {"memo", &o->Memo}}) {
@@ -113,17 +113,16 @@ void WriteOkini(xml::Writer& w, const std::vector<std::unique_ptr<TOkini>>& item
     }
 }
 
-void TOkiniList::LoadFromFile() {
-    std::vector<std::unique_ptr<TOkini>> fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) { ReadOkini(doc, fresh); });
-    if (DataFile::TakesFresh(result)) {
-        items_.swap(fresh);
-    }
+}  // namespace
+
+const RecordFormat<OwnedList<TOkini>>& OkiniFormat() {
+    static const RecordFormat<OwnedList<TOkini>> format{kShape, ReadOkini, WriteOkini};
+    return format;
 }
 
-bool TOkiniList::SaveToFile() {
-    return file_.SaveWritten([&](xml::Writer& w) { WriteOkini(w, items_); });
-}
+void TOkiniList::LoadFromFile() { file_.LoadInto(OkiniFormat(), items_); }
+
+bool TOkiniList::SaveToFile() { return file_.Save(OkiniFormat(), items_); }
 
 std::string TOkiniList::HtmlPage(const std::string& styleSheet) const {
     std::string page;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <tuple>
 
-#include "platform/XmlDocument.h"
 #include "store/MergeLists.h"
 #include "store/TilloraUtils.h"
 
@@ -23,24 +22,10 @@ struct Traits {
     static TNikkiPhoto Join(const TNikkiPhoto& keeps, const TNikkiPhoto&) { return keeps; }
 };
 
-void Parse(std::string_view bytes, merge::OwnedList<TNikkiPhoto>& into) {
-    const xml::Document doc = xml::Document::Parse(bytes);
-    if (const std::string d = doc.DifferenceFromWritten(PhotoFileShape()); !d.empty()) {
-        throw xml::XmlError(d);
-    }
-    ReadPhotoRecords(doc, into);
-}
-
-std::string Write(const merge::OwnedList<TNikkiPhoto>& items) {
-    xml::Writer w(PhotoFileShape());
-    WritePhotoRecords(w, items);
-    return w.Finish();
-}
-
 }  // namespace
 
-void MergePhotoRecords(const merge::OwnedList<TNikkiPhoto>* base, merge::OwnedList<TNikkiPhoto>& live,
-                       const merge::OwnedList<TNikkiPhoto>& theirs, merge::Stats& stats) {
+void MergePhotoRecords(const OwnedList<TNikkiPhoto>* base, OwnedList<TNikkiPhoto>& live,
+                       const OwnedList<TNikkiPhoto>& theirs, merge::Stats& stats) {
     std::vector<TNikkiPhoto> moved;
     merge::MergeOwnedInto<TNikkiPhoto, Traits>(base, live, theirs, stats, [&](const merge::Pick<TNikkiPhoto>& p) {
         moved.push_back(Traits::Later(*p.ours, *p.theirs) ? *p.theirs : *p.ours);
@@ -62,7 +47,7 @@ void MergePhotoRecords(const merge::OwnedList<TNikkiPhoto>* base, merge::OwnedLi
 
 void PhotoMerging::Enable(TNikkiPhotoList& list, const ProgramFolder& folder) {
     list.file_.EnableMerge(
-        merge::ListMergeHooks<TNikkiPhoto, Traits>(list.items_, Parse, Write, "写真", MergePhotoRecords), folder);
+        merge::ListMergeHooks<TNikkiPhoto, Traits>(list.items_, PhotoFormat(), "写真", MergePhotoRecords), folder);
 }
 
 }  // namespace harvelle

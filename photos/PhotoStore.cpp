@@ -46,7 +46,9 @@ TNikkiPhotoList::TNikkiPhotoList(ProgramFolder folder, Notifier& notifier)
 
 std::string TNikkiPhotoList::FilePath() const { return file_.Path().string(); }
 
-void ReadPhotoRecords(const xml::Document& doc, std::vector<std::unique_ptr<TNikkiPhoto>>& fresh) {
+namespace {
+
+void ReadPhotoRecords(const xml::Document& doc, OwnedList<TNikkiPhoto>& fresh) {
     for (const xml::Node& node : doc.Select("/data/NikkiPhoto")) {
         auto no = node.Attribute("no");
         if (!no) {
@@ -60,20 +62,7 @@ void ReadPhotoRecords(const xml::Document& doc, std::vector<std::unique_ptr<TNik
     }
 }
 
-void TNikkiPhotoList::LoadFromFile() {
-    // Every record is kept, also one whose files are not there: a sync
-    // program may carry the catalogue before the photos, and a record dropped
-    // here would be gone from the file at the next save.
-    std::vector<std::unique_ptr<TNikkiPhoto>> fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) { ReadPhotoRecords(doc, fresh); });
-    if (DataFile::TakesFresh(result)) {
-        items_.swap(fresh);
-    }
-}
-
-const xml::Shape& PhotoFileShape() { return kShape; }
-
-void WritePhotoRecords(xml::Writer& w, const std::vector<std::unique_ptr<TNikkiPhoto>>& items) {
+void WritePhotoRecords(xml::Writer& w, const OwnedList<TNikkiPhoto>& items) {
     for (const auto& p : items) {
         w.Open("NikkiPhoto");
         w.Attribute("no", p->No);
@@ -86,9 +75,19 @@ void WritePhotoRecords(xml::Writer& w, const std::vector<std::unique_ptr<TNikkiP
     }
 }
 
-bool TNikkiPhotoList::SaveToFile() {
-    return file_.SaveWritten([&](xml::Writer& w) { WritePhotoRecords(w, items_); });
+}  // namespace
+
+const RecordFormat<OwnedList<TNikkiPhoto>>& PhotoFormat() {
+    static const RecordFormat<OwnedList<TNikkiPhoto>> format{kShape, ReadPhotoRecords, WritePhotoRecords};
+    return format;
 }
+
+// Every record is kept, also one whose files are not there: a sync program
+// may carry the catalogue before the photos, and a record dropped here would
+// be gone from the file at the next save.
+void TNikkiPhotoList::LoadFromFile() { file_.LoadInto(PhotoFormat(), items_); }
+
+bool TNikkiPhotoList::SaveToFile() { return file_.Save(PhotoFormat(), items_); }
 
 TNikkiPhoto* TNikkiPhotoList::FindPhoto(const std::string& no) const {
     for (const auto& p : items_) {

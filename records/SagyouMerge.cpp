@@ -4,8 +4,7 @@
 #include <cstdio>
 #include <tuple>
 
-#include "platform/XmlDocument.h"
-#include "store/SyncState.h"
+#include "store/MergeLists.h"
 
 namespace harvelle {
 namespace {
@@ -79,20 +78,6 @@ std::vector<const Day*> View(const std::vector<Day>& days) {
     return v;
 }
 
-void Parse(std::string_view bytes, std::vector<TSagyou>& into) {
-    const xml::Document doc = xml::Document::Parse(bytes);
-    if (const std::string d = doc.DifferenceFromWritten(SagyouFileShape()); !d.empty()) {
-        throw xml::XmlError(d);
-    }
-    ReadSagyouRows(doc, into);
-}
-
-std::string Write(const std::vector<TSagyou>& rows) {
-    xml::Writer w(SagyouFileShape());
-    WriteSagyouRows(w, rows);
-    return w.Finish();
-}
-
 }  // namespace
 
 std::vector<TSagyou> MergeSagyouRows(const std::vector<TSagyou>* base, const std::vector<TSagyou>& ours,
@@ -114,28 +99,10 @@ std::vector<TSagyou> MergeSagyouRows(const std::vector<TSagyou>* base, const std
 }
 
 void SagyouMerging::Enable(TSagyouList& list, const ProgramFolder& folder) {
-    using W = merge::UnreadableVersion::Which;
-    MergeHooks hooks;
-    hooks.bytes = [](const std::optional<std::string>& base, const std::string& ours, const std::string& theirs,
-                     merge::Stats& stats) {
-        std::vector<TSagyou> b, o, t;
-        if (base) {
-            merge::ReadVersion(W::Base, [&] { Parse(*base, b); });
-        }
-        merge::ReadVersion(W::Ours, [&] { Parse(ours, o); });
-        merge::ReadVersion(W::Theirs, [&] { Parse(theirs, t); });
-        return Write(MergeSagyouRows(base ? &b : nullptr, o, t, stats));
-    };
-    hooks.memory = [&list](const std::optional<std::string>& base, const std::string& theirs, merge::Stats& stats) {
-        std::vector<TSagyou> b, t;
-        if (base) {
-            merge::ReadVersion(W::Base, [&] { Parse(*base, b); });
-        }
-        merge::ReadVersion(W::Theirs, [&] { Parse(theirs, t); });
-        list.rows_ = MergeSagyouRows(base ? &b : nullptr, list.rows_, t, stats);
-    };
-    hooks.recordWord = "作業の記録";
-    list.file_.EnableMerge(std::move(hooks), folder);
+    const merge::MergeInPlace<std::vector<TSagyou>> rows =
+        [](const std::vector<TSagyou>* base, std::vector<TSagyou>& ours, const std::vector<TSagyou>& theirs,
+           merge::Stats& stats) { ours = MergeSagyouRows(base, ours, theirs, stats); };
+    list.file_.EnableMerge(merge::RecordMergeHooks(list.rows_, SagyouFormat(), rows, "作業の記録"), folder);
 }
 
 }  // namespace harvelle

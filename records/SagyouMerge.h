@@ -8,19 +8,12 @@
 
 #include "records/SagyouStore.h"
 #include "store/Merge.h"
+#include "store/RecordFormat.h"
 
 namespace harvelle {
 
-namespace xml {
-class Document;
-class Writer;
-struct Shape;
-}  // namespace xml
-
-const xml::Shape& SagyouFileShape();
-// The file's rows, sorted by date (a date's rows in file order).
-void ReadSagyouRows(const xml::Document& doc, std::vector<TSagyou>& fresh);
-void WriteSagyouRows(xml::Writer& w, const std::vector<TSagyou>& rows);
+// Reads the file's rows sorted by date (a date's rows in file order).
+const RecordFormat<std::vector<TSagyou>>& SagyouFormat();
 
 // The merge itself, on rows sorted by date (for the tests and the store).
 std::vector<TSagyou> MergeSagyouRows(const std::vector<TSagyou>* base, const std::vector<TSagyou>& ours,

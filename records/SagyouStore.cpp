@@ -42,10 +42,6 @@ std::int32_t ParseDate(const std::string& text) {
 
 bool ByDate(const TSagyou& a, const TSagyou& b) { return a.Date < b.Date; }
 
-}  // namespace
-
-const xml::Shape& SagyouFileShape() { return kShape; }
-
 void ReadSagyouRows(const xml::Document& doc, std::vector<TSagyou>& fresh) {
     for (const xml::Node& node : doc.Select("/data/nikki_sagyou")) {
         TSagyou row;
@@ -78,6 +74,13 @@ void WriteSagyouRows(xml::Writer& w, const std::vector<TSagyou>& rows) {
     }
 }
 
+}  // namespace
+
+const RecordFormat<std::vector<TSagyou>>& SagyouFormat() {
+    static const RecordFormat<std::vector<TSagyou>> format{kShape, ReadSagyouRows, WriteSagyouRows};
+    return format;
+}
+
 std::int32_t SagyouDate(const std::string& year, const std::string& month, const std::string& day) {
     const int y = ToIntDef(year, 0);
     const int m = ToIntDef(month, 0);
@@ -95,17 +98,9 @@ TSagyouList::TSagyouList(const ProgramFolder& folder, Notifier& notifier)
 
 std::string TSagyouList::FilePath() const { return file_.Path().string(); }
 
-void TSagyouList::LoadFromFile() {
-    std::vector<TSagyou> fresh;
-    const auto result = file_.Load([&](const xml::Document& doc) { ReadSagyouRows(doc, fresh); });
-    if (DataFile::TakesFresh(result)) {
-        rows_.swap(fresh);
-    }
-}
+void TSagyouList::LoadFromFile() { file_.LoadInto(SagyouFormat(), rows_); }
 
-bool TSagyouList::SaveToFile() {
-    return file_.SaveWritten([&](xml::Writer& w) { WriteSagyouRows(w, rows_); });
-}
+bool TSagyouList::SaveToFile() { return file_.Save(SagyouFormat(), rows_); }
 
 std::vector<TSagyou> TSagyouList::OfDate(std::int32_t date) const {
     TSagyou key;

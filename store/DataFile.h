@@ -37,6 +37,7 @@
 #include "platform/FileSafety.h"
 #include "platform/Notifier.h"
 #include "platform/ProgramFolder.h"
+#include "store/RecordFormat.h"
 
 namespace harvelle {
 
@@ -89,6 +90,23 @@ public:
     // the file atomically. Returns whether the file now holds them; on
     // failure the old file is untouched and the person has been told.
     bool SaveWritten(const std::function<void(xml::Writer& root)>& write);
+
+    // Load and SaveWritten through the store's record format. A load reads
+    // into a fresh container, which `records` takes when the file gave any
+    // (TakesFresh).
+    template <class Records>
+    LoadResult LoadInto(const RecordFormat<Records>& format, Records& records) {
+        Records fresh;
+        const LoadResult result = Load([&](const xml::Document& doc) { format.read(doc, fresh); });
+        if (TakesFresh(result)) {
+            records.swap(fresh);
+        }
+        return result;
+    }
+    template <class Records>
+    bool Save(const RecordFormat<Records>& format, const Records& records) {
+        return SaveWritten([&](xml::Writer& w) { format.write(w, records); });
+    }
 
     // Whether a store would start empty at that path: nothing is there, or a
     // link that leads nowhere. A link loop is something there (unreadable).

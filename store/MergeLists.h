@@ -1,6 +1,8 @@
 #pragma once
-// The merge (store/Merge.h) of a store that keeps its records as a list of
-// owned objects: the favourites, the photo catalogue, the templates.
+// The merge (store/Merge.h) of a store's file, read and written through the
+// store's record format (store/RecordFormat.h); and of a store that keeps its
+// records as a list of owned objects: the favourites, the photo catalogue,
+// the templates.
 
 #include <functional>
 #include <memory>
@@ -11,12 +13,12 @@
 #include <vector>
 
 #include "store/Merge.h"
+#include "store/RecordFormat.h"
 #include "store/SyncState.h"
 
 namespace harvelle::merge {
 
-template <class R>
-using OwnedList = std::vector<std::unique_ptr<R>>;
+using harvelle::OwnedList;
 
 template <class R>
 std::vector<const R*> View(const OwnedList<R>& list) {
@@ -69,46 +71,75 @@ void MergeOwnedInto(const OwnedList<R>* base, OwnedList<R>& live, const OwnedLis
     live.swap(result);
 }
 
-// The hooks of a list store: `parse` reads a file's bytes completely into a
-// list (throwing when it cannot), `write` makes the file's bytes.
-// `merge` is MergeOwnedInto<R, T> or a store's own step around it.
-template <class R>
-using ListMerge =
-    std::function<void(const OwnedList<R>* base, OwnedList<R>& live, const OwnedList<R>& theirs, Stats& stats)>;
+// Merges `theirs` into `ours` in place (`base` nullptr: none).
+template <class Records>
+using MergeInPlace = std::function<void(const Records* base, Records& ours, const Records& theirs, Stats& stats)>;
+// Merges `theirs` into what a store holds in memory.
+template <class Records>
+using MergeIntoMemory = std::function<void(const Records* base, const Records& theirs, Stats& stats)>;
 
+// Three versions of a store's file (base nullopt: none) merged through its
+// record format into the bytes of the result. Throws UnreadableVersion
+// naming a version that cannot be read whole.
+template <class Records>
+std::string MergeFileBytes(const RecordFormat<Records>& format, const MergeInPlace<Records>& merge,
+                           const std::optional<std::string>& base, const std::string& ours, const std::string& theirs,
+                           Stats& stats) {
+    using W = UnreadableVersion::Which;
+    Records b, o, t;
+    if (base) {
+        ReadVersion(W::Base, [&] { ParseWhole(*base, format, b); });
+    }
+    ReadVersion(W::Ours, [&] { ParseWhole(ours, format, o); });
+    ReadVersion(W::Theirs, [&] { ParseWhole(theirs, format, t); });
+    merge(base ? &b : nullptr, o, t, stats);
+    return WriteWhole(format, o);
+}
+
+// The hooks a store gives its DataFile: `merge` for versions on disk,
+// `intoMemory` for a version merged into what the store holds. `format`
+// lives as long as the program (each store's is a function's static).
+template <class Records>
+MergeHooks RecordMergeHooks(const RecordFormat<Records>& format, MergeInPlace<Records> merge,
+                            MergeIntoMemory<Records> intoMemory, std::string recordWord) {
+    const RecordFormat<Records>* f = &format;
+    MergeHooks hooks;
+    hooks.bytes = [f, merge](const std::optional<std::string>& base, const std::string& ours, const std::string& theirs,
+                             Stats& stats) { return MergeFileBytes(*f, merge, base, ours, theirs, stats); };
+    hooks.memory = [f, intoMemory](const std::optional<std::string>& base, const std::string& theirs, Stats& stats) {
+        using W = UnreadableVersion::Which;
+        Records b, t;
+        if (base) {
+            ReadVersion(W::Base, [&] { ParseWhole(*base, *f, b); });
+        }
+        ReadVersion(W::Theirs, [&] { ParseWhole(theirs, *f, t); });
+        intoMemory(base ? &b : nullptr, t, stats);
+    };
+    hooks.recordWord = std::move(recordWord);
+    return hooks;
+}
+
+// The same for a store that holds `live` and merges into it as into a
+// version on disk.
+template <class Records>
+MergeHooks RecordMergeHooks(Records& live, const RecordFormat<Records>& format, MergeInPlace<Records> merge,
+                            std::string recordWord) {
+    return RecordMergeHooks<Records>(
+        format, merge, [&live, merge](const Records* b, const Records& t, Stats& s) { merge(b, live, t, s); },
+        std::move(recordWord));
+}
+
+// A list store's hooks; `merge` is MergeOwnedInto<R, T> or a store's own step
+// around it.
 template <class R, class T>
-MergeHooks ListMergeHooks(OwnedList<R>& live, std::function<void(std::string_view, OwnedList<R>&)> parse,
-                          std::function<std::string(const OwnedList<R>&)> write, std::string recordWord,
-                          ListMerge<R> merge = {}) {
+MergeHooks ListMergeHooks(OwnedList<R>& live, const RecordFormat<OwnedList<R>>& format, std::string recordWord,
+                          MergeInPlace<OwnedList<R>> merge = {}) {
     if (!merge) {
         merge = [](const OwnedList<R>* b, OwnedList<R>& l, const OwnedList<R>& t, Stats& s) {
             MergeOwnedInto<R, T>(b, l, t, s);
         };
     }
-    using W = UnreadableVersion::Which;
-    MergeHooks hooks;
-    hooks.bytes = [parse, write, merge](const std::optional<std::string>& base, const std::string& ours,
-                                        const std::string& theirs, Stats& stats) {
-        OwnedList<R> b, o, t;
-        if (base) {
-            ReadVersion(W::Base, [&] { parse(*base, b); });
-        }
-        ReadVersion(W::Ours, [&] { parse(ours, o); });
-        ReadVersion(W::Theirs, [&] { parse(theirs, t); });
-        merge(base ? &b : nullptr, o, t, stats);
-        return write(o);
-    };
-    hooks.memory = [&live, parse, merge](const std::optional<std::string>& base, const std::string& theirs,
-                                         Stats& stats) {
-        OwnedList<R> b, t;
-        if (base) {
-            ReadVersion(W::Base, [&] { parse(*base, b); });
-        }
-        ReadVersion(W::Theirs, [&] { parse(theirs, t); });
-        merge(base ? &b : nullptr, live, t, stats);
-    };
-    hooks.recordWord = std::move(recordWord);
-    return hooks;
+    return RecordMergeHooks<OwnedList<R>>(live, format, std::move(merge), std::move(recordWord));
 }
 
 }  // namespace harvelle::merge

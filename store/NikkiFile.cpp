@@ -71,10 +71,6 @@ std::unique_ptr<TNikkiYear> ReadYear(const xml::Node& yearNode) {
     return year;
 }
 
-}  // namespace
-
-const xml::Shape& NikkiFileShape() { return kShape; }
-
 void ReadNikkiYears(const xml::Document& doc, TNikkiYearList& into) {
     for (const xml::Node& yearNode : doc.Select("/data/nikki_year")) {
         // A year is added only when it was read completely.
@@ -108,6 +104,13 @@ void WriteNikkiYears(xml::Writer& w, const TNikkiYearList& years) {
     }
 }
 
+}  // namespace
+
+const RecordFormat<TNikkiYearList>& NikkiFormat() {
+    static const RecordFormat<TNikkiYearList> format{kShape, ReadNikkiYears, WriteNikkiYears};
+    return format;
+}
+
 TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
     : folder_(folder),
       file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
@@ -128,7 +131,7 @@ void TNikki::LoadFromFile(bool keepParsedFile) {
 bool TNikki::SaveToFile() {
     // Written straight into the file's bytes: for thirty years the document
     // would take as long to build and free as to write.
-    return file_.SaveWritten([&](xml::Writer& w) { WriteNikkiYears(w, Years); });
+    return file_.Save(NikkiFormat(), Years);
 }
 
 }  // namespace harvelle

@@ -5,9 +5,8 @@
 #include <tuple>
 #include <unordered_map>
 
-#include "platform/XmlDocument.h"
 #include "store/DataFile.h"
-#include "store/SyncState.h"
+#include "store/MergeLists.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle {
@@ -154,19 +153,17 @@ void Build(const Picks& picks, TNikkiYearList& into, Obtain&& obtain) {
 
 }  // namespace
 
-void ParseNikki(std::string_view bytes, TNikkiYearList& into) {
-    const xml::Document doc = xml::Document::Parse(bytes);
-    if (const std::string difference = doc.DifferenceFromWritten(NikkiFileShape()); !difference.empty()) {
-        throw xml::XmlError(difference);
-    }
-    ReadNikkiYears(doc, into);
+namespace {
+
+void MergeInPlace(const TNikkiYearList* base, TNikkiYearList& ours, const TNikkiYearList& theirs, merge::Stats& stats) {
+    TNikkiYearList result;
+    MergeNikki(base, ours, theirs, result, stats);
+    ours.Swap(result);
 }
 
-std::string NikkiFileBytes(const TNikkiYearList& years) {
-    xml::Writer w(NikkiFileShape());
-    WriteNikkiYears(w, years);
-    return w.Finish();
-}
+}  // namespace
+
+std::string NikkiFileBytes(const TNikkiYearList& years) { return WriteWhole(NikkiFormat(), years); }
 
 void MergeNikki(const TNikkiYearList* base, const TNikkiYearList& ours, const TNikkiYearList& theirs,
                 TNikkiYearList& into, merge::Stats& stats) {
@@ -177,15 +174,7 @@ void MergeNikki(const TNikkiYearList* base, const TNikkiYearList& ours, const TN
 
 std::string MergeNikkiBytes(const std::optional<std::string>& base, const std::string& ours, const std::string& theirs,
                             merge::Stats& stats) {
-    using W = merge::UnreadableVersion::Which;
-    TNikkiYearList b, o, t, result;
-    if (base) {
-        merge::ReadVersion(W::Base, [&] { ParseNikki(*base, b); });
-    }
-    merge::ReadVersion(W::Ours, [&] { ParseNikki(ours, o); });
-    merge::ReadVersion(W::Theirs, [&] { ParseNikki(theirs, t); });
-    MergeNikki(base ? &b : nullptr, o, t, result, stats);
-    return NikkiFileBytes(result);
+    return merge::MergeFileBytes<TNikkiYearList>(NikkiFormat(), MergeInPlace, base, ours, theirs, stats);
 }
 
 void NikkiMerging::IntoMemory(TNikki& nikki, const TNikkiYearList* base, const TNikkiYearList& theirs,
@@ -225,19 +214,12 @@ void NikkiMerging::IntoMemory(TNikki& nikki, const TNikkiYearList* base, const T
 }
 
 void NikkiMerging::Enable(TNikki& nikki, const ProgramFolder& folder) {
-    MergeHooks hooks;
-    hooks.bytes = MergeNikkiBytes;
-    hooks.memory = [&nikki](const std::optional<std::string>& base, const std::string& theirs, merge::Stats& stats) {
-        using W = merge::UnreadableVersion::Which;
-        TNikkiYearList b, t;
-        if (base) {
-            merge::ReadVersion(W::Base, [&] { ParseNikki(*base, b); });
-        }
-        merge::ReadVersion(W::Theirs, [&] { ParseNikki(theirs, t); });
-        IntoMemory(nikki, base ? &b : nullptr, t, stats);
-    };
-    hooks.recordWord = "記入";
-    nikki.file_.EnableMerge(std::move(hooks), folder);
+    nikki.file_.EnableMerge(merge::RecordMergeHooks<TNikkiYearList>(
+                                NikkiFormat(), MergeInPlace,
+                                [&nikki](const TNikkiYearList* base, const TNikkiYearList& theirs,
+                                         merge::Stats& stats) { IntoMemory(nikki, base, theirs, stats); },
+                                "記入"),
+                            folder);
 }
 
 }  // namespace harvelle

@@ -11,27 +11,16 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "store/Merge.h"
 #include "store/Nikki.h"
+#include "store/RecordFormat.h"
 
 namespace harvelle {
 
-namespace xml {
-class Document;
-class Writer;
-struct Shape;
-}  // namespace xml
-
 // The diary file's records, as the store reads and writes them.
-const xml::Shape& NikkiFileShape();
-void ReadNikkiYears(const xml::Document& doc, TNikkiYearList& into);
-void WriteNikkiYears(xml::Writer& w, const TNikkiYearList& years);
+const RecordFormat<TNikkiYearList>& NikkiFormat();
 
-// A diary file's bytes read completely into `into`; throws when they do not
-// parse or a record lacks what it needs.
-void ParseNikki(std::string_view bytes, TNikkiYearList& into);
 // The bytes the store writes for these years.
 std::string NikkiFileBytes(const TNikkiYearList& years);
 

@@ -2,7 +2,6 @@
 
 #include <tuple>
 
-#include "platform/XmlDocument.h"
 #include "store/MergeLists.h"
 
 namespace harvelle {
@@ -29,24 +28,11 @@ struct Traits {
     }
 };
 
-void Parse(std::string_view bytes, merge::OwnedList<TNikkiTemplate>& into) {
-    const xml::Document doc = xml::Document::Parse(bytes);
-    if (const std::string d = doc.DifferenceFromWritten(TemplateFileShape()); !d.empty()) {
-        throw xml::XmlError(d);
-    }
-    ReadTemplates(doc, into);
-}
-
-std::string Write(const merge::OwnedList<TNikkiTemplate>& items) {
-    xml::Writer w(TemplateFileShape());
-    WriteTemplates(w, items);
-    return w.Finish();
-}
-
 }  // namespace
 
 void TemplateMerging::Enable(TNikkiTemplateList& list, const ProgramFolder& folder) {
-    list.file_.EnableMerge(merge::ListMergeHooks<TNikkiTemplate, Traits>(list.items_, Parse, Write, "定型文"), folder);
+    list.file_.EnableMerge(merge::ListMergeHooks<TNikkiTemplate, Traits>(list.items_, TemplateFormat(), "定型文"),
+                           folder);
 }
 
 }  // namespace harvelle

@@ -3,22 +3,13 @@
 // store/Merge.h): a template changed on both computers keeps the title of
 // the version that sorts later and both phrases.
 
-#include <memory>
-#include <vector>
-
+#include "store/RecordFormat.h"
 #include "templates/TemplateStore.h"
 
 namespace harvelle {
 
-namespace xml {
-class Document;
-class Writer;
-struct Shape;
-}  // namespace xml
-
-void ReadTemplates(const xml::Document& doc, std::vector<std::unique_ptr<TNikkiTemplate>>& fresh);
-const xml::Shape& TemplateFileShape();
-void WriteTemplates(xml::Writer& w, const std::vector<std::unique_ptr<TNikkiTemplate>>& items);
+// Reads the ten slots: a file with fewer leaves the rest empty.
+const RecordFormat<OwnedList<TNikkiTemplate>>& TemplateFormat();
 
 struct TemplateMerging {
     static void Enable(TNikkiTemplateList& list, const ProgramFolder& folder);

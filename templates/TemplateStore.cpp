@@ -44,7 +44,9 @@ TNikkiTemplateList::TNikkiTemplateList(const ProgramFolder& folder, Notifier& no
 
 std::string TNikkiTemplateList::FilePath() const { return file_.Path().string(); }
 
-void ReadTemplates(const xml::Document& doc, std::vector<std::unique_ptr<TNikkiTemplate>>& fresh) {
+namespace {
+
+void ReadTemplates(const xml::Document& doc, OwnedList<TNikkiTemplate>& fresh) {
     fresh = EmptyTemplates();
     std::size_t k = 0;
     for (const xml::Node& node : doc.Select("/data/nikki_template")) {
@@ -66,9 +68,7 @@ void ReadTemplates(const xml::Document& doc, std::vector<std::unique_ptr<TNikkiT
     }
 }
 
-const xml::Shape& TemplateFileShape() { return kShape; }
-
-void WriteTemplates(xml::Writer& w, const std::vector<std::unique_ptr<TNikkiTemplate>>& items) {
+void WriteTemplates(xml::Writer& w, const OwnedList<TNikkiTemplate>& items) {
     for (const auto& t : items) {
         w.Open("nikki_template");
         w.Attribute("order", std::to_string(t->Order));
@@ -78,17 +78,16 @@ void WriteTemplates(xml::Writer& w, const std::vector<std::unique_ptr<TNikkiTemp
     }
 }
 
-void TNikkiTemplateList::LoadFromFile() {
-    auto fresh = EmptyTemplates();
-    const auto result = file_.Load([&](const xml::Document& doc) { ReadTemplates(doc, fresh); });
-    if (DataFile::TakesFresh(result)) {
-        items_.swap(fresh);
-    }
+}  // namespace
+
+const RecordFormat<OwnedList<TNikkiTemplate>>& TemplateFormat() {
+    static const RecordFormat<OwnedList<TNikkiTemplate>> format{kShape, ReadTemplates, WriteTemplates};
+    return format;
 }
 
-bool TNikkiTemplateList::SaveToFile() {
-    return file_.SaveWritten([&](xml::Writer& w) { WriteTemplates(w, items_); });
-}
+void TNikkiTemplateList::LoadFromFile() { file_.LoadInto(TemplateFormat(), items_); }
+
+bool TNikkiTemplateList::SaveToFile() { return file_.Save(TemplateFormat(), items_); }
 
 void TNikkiTemplateList::SortByOrder() {
     std::stable_sort(items_.begin(), items_.end(), [](const auto& a, const auto& b) { return a->Order < b->Order; });
