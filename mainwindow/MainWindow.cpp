@@ -47,7 +47,6 @@
 #include "settings/SettingsDialog.h"
 #include "store/DataFile.h"
 #include "store/NewYear.h"
-#include "store/SyncState.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -586,9 +585,11 @@ void TForm20::ReloadFiles() {
     // The restored files are this computer's own versions now: without this,
     // each load would merge the replaced records back in as a change of ours
     // that a sync program lost.
-    for (const char* name : {"nikki_template.xml", "nikki.xml", "OkiniList.xml", "NikkiPhoto.xml", "NikkiSagyou.xml"}) {
-        SyncState(folder_, name).Remember(folder_.DataFile(name), true, true);
-    }
+    TemplateList->TakeFileAsOwn();
+    Nikki->TakeFileAsOwn();
+    OkiniList->TakeFileAsOwn();
+    PhotoList->TakeFileAsOwn();
+    Sagyou->TakeFileAsOwn();
     // Every store reads its file again; the week view is made from the new
     // tree at once, before anything paints the old one.
     Setting->LoadFromFile();

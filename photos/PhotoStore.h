@@ -38,6 +38,9 @@ public:
     std::string FilePath() const;
     // Whether the file changed on disk since it was last read or written.
     bool ChangedOnDisk() const { return file_.ChangedOnDisk(); }
+    // The file as it is on disk becomes this computer's own version (see
+    // DataFile::TakeAsOwn).
+    void TakeFileAsOwn() { file_.TakeAsOwn(); }
     // data/NikkiPhoto/
     std::filesystem::path PhotoDir() const { return folder_.DataFile("NikkiPhoto"); }
     const ProgramFolder& Folder() const { return folder_; }

@@ -123,6 +123,10 @@ public:
     // version last read or written, or a sync program left a conflict copy
     // of it that has not been tried yet.
     bool ChangedOnDisk() const;
+    // The file as it is on disk becomes this computer's own last version and
+    // the base of the next merge, so that a load does not merge back what it
+    // replaced (after a restore from a backup). Nothing without merging.
+    void TakeAsOwn();
 
     // Reports a failure of this file that happened outside Load and Save.
     void ReportReadFailure(const std::string& cause);

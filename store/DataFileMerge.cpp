@@ -25,6 +25,12 @@ void DataFile::EnableMerge(MergeHooks hooks, const ProgramFolder& folder) {
         std::make_shared<Merging>(Merging{std::move(hooks), folder, SyncState(folder, path_.filename().string()), {}});
 }
 
+void DataFile::TakeAsOwn() {
+    if (merging_) {
+        merging_->state.Remember(path_, true, true);
+    }
+}
+
 bool DataFile::ChangedOnDisk() const {
     if (!known_ || files::IdentityOf(path_) != *known_) {
         return true;

@@ -35,6 +35,9 @@ public:
     std::string FilePath() const;
     // Whether the file changed on disk since it was last read or written.
     bool ChangedOnDisk() const { return file_.ChangedOnDisk(); }
+    // The file as it is on disk becomes this computer's own version (see
+    // DataFile::TakeAsOwn).
+    void TakeFileAsOwn() { file_.TakeAsOwn(); }
 
     // By Order ascending; equal values keep their relative order.
     void SortByOrder();

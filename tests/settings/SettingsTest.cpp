@@ -366,7 +366,6 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     nikki.SaveToFile();
     rows.Add({row});
     rows.SaveToFile();
-    const std::string mistaken = test::ReadBytes(program.DataFile("nikki.xml"));
 
     test::FixedToday today({2013, 5, 3});
     test::RuntimeFolder runtime(tmp.path());
@@ -374,6 +373,21 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     ASSERT_EQ(w.MyStringGrid1->rowCount(), 2);
+    // And one more in this window after it read the file: this computer's
+    // own last version is now newer than the base of a merge, and the
+    // restore must not merge it back.
+    TNikkiDay* mistake = nullptr;
+    for (const auto& year : w.Nikki->Years) {
+        for (const auto& month : year->Months) {
+            for (TNikkiDay* day : month->Days) {
+                mistake = day->Text == "after" ? day : mistake;
+            }
+        }
+    }
+    ASSERT_NE(mistake, nullptr);
+    mistake->Text = "after, in this window";
+    ASSERT_TRUE(w.Nikki->SaveToFile());
+    const std::string mistaken = test::ReadBytes(program.DataFile("nikki.xml"));
     int listed = -1;
     QString firstLine;
     test::WhenModal([&](QWidget* m) {
