@@ -22,14 +22,16 @@ public:
     QString ValidValue;
     bool LengthIsKeta = false;  // true: MaxLength2 counts characters; false: Shift-JIS bytes
     int MaxLength2 = 0;         // 0: no limit
-    // Kept for completeness and unused by the program: focus moves on the
-    // arrows and Enter, and the reading (kana) output field.
+    // Focus moves on the arrows and Enter. Kept for completeness and unused by
+    // the program, except MoveRetrun: Enter in a year field goes on to OK.
     bool MoveAuto = false;
     QPointer<QWidget> MoveTopKey;
     QPointer<QWidget> MoveBottomKey;
     QPointer<QWidget> MoveLeftKey;
     QPointer<QWidget> MoveRetrun;
 
+    // Kept for completeness and unused by the program: the reading (kana)
+    // output field.
     QLineEdit* KanaOut() const { return kanaOut_; }
     // The control itself or none leaves it none.
     void SetKanaOut(QLineEdit* target) { kanaOut_ = target == this ? nullptr : target; }

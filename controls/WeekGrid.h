@@ -80,12 +80,12 @@ public:
     // Ctrl+arrow in the editor: move one cell and keep editing there.
     void MoveEditor(int key);
 
-    // Draws the text the way every cell does: lines from the top-left of the
-    // rectangle, a line shown only when it fits whole.
     // The distance between text lines in a cell.
     static int LinePitch(const QFont& font);
     // The lines of a cell's text as they are drawn in a box of that size.
     static QStringList CellLines(const QSize& box, const QString& text, const QFont& font, bool wrap);
+    // Draws the text the way every cell does: lines from the top-left of the
+    // rectangle, a line shown only when it fits whole.
     static void DrawCellText(QPainter& p, const QRect& rect, const QString& text, const QFont& font, bool wrap);
 
     // A cell's text as it is drawn: each line with its indent from the left

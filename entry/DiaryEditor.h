@@ -90,11 +90,11 @@ public:
     void Button3Click();
     void Button1Click();
     void BitBtn2Click();
+    // Scrolls the strip to a thumbnail just added (none: nothing).
+    void ShowNewest(TNikkiPhotoComponent* newest);
     // Imports picked or dropped files in their order, each as its own photo:
     // a progress dialog for more than two files, which stops between files
     // when cancelled; the files that fail are named in one message.
-    // Scrolls the strip to a thumbnail just added (none: nothing).
-    void ShowNewest(TNikkiPhotoComponent* newest);
     void ImportFiles(const QStringList& files);
     // Keeps the photo dialog's folder in the settings.
     void RememberPhotoFolder(const QString& folder);

@@ -50,12 +50,12 @@ void NikkiFile(const std::uint8_t* data, std::size_t size) {
     Quiet q;
     TNikki nikki(Folder(), q);
     nikki.LoadFromFile();
-    // Whatever was read must be writable and read back the same.
     TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
     for (const auto& y : week) {
         (void)y->WeekText();
     }
+    // Whatever was read must be writable and read back the same.
     nikki.SaveToFile();
     TNikki again(Folder(), q);
     again.LoadFromFile();

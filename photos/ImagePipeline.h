@@ -114,7 +114,7 @@ const std::filesystem::path& PictureReader();
 // The picture reader's own main: decodes the file its arguments name and
 // writes the copies, or the refusal, to its standard output.
 int RunPictureReader(int argc, char** argv);
-// The same from a JPEG file's bytes already in memory.
+// MakeScaledCopiesHere from a JPEG file's bytes already in memory.
 ScaledCopies MakeScaledCopiesFromBytes(std::string_view jpeg);
 
 }  // namespace harvelle

@@ -22,13 +22,13 @@ namespace harvelle::memory {
 bool ReserveStartUpHeap(std::size_t bytes) {
 #if defined(__linux__) && defined(__GLIBC__) && defined(MADV_HUGEPAGE) && !defined(HARVELLE_OWN_ALLOCATOR)
     constexpr std::uintptr_t kHuge = std::uintptr_t{2} << 20;
-    // Freed memory stays in the heap instead of going back at once, and
-    // blocks up to 32 MB (the most glibc would come to by itself) are taken
-    // from the heap too: the diary's save buffers land in the same pages.
     // One heap for every thread: the diary parsed on a thread of its own
     // while the toolkit starts lands here too, not in a fresh arena of 4 KB
     // pages.
     mallopt(M_ARENA_MAX, 1);
+    // Freed memory stays in the heap instead of going back at once, and
+    // blocks up to 32 MB (the most glibc would come to by itself) are taken
+    // from the heap too: the diary's save buffers land in the same pages.
     mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * bytes));
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     // The next growth of the heap is by `bytes`; small blocks until it grows.
