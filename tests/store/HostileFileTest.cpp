@@ -68,6 +68,29 @@ std::string InBoundedChild(const std::function<std::string()>& body, std::size_t
     return report;
 }
 
+// Loads the store of `at` in a child with 100 MB of room (plenty for a
+// refusal, and nothing for an expansion). Answers what the person was told:
+// "whole" for nothing, "unreadable" or "in part" for the store's one message,
+// else the first message; "log: ..." where standard error lacks `logged`.
+std::string LoadedInBoundedChild(test::StorePlace& at, const std::string& logged) {
+    return InBoundedChild(
+        [&] {
+            std::string log;
+            at.Loaded(log);
+            if (log.find(logged) == std::string::npos) {
+                return "log: " + log;
+            }
+            const std::vector<std::string>& said = at.notifier.texts;
+            if (said.empty()) {
+                return std::string("whole");
+            }
+            return said == std::vector<std::string>{at.row.readFailed}   ? std::string("unreadable")
+                   : said == std::vector<std::string>{at.row.readInPart} ? std::string("in part")
+                                                                         : "messages: " + said[0];
+        },
+        std::size_t{100} << 20);
+}
+
 // A file that declares a document type, an entity bomb above all, is refused
 // before anything is expanded: a read failure, the store keeps what it held,
 // and the file is copied aside byte for byte before the next save replaces it.
@@ -86,21 +109,7 @@ TEST(HostileFile, documentTypeDeclarations_areRefused_andKeptAside) {
             SCOPED_TRACE(std::string(s.file) + ": " + c.what);
             test::StorePlace at(s, c.bytes);
 
-            // 100 MB of room is plenty for a refusal, and nothing for an expansion.
-            const std::string report = InBoundedChild(
-                [&] {
-                    std::string log;
-                    at.Loaded(log);
-                    if (at.notifier.texts != std::vector<std::string>{s.readFailed}) {
-                        return "messages: " + std::to_string(at.notifier.texts.size());
-                    }
-                    if (log.find("document type declaration") == std::string::npos) {
-                        return "log: " + log;
-                    }
-                    return std::string("refused");
-                },
-                std::size_t{100} << 20);
-            EXPECT_EQ(report, "refused");
+            EXPECT_EQ(LoadedInBoundedChild(at, "document type declaration"), "unreadable");
 
             auto store = at.Loaded();
             EXPECT_EQ(store->Records(), 0u);
@@ -302,25 +311,9 @@ TEST(HostileFile, markupThatCostsTheParserQuadraticTime_isRefusedAsItIsRead) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(s.file) + ": " + c.what);
             test::StorePlace at(s, c.bytes);
-            const std::string report = InBoundedChild(
-                [&] {
-                    std::string log;
-                    at.Loaded(log);
-                    if (log.find(c.logged) == std::string::npos) {
-                        return "log: " + log;
-                    }
-                    const std::vector<std::string>& said = at.notifier.texts;
-                    if (said.empty()) {
-                        return std::string("whole");
-                    }
-                    return said == std::vector<std::string>{s.readFailed}   ? std::string("unreadable")
-                           : said == std::vector<std::string>{s.readInPart} ? std::string("in part")
-                                                                            : "messages: " + said[0];
-                },
-                std::size_t{100} << 20);
-            EXPECT_EQ(report, c.outcome == Outcome::Unreadable ? "unreadable"
-                              : c.outcome == Outcome::InPart   ? "in part"
-                                                               : "whole");
+            EXPECT_EQ(LoadedInBoundedChild(at, c.logged), c.outcome == Outcome::Unreadable ? "unreadable"
+                                                          : c.outcome == Outcome::InPart   ? "in part"
+                                                                                           : "whole");
         }
         // A refused file is kept aside byte for byte before the first save.
         test::StorePlace at(s, attributeBomb);

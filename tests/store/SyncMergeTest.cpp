@@ -27,14 +27,7 @@ using test::TempFolder;
 using test::WriteBytes;
 
 TNikkiDay* AddEntry(TNikki& n, const std::string& day, const std::string& sdate, const std::string& text) {
-    return test::AddDiaryEntry(n, {.Year = "2026",
-                                   .Month = "6",
-                                   .Day = day,
-                                   .Shuu = "1",
-                                   .Youbi = "月",
-                                   .SDate = sdate,
-                                   .Soft = "Harvelle",
-                                   .Text = text});
+    return test::AddDiaryEntry(n, test::ProgramEntry("2026", "6", day, sdate, text));
 }
 
 // The entry both computers share, rewritten at `udate`.

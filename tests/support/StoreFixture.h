@@ -46,6 +46,15 @@ inline TNikkiDay* AddDiaryEntry(TNikki& diary, TNikkiDay fields) {
     return held;
 }
 
+// An entry that this program wrote on that day, its week of the month and
+// weekday following from the date.
+inline TNikkiDay ProgramEntry(const std::string& year, const std::string& month, const std::string& day,
+                              const std::string& sdate, const std::string& text) {
+    TNikkiDay e{.Year = year, .Month = month, .Day = day, .SDate = sdate, .Soft = "Harvelle", .Text = text};
+    SetWeekAndWeekday(e);
+    return e;
+}
+
 // Loads the diary of `program`, lets `change` work on it and saves it.
 // Answers whether the save succeeded.
 template <typename Change>

@@ -148,11 +148,9 @@ public:
     using Handle::Handle;
     // An entry on the next day of June 2024.
     void AddOne() override {
-        TNikkiDay e{.Year = "2024", .Month = "6", .Day = std::to_string(Records() + 1), .Soft = "Harvelle"};
-        SetWeekAndWeekday(e);
-        e.SDate = "202406" + std::string(e.Day.size() == 1 ? "0" : "") + e.Day + "090000";
-        e.Text = "記入";
-        AddDiaryEntry(store, std::move(e));
+        const std::string day = std::to_string(Records() + 1);
+        const std::string sdate = "202406" + std::string(day.size() == 1 ? "0" : "") + day + "090000";
+        AddDiaryEntry(store, ProgramEntry("2024", "6", day, sdate, "記入"));
     }
     std::size_t Records() const override { return TextSizes().size(); }
     std::optional<std::size_t> LongestText() const override {

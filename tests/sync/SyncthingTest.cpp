@@ -430,14 +430,7 @@ struct Computer {
 };
 
 void AddEntry(TNikki& n, const std::string& day, const std::string& sdate, const std::string& text) {
-    test::AddDiaryEntry(n, {.Year = "2026",
-                            .Month = "12",
-                            .Day = day,
-                            .Shuu = "3",
-                            .Youbi = "水",
-                            .SDate = sdate,
-                            .Soft = "Harvelle",
-                            .Text = text});
+    test::AddDiaryEntry(n, test::ProgramEntry("2026", "12", day, sdate, text));
 }
 
 // The names whose bytes differ between the two, or that one lacks.
