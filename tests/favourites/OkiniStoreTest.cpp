@@ -3,6 +3,7 @@
 #include "favourites/OkiniStore.h"
 #include "platform/Cp932.h"
 #include "platform/FileSafety.h"
+#include "support/StoreFixture.h"
 #include "support/TestSupport.h"
 
 namespace harvelle {
@@ -15,13 +16,8 @@ const char* const kHead =
     "<body oncontextmenu=\"return false\">\r\n<div>\r\n";
 const char* const kTail = "</div>\r\n</body>\r\n</html>\r\n";
 
-class Favourites : public ::testing::Test {
+class Favourites : public test::StoreFixture<TOkiniList> {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TOkiniList list{program, notifier};
-
     TOkini* Add(const std::string& name, const std::string& url, const std::string& memo) {
         return list.Add(std::make_unique<TOkini>(TOkini{name, url, memo}));
     }

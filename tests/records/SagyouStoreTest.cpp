@@ -4,24 +4,14 @@
 
 #include "platform/Cp932.h"
 #include "records/SagyouStore.h"
+#include "support/StoreFixture.h"
 #include "support/TestSupport.h"
 
 namespace harvelle {
 namespace {
 
-const char* const kHeader = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>";
-
-class SagyouStore : public ::testing::Test {
+class SagyouStore : public test::StoreFixture<TSagyouList> {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TSagyouList list{program, notifier};
-
-    void File(const std::string& body) {
-        test::WriteBytes(program.DataFile("NikkiSagyou.xml"),
-                         *cp932::FromUtf8(kHeader + ("<data>" + body + "</data>")));
-    }
     static std::string Row(const std::string& date, const std::string& work, const std::string& crop,
                            const std::string& amount = "", const std::string& unit = "", const std::string& note = "") {
         return "<nikki_sagyou date=\"" + date + "\" work=\"" + work + "\" crop=\"" + crop + "\" amount=\"" + amount +
@@ -45,7 +35,7 @@ TEST_F(SagyouStore, rowsRoundTrip_byteForByte_includingUnknownWorksAndUnits) {
               {20240712, "その他", "🍅 支柱立て", "", "", ""}});
     ASSERT_TRUE(list.SaveToFile());
     const std::string bytes = test::ReadBytes(program.DataFile("NikkiSagyou.xml"));
-    EXPECT_EQ(bytes.rfind(kHeader, 0), 0u);
+    EXPECT_EQ(bytes.rfind(test::kSjisDeclaration, 0), 0u);
     EXPECT_NE(bytes.find(*cp932::FromUtf8("<nikki_sagyou date=\"20240301\" work=\"種まき\" crop=\"ミニトマト\" "
                                           "amount=\"\" unit=\"\"")),
               std::string::npos);
@@ -84,9 +74,10 @@ TEST_F(SagyouStore, incompleteRows_stopTheRead_keepWhatCameBefore) {
         test::TempFolder folder;
         const ProgramFolder p = folder.Program();
         test::RecordingNotifier n;
-        test::WriteBytes(p.DataFile("NikkiSagyou.xml"),
-                         *cp932::FromUtf8(kHeader + ("<data>" + Row("20240501", "植え付け", "ナス") + c.bad +
-                                                     Row("20240801", "収穫", "ナス", "3", "本") + "</data>")));
+        test::WriteBytes(
+            p.DataFile("NikkiSagyou.xml"),
+            *cp932::FromUtf8(test::kSjisDeclaration + ("<data>" + Row("20240501", "植え付け", "ナス") + c.bad +
+                                                       Row("20240801", "収穫", "ナス", "3", "本") + "</data>")));
         TSagyouList l(p, n);
         l.LoadFromFile();
         ASSERT_EQ(l.Count(), 1u);

@@ -16,169 +16,19 @@
 #include <memory>
 #include <optional>
 
-#include "favourites/OkiniStore.h"
-#include "photos/PhotoStore.h"
 #include "platform/Cp932.h"
-#include "records/SagyouStore.h"
 #include "store/DataFile.h"
-#include "store/Nikki.h"
+#include "support/StoreTable.h"
 #include "support/TestSupport.h"
-#include "templates/TemplateStore.h"
 
 namespace harvelle {
 namespace {
 
-// One store seen through what the cases need of it.
-class Handle {
-public:
-    virtual ~Handle() = default;
-    virtual void Load() = 0;
-    virtual bool Save() = 0;
-    virtual std::size_t Records() const = 0;
-    // The longest text the store read, where it keeps one.
-    virtual std::optional<std::size_t> LongestText() const = 0;
-};
+using test::kSjisDeclaration;
+using test::StoreRow;
 
-template <typename Store>
-class StoreHandle : public Handle {
-public:
-    StoreHandle(const ProgramFolder& f, Notifier& n) : store(f, n) {}
-    void Load() override { store.LoadFromFile(); }
-    bool Save() override { return store.SaveToFile(); }
-    Store store;
-};
-
-class Diary final : public StoreHandle<TNikki> {
-    using StoreHandle::StoreHandle;
-    std::vector<std::size_t> Texts() const {
-        TNikkiDayRefList all;
-        store.CollectAllDays(all);
-        std::vector<std::size_t> out;
-        for (const TNikkiDay* e : all) {
-            out.push_back(e->Text.size());
-        }
-        return out;
-    }
-    std::size_t Records() const override { return Texts().size(); }
-    std::optional<std::size_t> LongestText() const override {
-        const auto t = Texts();
-        return t.empty() ? 0 : *std::max_element(t.begin(), t.end());
-    }
-};
-
-class Templates final : public StoreHandle<TNikkiTemplateList> {
-    using StoreHandle::StoreHandle;
-    std::size_t Records() const override {
-        std::size_t n = 0;
-        for (std::size_t i = 0; i < store.Count(); ++i) {
-            n += store[i]->Order != 0 ? 1 : 0;
-        }
-        return n;
-    }
-    std::optional<std::size_t> LongestText() const override {
-        std::size_t longest = 0;
-        for (std::size_t i = 0; i < store.Count(); ++i) {
-            longest = std::max(longest, store[i]->Text.size());
-        }
-        return longest;
-    }
-};
-
-class Favourites final : public StoreHandle<TOkiniList> {
-    using StoreHandle::StoreHandle;
-    std::size_t Records() const override { return store.Count(); }
-    std::optional<std::size_t> LongestText() const override {
-        std::size_t longest = 0;
-        for (std::size_t i = 0; i < store.Count(); ++i) {
-            longest = std::max(longest, store[i]->Memo.size());
-        }
-        return longest;
-    }
-};
-
-class Photos final : public StoreHandle<TNikkiPhotoList> {
-    using StoreHandle::StoreHandle;
-    std::size_t Records() const override { return store.Count(); }
-    std::optional<std::size_t> LongestText() const override { return std::nullopt; }
-};
-
-class WorkRecords final : public StoreHandle<TSagyouList> {
-    using StoreHandle::StoreHandle;
-    std::size_t Records() const override { return store.Count(); }
-    std::optional<std::size_t> LongestText() const override {
-        std::size_t longest = 0;
-        for (const TSagyou& r : store.Rows()) {
-            longest = std::max(longest, r.Note.size());
-        }
-        return longest;
-    }
-};
-
-struct Store {
-    const char* file;
-    std::string readFailed;
-    std::string saveFailed;
-    std::string readInPart;
-    // A complete record holding `text` as character data and `attr` as an
-    // attribute value (where the store's records have no attribute, in an
-    // element of its own).
-    std::function<std::string(const std::string& text, const std::string& attr)> record;
-    // Whether `record` holds the text where the program writes one: the
-    // photo catalogue has no text, so its records carry it in an element of
-    // their own, which the program would not write back.
-    bool textKnown;
-    std::function<std::unique_ptr<Handle>(const ProgramFolder&, Notifier&)> make;
-};
-
-std::string InPart(const std::string& name) {
-    return "データの一部しか読み込めませんでした（" + name + "）。元のファイルは次の保存の前に別の名前で残します。";
-}
-
-std::vector<Store> Stores() {
-    return {
-        {"nikki.xml", "データの読み込みに失敗しました。", "データの保存に失敗しました（nikki）。", InPart("nikki"),
-         [](const std::string& text, const std::string& attr) {
-             return "<nikki_year target=\"2020\"><nikki_month target=\"1\"><nikki_day target=\"1\" shuu=\"1\" "
-                    "youbi=\"\" tenki=\"" +
-                    attr + "\" image=\"\" sdate=\"\" udate=\"\" soft=\"\">" + text +
-                    "</nikki_day></nikki_month></nikki_year>";
-         },
-         true, [](const ProgramFolder& f, Notifier& n) { return std::make_unique<Diary>(f, n); }},
-        {"nikki_template.xml", "データの読み込みに失敗しました（nikki_template）。",
-         "データの保存に失敗しました（nikki_template）。", InPart("nikki_template"),
-         [](const std::string& text, const std::string& attr) {
-             return "<nikki_template order=\"1\" title=\"" + attr + "\">" + text + "</nikki_template>";
-         },
-         true, [](const ProgramFolder& f, Notifier& n) { return std::make_unique<Templates>(f, n); }},
-        {"OkiniList.xml", "データの読み込みに失敗しました（OkiniList）。", "データの保存に失敗しました（OkiniList）。",
-         InPart("OkiniList"),
-         [](const std::string& text, const std::string& attr) {
-             return "<okini><name>" + attr + "</name><url>http://example.jp/</url><memo>" + text + "</memo></okini>";
-         },
-         true, [](const ProgramFolder& f, Notifier& n) { return std::make_unique<Favourites>(f, n); }},
-        {"NikkiPhoto.xml", "データの読み込みに失敗しました（NikkiPhotoList）。",
-         "データの保存に失敗しました（NikkiPhoto）。", InPart("NikkiPhoto"),
-         [](const std::string& text, const std::string& attr) {
-             return "<NikkiPhoto no=\"0" + attr + "\"><FolderName>202401</FolderName><file>0.jpg</file><memo>" + text +
-                    "</memo></NikkiPhoto>";
-         },
-         false,
-         [](const ProgramFolder& f, Notifier& n) {
-             std::filesystem::create_directories(f.DataFile("NikkiPhoto/202401/reduce"));
-             test::WriteBytes(f.DataFile("NikkiPhoto/202401/reduce/0.jpg"), "x");
-             return std::make_unique<Photos>(f, n);
-         }},
-        {"NikkiSagyou.xml", "データの読み込みに失敗しました（NikkiSagyou）。",
-         "データの保存に失敗しました（NikkiSagyou）。", InPart("NikkiSagyou"),
-         [](const std::string& text, const std::string& attr) {
-             return "<nikki_sagyou date=\"20240501\" work=\"weeding\" crop=\"" + attr + "\" amount=\"\" unit=\"\">" +
-                    text + "</nikki_sagyou>";
-         },
-         true, [](const ProgramFolder& f, Notifier& n) { return std::make_unique<WorkRecords>(f, n); }},
-    };
-}
-
-const std::string kSjis = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>";
+// The settings file is INI, not XML: its odd files are read in IniFileTest.
+std::vector<StoreRow> Stores() { return test::DataStores(); }
 
 // Runs `body` in a child process that may take only `budget` more bytes of
 // address space than the test already has, so that a load that expanded what
@@ -218,22 +68,34 @@ std::string InBoundedChild(const std::function<std::string()>& body, std::size_t
     return report;
 }
 
-class HostileFile : public ::testing::Test {
-protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-
-    static std::vector<std::filesystem::path> CopiesOf(const ProgramFolder& program, const char* file) {
-        return test::FilesStartingWith(program.DataFolder(), std::string(file) + ".unreadable-");
-    }
-};
+// Loads the store of `at` in a child with 100 MB of room (plenty for a
+// refusal, and nothing for an expansion). Answers what the person was told:
+// "whole" for nothing, "unreadable" or "in part" for the store's one message,
+// else the first message; "log: ..." where standard error lacks `logged`.
+std::string LoadedInBoundedChild(test::StorePlace& at, const std::string& logged) {
+    return InBoundedChild(
+        [&] {
+            std::string log;
+            at.Loaded(log);
+            if (log.find(logged) == std::string::npos) {
+                return "log: " + log;
+            }
+            const std::vector<std::string>& said = at.notifier.texts;
+            if (said.empty()) {
+                return std::string("whole");
+            }
+            return said == std::vector<std::string>{at.row.readFailed}   ? std::string("unreadable")
+                   : said == std::vector<std::string>{at.row.readInPart} ? std::string("in part")
+                                                                         : "messages: " + said[0];
+        },
+        std::size_t{100} << 20);
+}
 
 // A file that declares a document type, an entity bomb above all, is refused
 // before anything is expanded: a read failure, the store keeps what it held,
 // and the file is copied aside byte for byte before the next save replaces it.
-TEST_F(HostileFile, documentTypeDeclarations_areRefused_andKeptAside) {
-    for (const Store& s : Stores()) {
+TEST(HostileFile, documentTypeDeclarations_areRefused_andKeptAside) {
+    for (const StoreRow& s : Stores()) {
         struct Case {
             const char* what;
             std::string bytes;
@@ -241,57 +103,31 @@ TEST_F(HostileFile, documentTypeDeclarations_areRefused_andKeptAside) {
         const Case cases[] = {
             {"entity bomb in text", test::EntityBomb("<data>" + s.record("&e9;", "a") + "</data>")},
             {"entity bomb in an attribute", test::EntityBomb("<data>" + s.record("t", "&e9;") + "</data>")},
-            {"plain document type", kSjis + "<!DOCTYPE data><data>" + s.record("t", "a") + "</data>"},
+            {"plain document type", kSjisDeclaration + "<!DOCTYPE data><data>" + s.record("t", "a") + "</data>"},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(s.file) + ": " + c.what);
-            test::TempFolder folder;
-            const ProgramFolder program = folder.Program();
-            const auto path = program.DataFile(s.file);
-            test::WriteBytes(path, c.bytes);
+            test::StorePlace at(s, c.bytes);
 
-            // 100 MB of room is plenty for a refusal, and nothing for an expansion.
-            const std::string report = InBoundedChild(
-                [&] {
-                    test::RecordingNotifier n;
-                    auto store = s.make(program, n);
-                    testing::internal::CaptureStderr();
-                    store->Load();
-                    const std::string log = testing::internal::GetCapturedStderr();
-                    if (n.texts != std::vector<std::string>{s.readFailed}) {
-                        return "messages: " + std::to_string(n.texts.size());
-                    }
-                    if (log.find("document type declaration") == std::string::npos) {
-                        return "log: " + log;
-                    }
-                    return std::string("refused");
-                },
-                std::size_t{100} << 20);
-            EXPECT_EQ(report, "refused");
+            EXPECT_EQ(LoadedInBoundedChild(at, "document type declaration"), "unreadable");
 
-            test::RecordingNotifier n;
-            auto store = s.make(program, n);
-            store->Load();
+            auto store = at.Loaded();
             EXPECT_EQ(store->Records(), 0u);
             EXPECT_TRUE(store->Save());
-            const auto copies = test::FilesStartingWith(program.DataFolder(), std::string(s.file) + ".unreadable-");
+            const auto copies = at.Copies("unreadable");
             ASSERT_EQ(copies.size(), 1u);
             EXPECT_EQ(test::ReadBytes(copies[0]), c.bytes);
         }
     }
 }
 
-TEST_F(HostileFile, aFiftyMegabyteText_stillLoads) {
+TEST(HostileFile, aFiftyMegabyteText_stillLoads) {
     const std::string text(50 << 20, 'x');
-    for (const Store& s : Stores()) {
+    for (const StoreRow& s : Stores()) {
         SCOPED_TRACE(s.file);
-        test::TempFolder folder;
-        const ProgramFolder program = folder.Program();
-        test::WriteBytes(program.DataFile(s.file), kSjis + "<data>" + s.record(text, "a") + "</data>");
-        test::RecordingNotifier n;
-        auto store = s.make(program, n);
-        store->Load();
-        EXPECT_EQ(n.texts, s.textKnown ? std::vector<std::string>{} : std::vector<std::string>{s.readInPart});
+        test::StorePlace at(s, kSjisDeclaration + "<data>" + s.record(text, "a") + "</data>");
+        auto store = at.Loaded();
+        EXPECT_EQ(at.notifier.texts, s.textKnown ? std::vector<std::string>{} : std::vector<std::string>{s.readInPart});
         EXPECT_EQ(store->Records(), 1u);
         if (const auto longest = store->LongestText()) {
             EXPECT_EQ(*longest, text.size());
@@ -301,37 +137,32 @@ TEST_F(HostileFile, aFiftyMegabyteText_stillLoads) {
 
 // A FIFO in place of the file has no writer, so opening it to read would wait
 // for ever. It is unreadable at once, and a save fails instead of replacing it.
-TEST_F(HostileFile, aFifo_isUnreadableAtOnce_andNeverReplaced) {
-    for (const Store& s : Stores()) {
+TEST(HostileFile, aFifo_isUnreadableAtOnce_andNeverReplaced) {
+    for (const StoreRow& s : Stores()) {
         SCOPED_TRACE(s.file);
-        test::TempFolder folder;
-        const ProgramFolder program = folder.Program();
-        const auto path = program.DataFile(s.file);
-        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        test::StorePlace at(s);
+        ASSERT_EQ(::mkfifo(at.file.c_str(), 0644), 0);
         const std::string report = InBoundedChild(
             [&] {
-                test::RecordingNotifier n;
-                auto store = s.make(program, n);
-                store->Load();
-                const bool saved = store->Save();
-                if (n.texts != std::vector<std::string>{s.readFailed, s.saveFailed}) {
-                    return "messages: " + std::to_string(n.texts.size());
+                const bool saved = at.Loaded()->Save();
+                if (at.notifier.texts != std::vector<std::string>{s.readFailed, s.saveFailed}) {
+                    return "messages: " + std::to_string(at.notifier.texts.size());
                 }
                 return std::string(saved ? "saved" : "refused");
             },
             std::size_t{100} << 20);
         EXPECT_EQ(report, "refused");
-        EXPECT_TRUE(std::filesystem::is_fifo(path));
-        EXPECT_TRUE(test::FilesStartingWith(program.DataFolder(), std::string(s.file) + ".").empty());
+        EXPECT_TRUE(std::filesystem::is_fifo(at.file));
+        EXPECT_TRUE(test::FilesStartingWith(at.program.DataFolder(), std::string(s.file) + ".").empty());
     }
 }
 
 // A file that reads but is not what the program writes loads as far as it
 // can; the person is told once, and the next save keeps the file aside, byte
 // for byte, before it replaces it. Later saves make no more copies.
-TEST_F(HostileFile, aFileUnlikeWhatTheProgramWrites_isKeptAsideBeforeTheFirstSave) {
+TEST(HostileFile, aFileUnlikeWhatTheProgramWrites_isKeptAsideBeforeTheFirstSave) {
     const std::string kanji = cp932::FromUtf8("トマトの芽").value();
-    for (const Store& s : Stores()) {
+    for (const StoreRow& s : Stores()) {
         struct Case {
             const char* what;
             std::string bytes;
@@ -340,38 +171,30 @@ TEST_F(HostileFile, aFileUnlikeWhatTheProgramWrites_isKeptAsideBeforeTheFirstSav
         const Case cases[] = {
             {"another encoding",
              "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><data>" + s.record(kanji, "a") + "</data>", 1},
-            {"another root", kSjis + "<diary>" + s.record("t", "a") + "</diary>", 0},
-            {"an unknown element at the top", kSjis + "<data>" + s.record("t", "a") + "<other/></data>", 1},
+            {"another root", kSjisDeclaration + "<diary>" + s.record("t", "a") + "</diary>", 0},
+            {"an unknown element at the top", kSjisDeclaration + "<data>" + s.record("t", "a") + "<other/></data>", 1},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(s.file) + ": " + c.what);
-            test::TempFolder folder;
-            const ProgramFolder program = folder.Program();
-            const auto path = program.DataFile(s.file);
-            test::WriteBytes(path, c.bytes);
-
-            test::RecordingNotifier n;
-            auto store = s.make(program, n);
-            store->Load();
-            EXPECT_EQ(n.texts, std::vector<std::string>{s.readInPart});
+            test::StorePlace at(s, c.bytes);
+            auto store = at.Loaded();
+            EXPECT_EQ(at.notifier.texts, std::vector<std::string>{s.readInPart});
             EXPECT_EQ(store->Records(), c.records);
-            const auto copies = [&] {
-                return test::FilesStartingWith(program.DataFolder(), std::string(s.file) + ".unreadable-");
-            };
-            EXPECT_TRUE(copies().empty());  // nothing is copied until a save would replace it
+            // Nothing is copied until a save would replace it.
+            EXPECT_TRUE(at.Copies("unreadable").empty());
 
             EXPECT_TRUE(store->Save());
             EXPECT_TRUE(store->Save());
-            ASSERT_EQ(copies().size(), 1u);
-            EXPECT_EQ(test::ReadBytes(copies()[0]), c.bytes);
-            EXPECT_NE(test::ReadBytes(path), c.bytes);
-            EXPECT_EQ(n.texts.size(), 1u);
+            const auto copies = at.Copies("unreadable");
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_EQ(test::ReadBytes(copies[0]), c.bytes);
+            EXPECT_NE(test::ReadBytes(at.file), c.bytes);
+            EXPECT_EQ(at.notifier.texts.size(), 1u);
 
             // What was written is what the program writes: it loads without a word.
-            test::RecordingNotifier again;
-            auto reloaded = s.make(program, again);
-            reloaded->Load();
-            EXPECT_TRUE(again.texts.empty());
+            at.notifier.texts.clear();
+            auto reloaded = at.Loaded();
+            EXPECT_TRUE(at.notifier.texts.empty());
             EXPECT_EQ(reloaded->Records(), c.records);
         }
     }
@@ -421,9 +244,9 @@ enum class Outcome { Unreadable, InPart, Whole };
 // MB of memory. What stays inside the bounds loads as it did; what the
 // counting must not mistake for attributes (in a comment, a processing
 // instruction, CDATA, a quoted value) loads without a word.
-TEST_F(HostileFile, markupThatCostsTheParserQuadraticTime_isRefusedAsItIsRead) {
+TEST(HostileFile, markupThatCostsTheParserQuadraticTime_isRefusedAsItIsRead) {
     constexpr std::size_t kSize = std::size_t{2} << 20;
-    for (const Store& s : Stores()) {
+    for (const StoreRow& s : Stores()) {
         const Outcome textWhole = s.textKnown ? Outcome::Whole : Outcome::InPart;
         struct Case {
             const char* what;
@@ -432,31 +255,35 @@ TEST_F(HostileFile, markupThatCostsTheParserQuadraticTime_isRefusedAsItIsRead) {
             const char* logged;  // in the cause on standard error
         };
         const std::string attributeBomb =
-            kSjis + "<data" + Repeated(kSize, [](std::size_t i) { return " a" + std::to_string(i) + "=\"\""; }) + ">" +
+            kSjisDeclaration + "<data" +
+            Repeated(kSize, [](std::size_t i) { return " a" + std::to_string(i) + "=\"\""; }) + ">" +
             s.record("t", "a") + "</data>";
         const Case cases[] = {
             {"attributes on one element", attributeBomb, Outcome::Unreadable, "attributes on one element"},
             {"prefixed attributes on one element",
-             kSjis + "<data xmlns:p=\"urn:p\"" +
+             kSjisDeclaration + "<data xmlns:p=\"urn:p\"" +
                  Repeated(kSize, [](std::size_t i) { return " p:a" + std::to_string(i) + "=\"\""; }) + "/>",
              Outcome::Unreadable, "attributes on one element"},
             {"namespace declarations on one element",
-             kSjis + "<data" + Repeated(kSize, [](std::size_t i) { return NamespaceDeclarations(i, 1); }) + "/>",
+             kSjisDeclaration + "<data" + Repeated(kSize, [](std::size_t i) { return NamespaceDeclarations(i, 1); }) +
+                 "/>",
              Outcome::Unreadable, "attributes on one element"},
-            {"the attribute bomb in UTF-16", Utf16(attributeBomb.substr(kSjis.size())), Outcome::Unreadable,
+            {"the attribute bomb in UTF-16", Utf16(attributeBomb.substr(kSjisDeclaration.size())), Outcome::Unreadable,
              "attributes on one element"},
-            {"65 attributes", kSjis + "<data" + Attributes(65) + ">" + s.record("t", "a") + "</data>",
+            {"65 attributes", kSjisDeclaration + "<data" + Attributes(65) + ">" + s.record("t", "a") + "</data>",
              Outcome::Unreadable, "more than 64 attributes"},
-            {"64 attributes", kSjis + "<data" + Attributes(64) + ">" + s.record("t", "a") + "</data>", Outcome::InPart,
-             ""},
+            {"64 attributes", kSjisDeclaration + "<data" + Attributes(64) + ">" + s.record("t", "a") + "</data>",
+             Outcome::InPart, ""},
             {"64 attributes on every one of many elements",
-             kSjis + "<data>" + Repeated(kSize, [](std::size_t) { return "<e" + Attributes(64) + "/>"; }) + "</data>",
+             kSjisDeclaration + "<data>" + Repeated(kSize, [](std::size_t) { return "<e" + Attributes(64) + "/>"; }) +
+                 "</data>",
              Outcome::InPart, ""},
             {"namespace declarations on nested elements, 65 in scope",
-             kSjis + "<data" + NamespaceDeclarations(0, 40) + "><e" + NamespaceDeclarations(40, 25) + "/></data>",
+             kSjisDeclaration + "<data" + NamespaceDeclarations(0, 40) + "><e" + NamespaceDeclarations(40, 25) +
+                 "/></data>",
              Outcome::Unreadable, "more than 64 namespace declarations in scope"},
             {"namespace declarations on nested elements, never 65 in scope",
-             kSjis + "<data>" +
+             kSjisDeclaration + "<data>" +
                  Repeated(kSize,
                           [](std::size_t) {
                               return "<e" + NamespaceDeclarations(0, 40) + "><e" + NamespaceDeclarations(40, 24) +
@@ -465,59 +292,35 @@ TEST_F(HostileFile, markupThatCostsTheParserQuadraticTime_isRefusedAsItIsRead) {
                  "</data>",
              Outcome::InPart, ""},
             {"nesting deeper than the parser's limit",
-             kSjis + Repeated(kSize / 2, [](std::size_t) { return "<a>"; }) +
+             kSjisDeclaration + Repeated(kSize / 2, [](std::size_t) { return "<a>"; }) +
                  Repeated(kSize / 2, [](std::size_t) { return "</a>"; }),
              Outcome::Unreadable, ""},
             {"long element names",
-             kSjis + "<data>" + Repeated(kSize, [](std::size_t) { return "<" + std::string(40000, 'n') + "/>"; }) +
-                 "</data>",
+             kSjisDeclaration + "<data>" +
+                 Repeated(kSize, [](std::size_t) { return "<" + std::string(40000, 'n') + "/>"; }) + "</data>",
              Outcome::InPart, ""},
             {"attributes inside a comment, a processing instruction and CDATA",
-             kSjis + "<data><!--<e" + Attributes(200) + ">--><?pi <e" + Attributes(200) + ">?>" +
+             kSjisDeclaration + "<data><!--<e" + Attributes(200) + ">--><?pi <e" + Attributes(200) + ">?>" +
                  s.record("<![CDATA[<e" + Attributes(200) + ">]]>", "a") + "</data>",
              textWhole, ""},
             {"equals signs and quotes inside quoted values",
-             kSjis + "<data>" + s.record("t", std::string(200, '=') + "'>'" + std::string(200, '=')) + "</data>",
+             kSjisDeclaration + "<data>" + s.record("t", std::string(200, '=') + "'>'" + std::string(200, '=')) +
+                 "</data>",
              textWhole, ""},
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(s.file) + ": " + c.what);
-            test::TempFolder folder;
-            const ProgramFolder program = folder.Program();
-            test::WriteBytes(program.DataFile(s.file), c.bytes);
-            const std::string report = InBoundedChild(
-                [&] {
-                    test::RecordingNotifier n;
-                    auto store = s.make(program, n);
-                    testing::internal::CaptureStderr();
-                    store->Load();
-                    const std::string log = testing::internal::GetCapturedStderr();
-                    if (log.find(c.logged) == std::string::npos) {
-                        return "log: " + log;
-                    }
-                    if (n.texts.empty()) {
-                        return std::string("whole");
-                    }
-                    return n.texts == std::vector<std::string>{s.readFailed}   ? std::string("unreadable")
-                           : n.texts == std::vector<std::string>{s.readInPart} ? std::string("in part")
-                                                                               : "messages: " + n.texts[0];
-                },
-                std::size_t{100} << 20);
-            EXPECT_EQ(report, c.outcome == Outcome::Unreadable ? "unreadable"
-                              : c.outcome == Outcome::InPart   ? "in part"
-                                                               : "whole");
+            test::StorePlace at(s, c.bytes);
+            EXPECT_EQ(LoadedInBoundedChild(at, c.logged), c.outcome == Outcome::Unreadable ? "unreadable"
+                                                          : c.outcome == Outcome::InPart   ? "in part"
+                                                                                           : "whole");
         }
         // A refused file is kept aside byte for byte before the first save.
-        test::TempFolder folder;
-        const ProgramFolder program = folder.Program();
-        test::WriteBytes(program.DataFile(s.file), attributeBomb);
-        test::RecordingNotifier n;
-        auto store = s.make(program, n);
+        test::StorePlace at(s, attributeBomb);
         testing::internal::CaptureStderr();
-        store->Load();
-        EXPECT_TRUE(store->Save());
+        EXPECT_TRUE(at.Loaded()->Save());
         testing::internal::GetCapturedStderr();
-        const auto copies = CopiesOf(program, s.file);
+        const auto copies = at.Copies("unreadable");
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(test::ReadBytes(copies[0]), attributeBomb);
     }
@@ -528,8 +331,8 @@ TEST_F(HostileFile, markupThatCostsTheParserQuadraticTime_isRefusedAsItIsRead) {
 // told, the store never starts afresh over it (no first start), and a save
 // fails rather than replace what the links lead to. A link that leads
 // nowhere is still a missing file.
-TEST_F(HostileFile, aLinkLoop_orAChainTooLong_isUnreadable_notMissing) {
-    for (const Store& s : Stores()) {
+TEST(HostileFile, aLinkLoop_orAChainTooLong_isUnreadable_notMissing) {
+    for (const StoreRow& s : Stores()) {
         struct Case {
             const char* what;
             std::function<void(const std::filesystem::path& file)> make;
@@ -544,7 +347,8 @@ TEST_F(HostileFile, aLinkLoop_orAChainTooLong_isUnreadable_notMissing) {
              }},
             {"a chain of 41 links to a file",
              [&](const std::filesystem::path& f) {
-                 test::WriteBytes(f.parent_path() / "end.xml", kSjis + "<data>" + s.record("t", "a") + "</data>");
+                 test::WriteBytes(f.parent_path() / "end.xml",
+                                  kSjisDeclaration + "<data>" + s.record("t", "a") + "</data>");
                  std::string next = "end.xml";
                  for (int i = 0; i < 40; ++i) {
                      const std::string name = "link" + std::to_string(i) + ".xml";
@@ -556,26 +360,19 @@ TEST_F(HostileFile, aLinkLoop_orAChainTooLong_isUnreadable_notMissing) {
         };
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(s.file) + ": " + c.what);
-            test::TempFolder folder;
-            const ProgramFolder program = folder.Program();
-            const auto path = program.DataFile(s.file);
-            c.make(path);
-            EXPECT_FALSE(DataFile::NothingAt(path));
-            test::RecordingNotifier n;
-            auto store = s.make(program, n);
+            test::StorePlace at(s);
+            c.make(at.file);
+            EXPECT_FALSE(DataFile::NothingAt(at.file));
             testing::internal::CaptureStderr();
-            store->Load();
-            EXPECT_FALSE(store->Save());
+            EXPECT_FALSE(at.Loaded()->Save());
             testing::internal::GetCapturedStderr();
-            EXPECT_EQ(n.texts, (std::vector<std::string>{s.readFailed, s.saveFailed}));
-            EXPECT_TRUE(std::filesystem::is_symlink(path));
+            EXPECT_EQ(at.notifier.texts, (std::vector<std::string>{s.readFailed, s.saveFailed}));
+            EXPECT_TRUE(std::filesystem::is_symlink(at.file));
         }
-        test::TempFolder folder;
-        const ProgramFolder program = folder.Program();
-        const auto path = program.DataFile(s.file);
-        std::filesystem::create_symlink("nowhere.xml", path);
-        EXPECT_TRUE(DataFile::NothingAt(path));
-        EXPECT_TRUE(DataFile::NothingAt(program.DataFile("none.xml")));
+        test::StorePlace at(s);
+        std::filesystem::create_symlink("nowhere.xml", at.file);
+        EXPECT_TRUE(DataFile::NothingAt(at.file));
+        EXPECT_TRUE(DataFile::NothingAt(at.program.DataFile("none.xml")));
     }
 }
 
@@ -607,15 +404,15 @@ std::string OnSmallDisk(const std::filesystem::path& folder, std::size_t bytes,
 
 // A save that finds the disk full says so in the person's words, after the
 // store's own message; the old file stays as it was.
-TEST_F(HostileFile, aFullDisk_isSaidInThePersonsWords_andTheOldFileStays) {
-    for (const Store& s : Stores()) {
+TEST(HostileFile, aFullDisk_isSaidInThePersonsWords_andTheOldFileStays) {
+    for (const StoreRow& s : Stores()) {
         SCOPED_TRACE(s.file);
         test::TempFolder folder;
         const std::string report = OnSmallDisk(folder.path(), 256 << 10, [&] {
             const ProgramFolder program = folder.Program();
             std::filesystem::create_directories(program.DataFolder());
             const auto path = program.DataFile(s.file);
-            const std::string before = kSjis + "<data>" + s.record("t", "a") + "</data>";
+            const std::string before = kSjisDeclaration + "<data>" + s.record("t", "a") + "</data>";
             test::WriteBytes(path, before);
             test::RecordingNotifier n;
             auto store = s.make(program, n);

@@ -10,6 +10,7 @@
 
 #include "platform/Cp932.h"
 #include "store/Nikki.h"
+#include "support/StoreFixture.h"
 #include "support/TestSupport.h"
 
 namespace harvelle {
@@ -36,12 +37,21 @@ protected:
     }
 
     static TNikkiDay* Put(TNikki& n, const std::string& y, const std::string& m, TNikkiDay fields) {
-        auto e = std::make_unique<TNikkiDay>(std::move(fields));
-        e->Year = y;
-        e->Month = m;
-        TNikkiDay* raw = e.get();
-        n.AddDay(y, m, std::move(e));
-        return raw;
+        fields.Year = y;
+        fields.Month = m;
+        return test::AddDiaryEntry(n, std::move(fields));
+    }
+
+    // An entry of 3 May 2013 with every field but the last change filled.
+    static TNikkiDay ThirdOfMay() {
+        return {.Day = "3",
+                .Shuu = "1",
+                .Youbi = "金",
+                .Tenki = "晴れ",
+                .SDate = "20130503101112",
+                .Soft = "Harvelle",
+                .Text = "トマト",
+                .Images = {"12", "15"}};
     }
 
     // Every field of every entry, years and months included, as one list of texts.
@@ -83,15 +93,7 @@ TEST_F(NikkiFile, emptyTree_isDeclarationAndEmptyRoot) {
 TEST_F(NikkiFile, writtenElementsAndAttributes_inTheSpecifiedOrder) {
     auto n = Fresh();
     n->AddYear("2013");
-    Put(*n, "2013", "5",
-        {.Day = "3",
-         .Shuu = "1",
-         .Youbi = "金",
-         .Tenki = "晴れ",
-         .SDate = "20130503101112",
-         .Soft = "Harvelle",
-         .Text = "トマト",
-         .Images = {"12", "15"}});
+    Put(*n, "2013", "5", ThirdOfMay());
     n->SaveToFile();
     const std::string bytes = test::ReadBytes(file);
     EXPECT_EQ(bytes, Sjis("<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n"
@@ -107,16 +109,10 @@ TEST_F(NikkiFile, roundTrip_keepsEveryFieldByteForByte) {
     n->AddYear("2013");
     n->AddYear("2012");  // a year without months
     Put(*n, "2014", "1", {.Day = "1", .Shuu = "1", .Youbi = "水", .SDate = "20140101000000", .Soft = "Harvelle"});
-    Put(*n, "2013", "5",
-        {.Day = "3",
-         .Shuu = "1",
-         .Youbi = "金",
-         .Tenki = "晴れ",
-         .SDate = "20130503101112",
-         .UDate = "20130504080000",
-         .Soft = "Harvelle",
-         .Text = "  種まき\r\n① ～ \\ <&> \"quote\" 'apos' 🍅\r\n\r\nend \t",
-         .Images = {"12", "15"}});
+    TNikkiDay full = ThirdOfMay();
+    full.UDate = "20130504080000";
+    full.Text = "  種まき\r\n① ～ \\ <&> \"quote\" 'apos' 🍅\r\n\r\nend \t";
+    Put(*n, "2013", "5", std::move(full));
     Put(*n, "2013", "5", {.Day = "3", .Shuu = "1", .Youbi = "金", .SDate = "20130503090000", .Text = "\r\n"});
     n->Years.FindYear("2013")->Months.Add(std::make_unique<TNikkiMonth>("6"));  // a month without entries
     n->SaveToFile();

@@ -14,6 +14,7 @@
 #include "store/NikkiMerge.h"
 #include "store/SyncConflicts.h"
 #include "support/JpegFixture.h"
+#include "support/StoreFixture.h"
 #include "support/TestSupport.h"
 
 namespace harvelle {
@@ -26,21 +27,15 @@ using test::TempFolder;
 using test::WriteBytes;
 
 TNikkiDay* AddEntry(TNikki& n, const std::string& day, const std::string& sdate, const std::string& text) {
-    if (!n.HasYear("2026")) {
-        n.AddYear("2026");
-    }
-    auto e = std::make_unique<TNikkiDay>();
-    e->Year = "2026";
-    e->Month = "6";
-    e->Day = day;
-    e->Shuu = "1";
-    e->Youbi = "月";
-    e->SDate = sdate;
-    e->Soft = "Harvelle";
+    return test::AddDiaryEntry(n, test::ProgramEntry("2026", "6", day, sdate, text));
+}
+
+// The entry both computers share, rewritten at `udate`.
+TNikkiDay* Rewrite(TNikki& n, const std::string& text, const std::string& udate) {
+    TNikkiDay* e = n.FindDay("2026", "6", "1");
     e->Text = text;
-    TNikkiDay* p = e.get();
-    n.AddDay("2026", "6", std::move(e));
-    return p;
+    e->UDate = udate;
+    return e;
 }
 
 std::vector<std::string> Texts(const TNikki& n) {
@@ -65,14 +60,16 @@ struct Computers {
     }
     // Both start from one diary with one entry.
     void Agree() {
-        TNikki n(a, said);
-        n.LoadFromFile();
-        AddEntry(n, "1", "20260601080000", "共通の記入");
-        ASSERT_TRUE(n.SaveToFile());
+        ASSERT_TRUE(Change(a, [](TNikki& n) { AddEntry(n, "1", "20260601080000", "共通の記入"); }));
         Carry(a, b);
         TNikki m(b, said);
         m.LoadFromFile();
         said.texts.clear();
+    }
+    // One computer's diary loaded, changed and saved.
+    template <typename F>
+    [[nodiscard]] bool Change(const ProgramFolder& at, F&& change) {
+        return test::ChangeDiary(at, said, change);
     }
 };
 
@@ -81,12 +78,7 @@ TEST(SyncMerge, saveOverAnotherComputersVersion_mergesKeepsTheCopyAndTellsOnce) 
     c.Agree();
     TNikki here(c.a, c.said);
     here.LoadFromFile();
-    {
-        TNikki there(c.b, c.said);
-        there.LoadFromFile();
-        AddEntry(there, "2", "20260602080000", "向こうの記入");
-        ASSERT_TRUE(there.SaveToFile());
-    }
+    ASSERT_TRUE(c.Change(c.b, [](TNikki& there) { AddEntry(there, "2", "20260602080000", "向こうの記入"); }));
     c.Carry(c.b, c.a);
     TNikkiDay* mine = AddEntry(here, "3", "20260603080000", "こちらの記入");
     ASSERT_TRUE(here.SaveToFile());
@@ -106,18 +98,9 @@ TEST(SyncMerge, bothChangeTheSameEntry_oneEntryHoldsBothTexts) {
     c.Agree();
     TNikki here(c.a, c.said);
     here.LoadFromFile();
-    {
-        TNikki there(c.b, c.said);
-        there.LoadFromFile();
-        TNikkiDay* e = there.FindDay("2026", "6", "1");
-        e->Text = "向こうで直した";
-        e->UDate = "20260605090000";
-        ASSERT_TRUE(there.SaveToFile());
-    }
+    ASSERT_TRUE(c.Change(c.b, [](TNikki& there) { Rewrite(there, "向こうで直した", "20260605090000"); }));
     c.Carry(c.b, c.a);
-    TNikkiDay* e = here.FindDay("2026", "6", "1");
-    e->Text = "こちらで直した";
-    e->UDate = "20260605100000";
+    TNikkiDay* e = Rewrite(here, "こちらで直した", "20260605100000");
     ASSERT_TRUE(here.SaveToFile());
     EXPECT_EQ(e->Text, std::string("こちらで直した\r\n") + merge::kOtherComputerLine + "\r\n向こうで直した");
     EXPECT_EQ(Texts(here).size(), 1u);
@@ -126,16 +109,8 @@ TEST(SyncMerge, bothChangeTheSameEntry_oneEntryHoldsBothTexts) {
 TEST(SyncMerge, loadAfterOurChangeWasOverwritten_mergesItBackAndKeepsOurVersion) {
     Computers c;
     c.Agree();
-    {
-        TNikki here(c.a, c.said);
-        here.LoadFromFile();
-        AddEntry(here, "2", "20260602080000", "こちらの記入");
-        ASSERT_TRUE(here.SaveToFile());
-        TNikki there(c.b, c.said);
-        there.LoadFromFile();
-        AddEntry(there, "3", "20260603080000", "向こうの記入");
-        ASSERT_TRUE(there.SaveToFile());
-    }
+    ASSERT_TRUE(c.Change(c.a, [](TNikki& here) { AddEntry(here, "2", "20260602080000", "こちらの記入"); }));
+    ASSERT_TRUE(c.Change(c.b, [](TNikki& there) { AddEntry(there, "3", "20260603080000", "向こうの記入"); }));
     // The sync program puts their file over ours without a conflict copy.
     c.Carry(c.b, c.a);
     TNikki restarted(c.a, c.said);
@@ -164,10 +139,9 @@ TEST(SyncMerge, conflictCopiesOfEverySyncProgramAreMergedAndMovedToBackup) {
     };
     int day = 2;
     for (const std::string& name : names) {
-        TNikki there(c.b, c.said);
-        there.LoadFromFile();
-        AddEntry(there, std::to_string(day), "2026060" + std::to_string(day) + "080000", name);
-        ASSERT_TRUE(there.SaveToFile());
+        ASSERT_TRUE(c.Change(c.b, [&](TNikki& there) {
+            AddEntry(there, std::to_string(day), "2026060" + std::to_string(day) + "080000", name);
+        }));
         c.Carry(c.b, c.a, name);
         ++day;
     }
@@ -206,20 +180,8 @@ TEST(SyncMerge, unreadableConflictCopyIsLeftWhereItIsAndToldOnce) {
 TEST(SyncMerge, withoutABaseTheLaterStampWins) {
     Computers c;
     c.Agree();
-    {
-        TNikki here(c.a, c.said);
-        here.LoadFromFile();
-        TNikkiDay* e = here.FindDay("2026", "6", "1");
-        e->Text = "こちらで直した（後）";
-        e->UDate = "20260605100000";
-        ASSERT_TRUE(here.SaveToFile());
-        TNikki there(c.b, c.said);
-        there.LoadFromFile();
-        TNikkiDay* f = there.FindDay("2026", "6", "1");
-        f->Text = "向こうで直した（先）";
-        f->UDate = "20260605090000";
-        ASSERT_TRUE(there.SaveToFile());
-    }
+    ASSERT_TRUE(c.Change(c.a, [](TNikki& here) { Rewrite(here, "こちらで直した（後）", "20260605100000"); }));
+    ASSERT_TRUE(c.Change(c.b, [](TNikki& there) { Rewrite(there, "向こうで直した（先）", "20260605090000"); }));
     fs::remove(fs::path(c.a.dir) / "sync" / "nikki.xml.base");
     c.Carry(c.b, c.a);
     TNikki restarted(c.a, c.said);

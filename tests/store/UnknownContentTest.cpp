@@ -10,26 +10,14 @@
 #include <functional>
 #include <memory>
 
-#include "favourites/OkiniStore.h"
-#include "photos/PhotoStore.h"
 #include "platform/Cp932.h"
-#include "store/Nikki.h"
+#include "support/StoreTable.h"
 #include "support/TestSupport.h"
-#include "templates/TemplateStore.h"
 
 namespace harvelle {
 namespace {
 
-struct Handle {
-    std::function<void()> load;
-    std::function<bool()> save;
-    std::function<std::size_t()> records;
-};
-
-template <typename Store>
-std::shared_ptr<Store> Made(const ProgramFolder& f, Notifier& n) {
-    return std::make_shared<Store>(f, n);
-}
+using test::StoreRow;
 
 // One change to a file: `from` (its first occurrence) becomes `to`.
 struct Edit {
@@ -38,26 +26,27 @@ struct Edit {
     std::string to;
 };
 
+// What one data store's file holds, and the edits of it.
 struct StoreShape {
     const char* file;
-    std::string readInPart;
-    // As the program on Windows writes it: optional attributes left out,
-    // line breaks as raw CR LF. Holds "<data>" and "</data>" once each.
+    // As the program on Windows writes it (the work records, which only this
+    // program writes, as it writes them): optional attributes left out, line
+    // breaks as raw CR LF. Holds "<data>" and "</data>" once each.
     std::string windows;
     std::size_t records;  // what a load of it holds
     std::vector<Edit> unknown;
     std::vector<Edit> harmless;
-    std::function<Handle(const ProgramFolder&, Notifier&)> make;
 };
 
 std::string Sjis(const std::string& utf8) { return cp932::FromUtf8(utf8).value(); }
 
 const std::string kDecl = "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\r\n";
 
+// A shape for every data store. The settings file is INI, not XML: it has no
+// shape to step outside of.
 std::vector<StoreShape> Shapes() {
     return {
         {"nikki.xml",
-         "データの一部しか読み込めませんでした（nikki）。元のファイルは次の保存の前に別の名前で残します。",
          kDecl + "<data><nikki_year target=\"2024\"><nikki_month target=\"6\">" +
              Sjis("<nikki_day target=\"1\" shuu=\"1\" youbi=\"土\" tenki=\"晴れ\" sdate=\"20240601090000\" "
                   "udate=\"\" soft=\"Tillora\">トマトを植えた\r\n水やり</nikki_day>") +
@@ -85,21 +74,11 @@ std::vector<StoreShape> Shapes() {
               "<nikki_month target=\"6\"><?note x?>"},
              {"CDATA for an entry's text", Sjis("\r\n水やり"), Sjis("<![CDATA[\r\n水やり]]>")},
              {"indented by hand", "<nikki_month target=\"6\">", "\r\n  <nikki_month target=\"6\">\r\n    "},
-         },
-         [](const ProgramFolder& f, Notifier& n) {
-             auto s = Made<TNikki>(f, n);
-             return Handle{[s] { s->LoadFromFile(); }, [s] { return s->SaveToFile(); },
-                           [s] {
-                               TNikkiDayRefList all;
-                               s->CollectAllDays(all);
-                               return all.Count();
-                           }};
          }},
         {"nikki_template.xml",
-         "データの一部しか読み込めませんでした（nikki_template）。元のファイルは次の保存の前に別の名前で残します。",
          kDecl + "<data>" + Sjis("<nikki_template order=\"1\" title=\"種まき\">種をまいた\r\n</nikki_template>") +
              "<nikki_template order=\"2\" title=\"\"/></data>\r\n",
-         1,
+         2,
          {
              {"an attribute on a template", "<nikki_template order=\"1\"",
               "<nikki_template order=\"1\" colour=\"red\""},
@@ -108,20 +87,8 @@ std::vector<StoreShape> Shapes() {
          },
          {
              {"a comment inside a template's text", Sjis("種をまいた"), Sjis("種を<!-- c -->まいた")},
-         },
-         [](const ProgramFolder& f, Notifier& n) {
-             auto s = Made<TNikkiTemplateList>(f, n);
-             return Handle{[s] { s->LoadFromFile(); }, [s] { return s->SaveToFile(); },
-                           [s] {
-                               std::size_t titled = 0;
-                               for (std::size_t i = 0; i < s->Count(); ++i) {
-                                   titled += (*s)[i]->Title.empty() ? 0 : 1;
-                               }
-                               return titled;
-                           }};
          }},
         {"OkiniList.xml",
-         "データの一部しか読み込めませんでした（OkiniList）。元のファイルは次の保存の前に別の名前で残します。",
          kDecl + "<data><okini>" + Sjis("<name>種苗店</name>") +
              "<url>http://example.jp/?a=1&amp;b=2</url><memo></memo></okini>"
              "<okini><name>b</name><url>http://b.example/</url><memo/></okini></data>\r\n",
@@ -136,13 +103,8 @@ std::vector<StoreShape> Shapes() {
          },
          {
              {"a comment inside a favourite", "<memo></memo>", "<!-- c --><memo></memo>"},
-         },
-         [](const ProgramFolder& f, Notifier& n) {
-             auto s = Made<TOkiniList>(f, n);
-             return Handle{[s] { s->LoadFromFile(); }, [s] { return s->SaveToFile(); }, [s] { return s->Count(); }};
          }},
         {"NikkiPhoto.xml",
-         "データの一部しか読み込めませんでした（NikkiPhoto）。元のファイルは次の保存の前に別の名前で残します。",
          kDecl + "<data><NikkiPhoto no=\"0\"><FolderName>202406</FolderName><file>0.jpg</file></NikkiPhoto>"
                  "<NikkiPhoto no=\"1\"><FolderName>202406</FolderName><file>1.jpg</file></NikkiPhoto></data>\r\n",
          2,
@@ -156,14 +118,22 @@ std::vector<StoreShape> Shapes() {
          },
          {
              {"a comment inside a photo", "<file>0.jpg</file>", "<file>0.jpg</file><!-- c -->"},
+         }},
+        {"NikkiSagyou.xml",
+         kDecl + "<data>" +
+             Sjis("<nikki_sagyou date=\"20240601\" work=\"収穫\" crop=\"トマト\" amount=\"1.5\" "
+                  "unit=\"kg\">赤く熟した\r\n三個</nikki_sagyou>") +
+             Sjis("<nikki_sagyou date=\"20240602\" work=\"種まき\" crop=\"\" amount=\"\" unit=\"\"/>") + "</data>\r\n",
+         2,
+         {
+             {"an attribute on a row", "<nikki_sagyou date=\"20240601\"",
+              "<nikki_sagyou date=\"20240601\" weather=\"sunny\""},
+             {"markup inside a row's note", Sjis("三個"), Sjis("<b>三個</b>")},
+             {"an element inside an empty row", "unit=\"\"/>", "unit=\"\"><photo no=\"1\"/></nikki_sagyou>"},
          },
-         [](const ProgramFolder& f, Notifier& n) {
-             std::filesystem::create_directories(f.DataFile("NikkiPhoto/202406/reduce"));
-             for (const char* name : {"0.jpg", "1.jpg"}) {
-                 test::WriteBytes(f.DataFile("NikkiPhoto/202406/reduce") / name, "x");
-             }
-             auto s = Made<TNikkiPhotoList>(f, n);
-             return Handle{[s] { s->LoadFromFile(); }, [s] { return s->SaveToFile(); }, [s] { return s->Count(); }};
+         {
+             {"a comment inside a row's note", Sjis("\r\n三個"), Sjis("<!-- c -->\r\n三個")},
+             {"CDATA for a row's note", Sjis("\r\n三個"), Sjis("<![CDATA[\r\n三個]]>")},
          }},
     };
 }
@@ -187,64 +157,52 @@ std::string Applied(const std::string& bytes, const Edit& e) {
     return bytes.substr(0, at) + e.to + bytes.substr(at + e.from.size());
 }
 
-std::vector<std::filesystem::path> CopiesOf(const ProgramFolder& program, const char* file) {
-    return test::FilesStartingWith(program.DataFolder(), std::string(file) + ".unreadable-");
-}
-
 TEST(UnknownContent, everyUnknownShape_everyStore_isKeptAsideBeforeTheFirstSave_andToldOnce) {
     for (const StoreShape& s : Shapes()) {
+        const StoreRow row = test::DataStore(s.file);
         std::vector<Edit> edits = AtTheTop();
         edits.insert(edits.end(), s.unknown.begin(), s.unknown.end());
         for (const Edit& e : edits) {
             SCOPED_TRACE(std::string(s.file) + ": " + e.what);
-            test::TempFolder folder;
-            const ProgramFolder program = folder.Program();
             const std::string bytes = Applied(s.windows, e);
-            test::WriteBytes(program.DataFile(s.file), bytes);
-            test::RecordingNotifier n;
-            Handle store = s.make(program, n);
-            testing::internal::CaptureStderr();
-            store.load();
-            const std::string log = testing::internal::GetCapturedStderr();
-            EXPECT_EQ(n.texts, std::vector<std::string>{s.readInPart});
+            test::StorePlace at(row, bytes);
+            std::string log;
+            auto store = at.Loaded(log);
+            EXPECT_EQ(at.notifier.texts, std::vector<std::string>{row.readInPart});
             EXPECT_NE(log.find("read only in part"), std::string::npos) << log;
             // Read as far as the store reads.
-            EXPECT_GE(store.records(), 1u);
-            EXPECT_TRUE(CopiesOf(program, s.file).empty());
+            EXPECT_GE(store->Records(), 1u);
+            EXPECT_TRUE(at.Copies("unreadable").empty());
 
-            EXPECT_TRUE(store.save());
-            EXPECT_TRUE(store.save());
-            const auto copies = CopiesOf(program, s.file);
+            EXPECT_TRUE(store->Save());
+            EXPECT_TRUE(store->Save());
+            const auto copies = at.Copies("unreadable");
             ASSERT_EQ(copies.size(), 1u);
             EXPECT_EQ(test::ReadBytes(copies[0]), bytes);
-            EXPECT_EQ(n.texts.size(), 1u);
+            EXPECT_EQ(at.notifier.texts.size(), 1u);
         }
     }
 }
 
 TEST(UnknownContent, asTheProgramWritesIt_asWindowsWritesIt_andWithNotes_loadsWithoutAWord) {
     for (const StoreShape& s : Shapes()) {
+        const StoreRow row = test::DataStore(s.file);
         std::vector<Edit> edits = {{"as the program on Windows writes it", "", ""},
                                    {"with a comment and a processing instruction at the top", "<data>",
                                     "<!-- written by hand --><data><?note x?>"}};
         edits.insert(edits.end(), s.harmless.begin(), s.harmless.end());
         for (const Edit& e : edits) {
             SCOPED_TRACE(std::string(s.file) + ": " + e.what);
-            test::TempFolder folder;
-            const ProgramFolder program = folder.Program();
-            test::WriteBytes(program.DataFile(s.file), Applied(s.windows, e));
-            test::RecordingNotifier n;
-            Handle store = s.make(program, n);
-            store.load();
-            EXPECT_TRUE(n.texts.empty());
-            EXPECT_EQ(store.records(), s.records);
+            test::StorePlace at(row, Applied(s.windows, e));
+            auto store = at.Loaded();
+            EXPECT_TRUE(at.notifier.texts.empty());
+            EXPECT_EQ(store->Records(), s.records);
             // What the program writes of it loads without a word as well.
-            EXPECT_TRUE(store.save());
-            Handle again = s.make(program, n);
-            again.load();
-            EXPECT_TRUE(n.texts.empty());
-            EXPECT_EQ(again.records(), s.records);
-            EXPECT_TRUE(CopiesOf(program, s.file).empty());
+            EXPECT_TRUE(store->Save());
+            auto again = at.Loaded();
+            EXPECT_TRUE(at.notifier.texts.empty());
+            EXPECT_EQ(again->Records(), s.records);
+            EXPECT_TRUE(at.Copies("unreadable").empty());
         }
     }
 }

@@ -37,6 +37,7 @@
 #include "store/Nikki.h"
 #include "store/SyncConflicts.h"
 #include "support/JpegFixture.h"
+#include "support/StoreFixture.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateStore.h"
 
@@ -412,10 +413,7 @@ struct Computer {
     }
     template <class F>
     void WithDiary(F&& f) {
-        TNikki nikki(folder, said);
-        nikki.LoadFromFile();
-        f(nikki);
-        ASSERT_TRUE(nikki.SaveToFile());
+        ASSERT_TRUE(test::ChangeDiary(folder, said, f));
     }
     std::vector<std::string> Texts() {
         TNikki nikki(folder, said);
@@ -432,20 +430,7 @@ struct Computer {
 };
 
 void AddEntry(TNikki& n, const std::string& day, const std::string& sdate, const std::string& text) {
-    if (!n.HasYear("2026")) {
-        n.AddYear("2026");
-    }
-    auto e = std::make_unique<TNikkiDay>();
-    e->Year = "2026";
-    e->Month = "12";
-    e->Day = day;
-    e->Shuu = "3";
-    e->Youbi = "水";
-    e->SDate = sdate;
-    e->UDate = "";
-    e->Soft = "Harvelle";
-    e->Text = text;
-    n.AddDay("2026", "12", std::move(e));
+    test::AddDiaryEntry(n, test::ProgramEntry("2026", "12", day, sdate, text));
 }
 
 // The names whose bytes differ between the two, or that one lacks.

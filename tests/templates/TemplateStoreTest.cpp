@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp932.h"
+#include "support/StoreFixture.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateStore.h"
 
@@ -9,17 +10,8 @@ namespace {
 
 const char* const kReadFailed = "データの読み込みに失敗しました（nikki_template）。";
 
-class Templates : public ::testing::Test {
+class Templates : public test::StoreFixture<TNikkiTemplateList> {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikkiTemplateList list{program, notifier};
-
-    void File(const std::string& body) {
-        test::WriteBytes(program.DataFile("nikki_template.xml"),
-                         *cp932::FromUtf8("<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?><data>" + body + "</data>"));
-    }
     static std::string T(const std::string& order, const std::string& title, const std::string& text) {
         return "<nikki_template order=\"" + order + "\" title=\"" + title + "\">" + text + "</nikki_template>";
     }
