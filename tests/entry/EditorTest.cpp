@@ -89,11 +89,6 @@ protected:
         return f;
     }
 
-    static void Pick(QComboBox* c, int i) {
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
-
     std::vector<TNikkiDay*> All() {
         TNikkiDayRefList all;
         nikki.CollectAllDays(all);
@@ -117,7 +112,7 @@ TEST_F(Editor, newEntryOnAFreeDate) {
     EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("５月"));
     EXPECT_EQ(f->ComboBox2->currentText(), QStringLiteral("３日(金)"));
     EXPECT_EQ(f->height(), 554 - 143);  // no photos: no strip
-    Pick(f->ComboBox4, 1);
+    test::Pick(f->ComboBox4, 1);
     f->Memo1->setPlainText(QStringLiteral("トマトを植えた。\n支柱も立てた。"));
     f->Button1->click();
     EXPECT_EQ(f->result(), QDialog::Accepted);
@@ -164,7 +159,7 @@ TEST_F(Editor, existingDate_yesAppends_noAddsASecond_cancelKeepsTheDialog) {
         const std::string photo = AddPhoto();
         TNikkiDay* old = Put("2013", "5", "3", "old", {"7"}, "雨");
         auto f = New();
-        Pick(f->ComboBox4, 1);
+        test::Pick(f->ComboBox4, 1);
         f->Memo1->setPlainText(QStringLiteral("new"));
         f->PhotoStrip->AddThumbnail(photo, ThumbnailPath(photos, *photos.FindPhoto(photo)), true);
         testing::ClearMessages();
@@ -228,13 +223,13 @@ TEST_F(Editor, validation_emptyText_noYear_noDay) {
 
 TEST_F(Editor, dateLists_yearAndMonthReset_leapFebruary_andToday) {
     auto f = New("5", "3");
-    Pick(f->ComboBox3, 1);  // 2012
+    test::Pick(f->ComboBox3, 1);  // 2012
     EXPECT_EQ(f->ComboBox1->currentIndex(), 0);
     EXPECT_EQ(f->ComboBox2->currentIndex(), 0);
-    Pick(f->ComboBox1, 1);  // February of a leap year
+    test::Pick(f->ComboBox1, 1);  // February of a leap year
     EXPECT_EQ(f->ComboBox2->count(), 29);
     EXPECT_EQ(f->ComboBox2->itemText(28), QStringLiteral("２９日(水)"));
-    Pick(f->ComboBox2, 10);
+    test::Pick(f->ComboBox2, 10);
     f->Button16->click();  // 今日: the year stays, month and day return
     EXPECT_EQ(f->ComboBox3->currentText(), QStringLiteral("２０１２年"));
     EXPECT_EQ(f->ComboBox1->currentIndex(), 4);
@@ -315,7 +310,7 @@ TEST_F(Editor, cancelWithTypedWork_asks_noKeepsIt_yesCloses) {
                 typed.setCommitString(QStringLiteral("トマトを植えた"));
                 QApplication::sendEvent(f->Memo1, &typed);
             } else {
-                Pick(f->ComboBox4, 2);
+                test::Pick(f->ComboBox4, 2);
             }
             close(*f);  // answered No (the default)
             ASSERT_EQ(test::MessageTexts(), std::vector<QString>{question}) << way << " " << change;
@@ -389,7 +384,7 @@ TEST_F(Editor, change_toADayWithAnEntry_answeredYes_mergesAndLeavesTheWeekCopy) 
     ASSERT_EQ(row->Months[0]->Days.Count(), 2u);
 
     auto f = Change(moving, row);
-    Pick(f->ComboBox2, 1);  // the 2nd
+    test::Pick(f->ComboBox2, 1);  // the 2nd
     testing::PushAnswer(Answer::Yes);
     f->Button1->click();
     EXPECT_EQ(f->Mode, "追記＆変更");
@@ -404,7 +399,7 @@ TEST_F(Editor, change_toADayWithAnEntry_answeredNo_keepsBoth) {
     Put("2013", "5", "2", "target");
     TNikkiDay* moving = Put("2013", "5", "3", "moving");
     auto f = Change(moving);
-    Pick(f->ComboBox2, 1);
+    test::Pick(f->ComboBox2, 1);
     testing::PushAnswer(Answer::No);
     f->Button1->click();
     EXPECT_EQ(f->Mode, "存在＆変更");

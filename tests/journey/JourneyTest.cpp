@@ -36,17 +36,12 @@
 namespace harvelle::ui {
 namespace {
 
-void Pick(QComboBox* c, int i) {
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
-
 // The editor, filled and confirmed: day index, text, optional template tag.
 void WriteEntry(TForm20& w, int dayIndex, const QString& text, int templateTag = 0, const QString& photo = {}) {
     test::WhenModal([=](QWidget* m) {
         auto* f = static_cast<TForm21*>(m);
-        Pick(f->ComboBox2, dayIndex);
-        Pick(f->ComboBox4, 1);
+        test::Pick(f->ComboBox2, dayIndex);
+        test::Pick(f->ComboBox4, 1);
         if (templateTag > 0) {
             f->TemplateButtons[static_cast<std::size_t>(templateTag - 1)]->click();
         }
@@ -131,7 +126,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
             s->ListBox1->setCurrentRow(1);
             test::WhenModal([](QWidget* e) {
                 auto* f = static_cast<TForm21*>(e);
-                Pick(f->ComboBox2, 14);
+                test::Pick(f->ComboBox2, 14);
                 testing::PushAnswer(Answer::Yes);
                 f->Button1->click();
             });

@@ -75,11 +75,6 @@ protected:
         return f;
     }
 
-    static void Pick(QComboBox* c, int i) {
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
-
     // Types a row into the fields and presses 追加.
     static void AddRow(TWorkList* w, const char* work, const char* crop, const char* amount = "",
                        const char* unit = "個", const char* note = "") {
@@ -198,7 +193,7 @@ TEST_F(WorkRecords, appendingToAnotherDay_keepsBothDaysRows) {
     TNikkiDay* moving = Put("5", "3", "moving");
     records.Add({{20130502, "収穫", "", "ナス", "2", "本"}, {20130503, "収穫", "", "トマト", "3", "個"}});
     auto f = Editor(moving);
-    Pick(f->ComboBox2, 1);  // the 2nd
+    test::Pick(f->ComboBox2, 1);  // the 2nd
     testing::PushAnswer(Answer::Yes);
     f->Button1->click();
     EXPECT_EQ(f->Mode, "追記＆変更");

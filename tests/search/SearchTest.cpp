@@ -70,11 +70,6 @@ protected:
         d->Edit1->setText(word);
         d->Button1->click();
     }
-
-    static void Pick(QComboBox* c, int i) {
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
 };
 
 TEST_F(Search, opening_listsEveryEntryInTreeOrder_withItsColumns) {
@@ -127,7 +122,7 @@ TEST_F(Search, narrowingCases) {
             Narrow(w);
         }
         for (const auto& [combo, index] : c.filters) {
-            Pick((*d).*combo, index);
+            test::Pick((*d).*combo, index);
         }
         EXPECT_EQ(Dates(), c.expected) << c.words.size();
         if (!c.label.isEmpty()) {
@@ -159,7 +154,7 @@ TEST_F(Search, narrowing_movesNothing) {
 TEST_F(Search, clear_bringsEverythingBack_butKeepsTheWordField) {
     Open();
     Narrow(QStringLiteral("種"));
-    Pick(d->ComboBox2, 6);
+    test::Pick(d->ComboBox2, 6);
     d->Edit1->setText(QStringLiteral("next"));
     d->Button5->click();
     EXPECT_EQ(d->RowCount(), 5);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QRect>
@@ -38,6 +39,13 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 1000
         QTest::qWait(10);
     }
     return true;
+}
+
+// Chooses an item of a list as the person does: the window reacts to the
+// choice (activated), not to the index changing under program control.
+inline void Pick(QComboBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
 }
 
 inline std::vector<QString> MessageTexts() {
