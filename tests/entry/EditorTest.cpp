@@ -23,6 +23,7 @@
 #include "platform/qt/WindowShow.h"
 #include "store/SyncState.h"
 #include "store/TilloraUtils.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/PictureFixture.h"
 #include "support/TestSupport.h"
@@ -49,19 +50,9 @@ protected:
 
     TNikkiDay* Put(const std::string& y, const std::string& m, const std::string& d, const std::string& text,
                    std::vector<std::string> images = {}, const std::string& tenki = "") {
-        auto e = std::make_unique<TNikkiDay>();
-        e->Year = y;
-        e->Month = m;
-        e->Day = d;
-        SetWeekAndWeekday(*e);
-        e->Tenki = tenki;
-        e->SDate = "20130101000000";
-        e->Soft = "Harvelle";
-        e->Text = text;
-        e->Images = std::move(images);
-        TNikkiDay* raw = e.get();
-        nikki.AddDay(y, m, std::move(e));
-        return raw;
+        return test::PutEntry(
+            nikki, y, m, d, text,
+            {.tenki = tenki, .images = std::move(images), .sdate = "20130101000000", .soft = "Harvelle"});
     }
 
     std::unique_ptr<TForm21> New(const std::string& month = "5", const std::string& day = "3") {

@@ -8,6 +8,7 @@
 #include "entry/PhotoStrip.h"
 #include "photos/ImagePipeline.h"
 #include "store/TilloraUtils.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"
 #include "support/TestSupport.h"
@@ -31,16 +32,7 @@ protected:
 
     void Put(const std::string& d, const std::string& sdate, const std::string& text, const std::string& tenki = "",
              std::vector<std::string> images = {}) {
-        auto e = std::make_unique<TNikkiDay>();
-        e->Year = "2013";
-        e->Month = "6";
-        e->Day = d;
-        SetWeekAndWeekday(*e);
-        e->Tenki = tenki;
-        e->SDate = sdate;
-        e->Text = text;
-        e->Images = std::move(images);
-        nikki.AddDay("2013", "6", std::move(e));
+        test::PutEntry(nikki, "2013", "6", d, text, {.tenki = tenki, .images = std::move(images), .sdate = sdate});
     }
 
     std::string Photo() {

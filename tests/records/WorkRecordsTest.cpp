@@ -24,6 +24,7 @@
 #include "records/CropWindow.h"
 #include "records/WorkList.h"
 #include "store/TilloraUtils.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -49,16 +50,7 @@ protected:
     }
 
     TNikkiDay* Put(const std::string& m, const std::string& d, const std::string& text) {
-        auto e = std::make_unique<TNikkiDay>();
-        e->Year = "2013";
-        e->Month = m;
-        e->Day = d;
-        SetWeekAndWeekday(*e);
-        e->SDate = "20130101000000";
-        e->Text = text;
-        TNikkiDay* raw = e.get();
-        nikki.AddDay("2013", m, std::move(e));
-        return raw;
+        return test::PutEntry(nikki, "2013", m, d, text, {.sdate = "20130101000000"});
     }
 
     std::unique_ptr<TForm21> Editor(TNikkiDay* editing = nullptr) {

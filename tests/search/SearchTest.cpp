@@ -15,6 +15,7 @@
 #include "platform/Cp932.h"
 #include "search/SearchDialog.h"
 #include "store/TilloraUtils.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -42,14 +43,7 @@ protected:
     }
 
     void Put(const std::string& y, const std::string& m, const std::string& day, const std::string& text) {
-        auto e = std::make_unique<TNikkiDay>();
-        e->Year = y;
-        e->Month = m;
-        e->Day = day;
-        SetWeekAndWeekday(*e);
-        e->Tenki = "晴れ";
-        e->Text = text;
-        nikki.AddDay(y, m, std::move(e));
+        test::PutEntry(nikki, y, m, day, text, {.tenki = "晴れ"});
     }
 
     void Open() {
