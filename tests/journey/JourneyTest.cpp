@@ -29,6 +29,7 @@
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
 #include "settings/SettingsDialog.h"
+#include "support/FavouriteSteps.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"
 #include "support/TestSupport.h"
@@ -149,32 +150,10 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
 
         // Favourites: two added, one changed, one deleted.
         for (const char* name : {"種苗店", "消すサイト"}) {
-            test::WhenModal([name](QWidget* m) {
-                auto* d = static_cast<TForm18*>(m);
-                d->Edit1->setText(QString::fromUtf8(name));
-                d->Edit3->setText(QStringLiteral("https://example.org/"));
-                d->Button1->click();
-            });
-            w->Button26->click();
+            test::AddFavourite(*w, QString::fromUtf8(name), QStringLiteral("https://example.org/"));
         }
-        test::WhenModal([](QWidget* m) {
-            auto* d = static_cast<TForm19*>(m);
-            d->ListView31->CheckItem(0);
-            test::WhenModal([](QWidget* m2) {
-                auto* e = static_cast<TForm18*>(m2);
-                e->Edit2->setText(QStringLiteral("苗が安い"));
-                e->Button1->click();
-            });
-            d->Button2->click();
-        });
-        w->Button27->click();
-        test::WhenModal([](QWidget* m) {
-            auto* d = static_cast<TForm19*>(m);
-            d->ListView31->CheckItem(1);
-            testing::PushAnswer(Answer::Yes);
-            d->Button2->click();
-        });
-        w->Button28->click();
+        test::ChangeFavourite(*w, 0, [](TForm18& e) { e.Edit2->setText(QStringLiteral("苗が安い")); });
+        test::DeleteFavourite(*w, 1);
 
         // The layout.
         test::WhenModal([](QWidget* m) {
