@@ -137,19 +137,38 @@ TEST_F(Editor, failedSave_closesWithOk_keepsTheEntry_andSaysTheFileWasNotWritten
     EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの保存に失敗しました（nikki）。"});
 }
 
-TEST_F(Editor, existingDate_yesAppends_noAddsASecond_cancelKeepsTheDialog) {
+// A date that has another entry already: asked once, for a new entry and for a
+// change moved onto that date alike. Yes appends to the other entry (its
+// weather stays, the photos follow its own), No keeps both, Cancel returns to
+// the editor with nothing written.
+TEST_F(Editor, dateWithAnotherEntry_yesAppends_noKeepsBoth_cancelKeepsTheDialog) {
     struct Case {
+        const char* name;
+        bool change;  // the entry of the 3rd moved to the 2nd; else a new entry on the 2nd
         Answer answer;
         const char* mode;
         std::size_t entries;
     };
-    const Case cases[] = {{Answer::Yes, "追記＆新規", 1}, {Answer::No, "存在＆新規", 2}, {Answer::Cancel, "", 1}};
+    const Case cases[] = {
+        {"new, yes", false, Answer::Yes, "追記＆新規", 1}, {"new, no", false, Answer::No, "存在＆新規", 2},
+        {"new, cancel", false, Answer::Cancel, "", 1},     {"change, yes", true, Answer::Yes, "追記＆変更", 1},
+        {"change, no", true, Answer::No, "存在＆変更", 2}, {"change, cancel", true, Answer::Cancel, "", 2},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         nikki.Years.Clear();
         nikki.AddYear("2013");
         const std::string photo = AddPhoto();
-        TNikkiDay* old = Put("2013", "5", "3", "old", {"7"}, "雨");
-        auto f = New();
+        TNikkiDay* old = Put("2013", "5", "2", "old", {"7"}, "雨");
+        TNikkiDay* moving = c.change ? Put("2013", "5", "3", "moving") : nullptr;
+        TWeekYearList week;
+        nikki.CollectWeek("5", "1", week);
+        TWeekYear* row = week[0];
+        ASSERT_EQ(row->Months[0]->Days.Count(), c.change ? 2u : 1u);
+        auto f = c.change ? Change(moving, row) : New("5", "2");
+        if (c.change) {
+            test::Pick(f->ComboBox2, 1);  // the 2nd
+        }
         test::Pick(f->ComboBox4, 1);
         f->Memo1->setPlainText(QStringLiteral("new"));
         f->PhotoStrip->AddThumbnail(photo, ThumbnailPath(photos, *photos.FindPhoto(photo)), true);
@@ -157,25 +176,37 @@ TEST_F(Editor, existingDate_yesAppends_noAddsASecond_cancelKeepsTheDialog) {
         testing::PushAnswer(c.answer);
         f->Button1->click();
         ASSERT_EQ(testing::Messages().size(), 1u);
-        EXPECT_EQ(testing::Messages()[0].text, QStringLiteral("2013年5月3日の日記が既に存在します。追記しますか？"));
+        EXPECT_EQ(testing::Messages()[0].text, QStringLiteral("2013年5月2日の日記が既に存在します。追記しますか？"));
         EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoCancel);
         EXPECT_EQ(f->Mode, c.mode);
-        EXPECT_EQ(All().size(), c.entries);
+        ASSERT_EQ(All().size(), c.entries);
         if (c.answer == Answer::Yes) {
+            EXPECT_EQ(All()[0], old);
             EXPECT_EQ(old->Text, "old\r\nnew");
             EXPECT_EQ(old->Tenki, "雨");  // the weather chosen now does not change it
             EXPECT_EQ(old->Images, (std::vector<std::string>{"7", photo}));
             EXPECT_EQ(old->UDate.size(), 14u);
             EXPECT_EQ(f->result(), QDialog::Accepted);
+            // The week copy forgets the moved entry: only the one it went into is left.
+            EXPECT_EQ(row->Months[0]->Days.Count(), 1u);
+            EXPECT_EQ(row->Months[0]->Days[0], old);
         } else if (c.answer == Answer::No) {
             EXPECT_EQ(old->Text, "old");
-            EXPECT_EQ(All()[1]->Text, "new");
-            EXPECT_EQ(All()[1]->Tenki, "晴れ");
+            ASSERT_NE(f->EditDay, nullptr);
+            EXPECT_EQ(All()[1], f->EditDay);
+            EXPECT_EQ(f->EditDay->Text, "new");
+            EXPECT_EQ(f->EditDay->Tenki, "晴れ");
+            EXPECT_EQ(f->EditDay->Day, "2");
+            EXPECT_EQ(f->EditDay->Youbi, "木");
         } else {
             EXPECT_TRUE(f->isVisible());
             EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("new"));
             EXPECT_EQ(old->Text, "old");
             EXPECT_EQ(old->UDate, "");
+            if (c.change) {
+                EXPECT_EQ(moving->Day, "3");
+                EXPECT_EQ(moving->Text, "moving");
+            }
         }
         f->reject();
     }
@@ -364,39 +395,6 @@ TEST_F(Editor, change_sameDay_keepsCreation_dropsUnknownPhotos_andRemovedThumbna
     EXPECT_EQ(e->UDate.size(), 14u);
     EXPECT_EQ(e->Images, std::vector<std::string>{b});
     EXPECT_NE(photos.FindPhoto(a), nullptr);  // the photo itself stays
-}
-
-TEST_F(Editor, change_toADayWithAnEntry_answeredYes_mergesAndLeavesTheWeekCopy) {
-    TNikkiDay* target = Put("2013", "5", "2", "target");
-    TNikkiDay* moving = Put("2013", "5", "3", "moving", {"4"});
-    TWeekYearList week;
-    nikki.CollectWeek("5", "1", week);
-    TWeekYear* row = week[0];
-    ASSERT_EQ(row->Months[0]->Days.Count(), 2u);
-
-    auto f = Change(moving, row);
-    test::Pick(f->ComboBox2, 1);  // the 2nd
-    testing::PushAnswer(Answer::Yes);
-    f->Button1->click();
-    EXPECT_EQ(f->Mode, "追記＆変更");
-    ASSERT_EQ(All().size(), 1u);
-    EXPECT_EQ(All()[0], target);
-    EXPECT_EQ(target->Text, "target\r\nmoving");
-    EXPECT_EQ(row->Months[0]->Days.Count(), 1u);
-    EXPECT_EQ(row->Months[0]->Days[0], target);
-}
-
-TEST_F(Editor, change_toADayWithAnEntry_answeredNo_keepsBoth) {
-    Put("2013", "5", "2", "target");
-    TNikkiDay* moving = Put("2013", "5", "3", "moving");
-    auto f = Change(moving);
-    test::Pick(f->ComboBox2, 1);
-    testing::PushAnswer(Answer::No);
-    f->Button1->click();
-    EXPECT_EQ(f->Mode, "存在＆変更");
-    EXPECT_EQ(moving->Day, "2");
-    EXPECT_EQ(moving->Youbi, "木");
-    EXPECT_EQ(All().size(), 2u);
 }
 
 TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
