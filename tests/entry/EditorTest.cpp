@@ -400,13 +400,18 @@ TEST_F(Editor, change_sameDay_keepsCreation_dropsUnknownPhotos_andRemovedThumbna
 TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
     auto f = New();
     EXPECT_EQ(f->height(), 411);
-    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 411 - 49, 522, 49));  // the bottom panel follows the bottom edge
+    // The bottom panel with ＯＫ follows the bottom edge as the dialog grows,
+    // and the strip comes in above it.
+    const QSize bottomPanel = f->Panel3->size();
+    EXPECT_EQ(test::EdgeDistances(f->Panel3), QMargins(0, f->height() - bottomPanel.height(), 0, 0));
+    EXPECT_EQ(test::Crowded(f.get()), std::vector<std::string>{});
     const auto picked = tmp.path() / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(400, 300, test::Gradient()));
     testing::PushFileName(QString::fromStdString(picked.string()));
     f->BitBtn2->click();
     EXPECT_EQ(f->height(), 554);
-    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 505, 522, 49));
+    EXPECT_EQ(test::EdgeDistances(f->Panel3), QMargins(0, f->height() - bottomPanel.height(), 0, 0));
+    EXPECT_EQ(test::Crowded(f.get()), std::vector<std::string>{});
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
     EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "thumbnail" / "0.jpg"));
 

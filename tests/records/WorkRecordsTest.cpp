@@ -91,7 +91,12 @@ protected:
 
 TEST_F(WorkRecords, newEntry_withRows_savesThemOnItsDay) {
     auto f = Editor();
-    EXPECT_EQ(f->WorkList1->geometry(), QRect(0, 258, 522, TWorkList::kHeight));
+    // Under the text, across the editor, clear of everything else in it.
+    const QRect text(f->Memo1->mapTo(f.get(), QPoint(0, 0)), f->Memo1->size());
+    EXPECT_GT(f->WorkList1->y(), text.bottom());
+    EXPECT_EQ(f->WorkList1->width(), f->width());
+    EXPECT_EQ(f->WorkList1->height(), TWorkList::kHeight);
+    EXPECT_EQ(test::Crowded(f.get()), std::vector<std::string>{});
     // The crops offered: the calendar's, since nothing is recorded yet.
     EXPECT_EQ(f->WorkList1->ComboCrop->itemText(0), QStringLiteral("トマト"));
     f->Memo1->setPlainText(QStringLiteral("収穫した"));
