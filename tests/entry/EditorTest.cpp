@@ -31,21 +31,13 @@
 namespace harvelle::ui {
 namespace {
 
-class Editor : public ::testing::Test {
+class Editor : public test::DiaryWithTemplatesTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
-    TNikkiTemplateList templates{program, notifier};
-    TNikkiPhotoList photos{program, notifier};
     test::FixedToday today{{2013, 5, 3}};
 
     void SetUp() override {
         testing::ClearMessages();
-        templates.LoadFromFile();
-        nikki.AddYear("2012");
-        nikki.AddYear("2013");
+        DiaryWithTemplatesTest::SetUp();
     }
 
     TNikkiDay* Put(const std::string& y, const std::string& m, const std::string& d, const std::string& text,

@@ -16,13 +16,8 @@
 namespace harvelle::ui {
 namespace {
 
-class Viewer : public ::testing::Test {
+class Viewer : public test::DiaryTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
-    TNikkiPhotoList photos{program, notifier};
     TWeekYearList week;
 
     void SetUp() override {

@@ -12,6 +12,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/qt/WebBrowser.h"
+#include "support/DiaryFixture.h"
 #include "support/FavouriteSteps.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
@@ -19,11 +20,8 @@
 namespace harvelle::ui {
 namespace {
 
-class FavouriteDialogs : public ::testing::Test {
+class FavouriteDialogs : public test::ProgramFolderTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
     TOkiniList list{program, notifier};
 
     void SetUp() override { testing::ClearMessages(); }

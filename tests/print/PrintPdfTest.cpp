@@ -88,13 +88,8 @@ std::vector<std::pair<int, int>> PdfImages(const std::filesystem::path& pdf) {
     return ::testing::AssertionSuccess();
 }
 
-class PrintPdf : public ::testing::Test {
+class PrintPdf : public test::DiaryTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
-    TNikkiPhotoList photos{program, notifier};
     std::filesystem::path target = tmp.path() / "book.pdf";
 
     void SetUp() override { testing::Enable(); }

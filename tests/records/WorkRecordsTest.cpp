@@ -31,22 +31,14 @@
 namespace harvelle::ui {
 namespace {
 
-class WorkRecords : public ::testing::Test {
+class WorkRecords : public test::DiaryWithTemplatesTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
-    TNikkiTemplateList templates{program, notifier};
-    TNikkiPhotoList photos{program, notifier};
     TSagyouList records{program, notifier};
     test::FixedToday today{{2013, 5, 3}};
 
     void SetUp() override {
         testing::ClearMessages();
-        templates.LoadFromFile();
-        nikki.AddYear("2012");
-        nikki.AddYear("2013");
+        DiaryWithTemplatesTest::SetUp();
     }
 
     TNikkiDay* Put(const std::string& m, const std::string& d, const std::string& text) {

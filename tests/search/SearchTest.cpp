@@ -22,12 +22,8 @@
 namespace harvelle::ui {
 namespace {
 
-class Search : public ::testing::Test {
+class Search : public test::DiaryTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
     std::unique_ptr<TForm22> d;
 
     void SetUp() override {

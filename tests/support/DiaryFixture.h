@@ -1,16 +1,51 @@
 #pragma once
-// Entries put straight into a diary, as a loaded file would hold them, for
-// the tests that need a diary to show, search, change or print. No Qt: the
-// core tests may use it as well.
+// A diary in a program folder of its own, and entries put straight into it
+// as a loaded file would hold them, for the tests that need a diary to show,
+// search, change or print. No Qt: the core tests may use it as well.
+
+#include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "photos/PhotoStore.h"
 #include "store/Nikki.h"
+#include "support/TestSupport.h"
+#include "templates/TemplateStore.h"
 
 namespace harvelle::test {
+
+// A program folder with an empty data folder, and a notifier that keeps
+// what the person would have been told.
+class ProgramFolderTest : public ::testing::Test {
+protected:
+    TempFolder tmp;
+    ProgramFolder program = tmp.Program();
+    RecordingNotifier notifier;
+};
+
+// The same with its diary and its photo catalogue, neither loaded nor saved
+// yet.
+class DiaryTest : public ProgramFolderTest {
+protected:
+    TNikki nikki{program, notifier};
+    TNikkiPhotoList photos{program, notifier};
+};
+
+// The same with the years 2012 and 2013 and the phrase templates as the
+// first start lays them: what the editor needs to open.
+class DiaryWithTemplatesTest : public DiaryTest {
+protected:
+    TNikkiTemplateList templates{program, notifier};
+
+    void SetUp() override {
+        templates.LoadFromFile();
+        nikki.AddYear("2012");
+        nikki.AddYear("2013");
+    }
+};
 
 // The rest of an entry; what a test leaves out stays empty, as in an entry
 // written by a program that did not fill it.
