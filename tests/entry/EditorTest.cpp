@@ -23,6 +23,7 @@
 #include "platform/qt/WindowShow.h"
 #include "store/SyncState.h"
 #include "store/TilloraUtils.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/PictureFixture.h"
 #include "support/TestSupport.h"
@@ -30,38 +31,20 @@
 namespace harvelle::ui {
 namespace {
 
-class Editor : public ::testing::Test {
+class Editor : public test::DiaryWithTemplatesTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
-    TNikkiTemplateList templates{program, notifier};
-    TNikkiPhotoList photos{program, notifier};
     test::FixedToday today{{2013, 5, 3}};
 
     void SetUp() override {
         testing::ClearMessages();
-        templates.LoadFromFile();
-        nikki.AddYear("2012");
-        nikki.AddYear("2013");
+        DiaryWithTemplatesTest::SetUp();
     }
 
     TNikkiDay* Put(const std::string& y, const std::string& m, const std::string& d, const std::string& text,
                    std::vector<std::string> images = {}, const std::string& tenki = "") {
-        auto e = std::make_unique<TNikkiDay>();
-        e->Year = y;
-        e->Month = m;
-        e->Day = d;
-        SetWeekAndWeekday(*e);
-        e->Tenki = tenki;
-        e->SDate = "20130101000000";
-        e->Soft = "Harvelle";
-        e->Text = text;
-        e->Images = std::move(images);
-        TNikkiDay* raw = e.get();
-        nikki.AddDay(y, m, std::move(e));
-        return raw;
+        return test::PutEntry(
+            nikki, y, m, d, text,
+            {.tenki = tenki, .images = std::move(images), .sdate = "20130101000000", .soft = "Harvelle"});
     }
 
     std::unique_ptr<TForm21> New(const std::string& month = "5", const std::string& day = "3") {
@@ -89,11 +72,6 @@ protected:
         return f;
     }
 
-    static void Pick(QComboBox* c, int i) {
-        c->setCurrentIndex(i);
-        emit c->activated(i);
-    }
-
     std::vector<TNikkiDay*> All() {
         TNikkiDayRefList all;
         nikki.CollectAllDays(all);
@@ -117,7 +95,7 @@ TEST_F(Editor, newEntryOnAFreeDate) {
     EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("５月"));
     EXPECT_EQ(f->ComboBox2->currentText(), QStringLiteral("３日(金)"));
     EXPECT_EQ(f->height(), 554 - 143);  // no photos: no strip
-    Pick(f->ComboBox4, 1);
+    test::Pick(f->ComboBox4, 1);
     f->Memo1->setPlainText(QStringLiteral("トマトを植えた。\n支柱も立てた。"));
     f->Button1->click();
     EXPECT_EQ(f->result(), QDialog::Accepted);
@@ -151,45 +129,76 @@ TEST_F(Editor, failedSave_closesWithOk_keepsTheEntry_andSaysTheFileWasNotWritten
     EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの保存に失敗しました（nikki）。"});
 }
 
-TEST_F(Editor, existingDate_yesAppends_noAddsASecond_cancelKeepsTheDialog) {
+// A date that has another entry already: asked once, for a new entry and for a
+// change moved onto that date alike. Yes appends to the other entry (its
+// weather stays, the photos follow its own), No keeps both, Cancel returns to
+// the editor with nothing written.
+TEST_F(Editor, dateWithAnotherEntry_yesAppends_noKeepsBoth_cancelKeepsTheDialog) {
     struct Case {
+        const char* name;
+        bool change;  // the entry of the 3rd moved to the 2nd; else a new entry on the 2nd
         Answer answer;
         const char* mode;
         std::size_t entries;
     };
-    const Case cases[] = {{Answer::Yes, "追記＆新規", 1}, {Answer::No, "存在＆新規", 2}, {Answer::Cancel, "", 1}};
+    const Case cases[] = {
+        {"new, yes", false, Answer::Yes, "追記＆新規", 1}, {"new, no", false, Answer::No, "存在＆新規", 2},
+        {"new, cancel", false, Answer::Cancel, "", 1},     {"change, yes", true, Answer::Yes, "追記＆変更", 1},
+        {"change, no", true, Answer::No, "存在＆変更", 2}, {"change, cancel", true, Answer::Cancel, "", 2},
+    };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         nikki.Years.Clear();
         nikki.AddYear("2013");
         const std::string photo = AddPhoto();
-        TNikkiDay* old = Put("2013", "5", "3", "old", {"7"}, "雨");
-        auto f = New();
-        Pick(f->ComboBox4, 1);
+        TNikkiDay* old = Put("2013", "5", "2", "old", {"7"}, "雨");
+        TNikkiDay* moving = c.change ? Put("2013", "5", "3", "moving") : nullptr;
+        TWeekYearList week;
+        nikki.CollectWeek("5", "1", week);
+        TWeekYear* row = week[0];
+        ASSERT_EQ(row->Months[0]->Days.Count(), c.change ? 2u : 1u);
+        auto f = c.change ? Change(moving, row) : New("5", "2");
+        if (c.change) {
+            test::Pick(f->ComboBox2, 1);  // the 2nd
+        }
+        test::Pick(f->ComboBox4, 1);
         f->Memo1->setPlainText(QStringLiteral("new"));
         f->PhotoStrip->AddThumbnail(photo, ThumbnailPath(photos, *photos.FindPhoto(photo)), true);
         testing::ClearMessages();
         testing::PushAnswer(c.answer);
         f->Button1->click();
         ASSERT_EQ(testing::Messages().size(), 1u);
-        EXPECT_EQ(testing::Messages()[0].text, QStringLiteral("2013年5月3日の日記が既に存在します。追記しますか？"));
+        EXPECT_EQ(testing::Messages()[0].text, QStringLiteral("2013年5月2日の日記が既に存在します。追記しますか？"));
         EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoCancel);
         EXPECT_EQ(f->Mode, c.mode);
-        EXPECT_EQ(All().size(), c.entries);
+        ASSERT_EQ(All().size(), c.entries);
         if (c.answer == Answer::Yes) {
+            EXPECT_EQ(All()[0], old);
             EXPECT_EQ(old->Text, "old\r\nnew");
             EXPECT_EQ(old->Tenki, "雨");  // the weather chosen now does not change it
             EXPECT_EQ(old->Images, (std::vector<std::string>{"7", photo}));
             EXPECT_EQ(old->UDate.size(), 14u);
             EXPECT_EQ(f->result(), QDialog::Accepted);
+            // The week copy forgets the moved entry: only the one it went into is left.
+            EXPECT_EQ(row->Months[0]->Days.Count(), 1u);
+            EXPECT_EQ(row->Months[0]->Days[0], old);
         } else if (c.answer == Answer::No) {
             EXPECT_EQ(old->Text, "old");
-            EXPECT_EQ(All()[1]->Text, "new");
-            EXPECT_EQ(All()[1]->Tenki, "晴れ");
+            ASSERT_NE(f->EditDay, nullptr);
+            EXPECT_EQ(All()[1], f->EditDay);
+            EXPECT_EQ(f->EditDay->Text, "new");
+            EXPECT_EQ(f->EditDay->Tenki, "晴れ");
+            EXPECT_EQ(f->EditDay->Day, "2");
+            EXPECT_EQ(f->EditDay->Youbi, "木");
         } else {
             EXPECT_TRUE(f->isVisible());
             EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("new"));
             EXPECT_EQ(old->Text, "old");
             EXPECT_EQ(old->UDate, "");
+            if (c.change) {
+                EXPECT_EQ(moving->Day, "3");
+                EXPECT_EQ(moving->Text, "moving");
+            }
         }
         f->reject();
     }
@@ -228,13 +237,13 @@ TEST_F(Editor, validation_emptyText_noYear_noDay) {
 
 TEST_F(Editor, dateLists_yearAndMonthReset_leapFebruary_andToday) {
     auto f = New("5", "3");
-    Pick(f->ComboBox3, 1);  // 2012
+    test::Pick(f->ComboBox3, 1);  // 2012
     EXPECT_EQ(f->ComboBox1->currentIndex(), 0);
     EXPECT_EQ(f->ComboBox2->currentIndex(), 0);
-    Pick(f->ComboBox1, 1);  // February of a leap year
+    test::Pick(f->ComboBox1, 1);  // February of a leap year
     EXPECT_EQ(f->ComboBox2->count(), 29);
     EXPECT_EQ(f->ComboBox2->itemText(28), QStringLiteral("２９日(水)"));
-    Pick(f->ComboBox2, 10);
+    test::Pick(f->ComboBox2, 10);
     f->Button16->click();  // 今日: the year stays, month and day return
     EXPECT_EQ(f->ComboBox3->currentText(), QStringLiteral("２０１２年"));
     EXPECT_EQ(f->ComboBox1->currentIndex(), 4);
@@ -315,7 +324,7 @@ TEST_F(Editor, cancelWithTypedWork_asks_noKeepsIt_yesCloses) {
                 typed.setCommitString(QStringLiteral("トマトを植えた"));
                 QApplication::sendEvent(f->Memo1, &typed);
             } else {
-                Pick(f->ComboBox4, 2);
+                test::Pick(f->ComboBox4, 2);
             }
             close(*f);  // answered No (the default)
             ASSERT_EQ(test::MessageTexts(), std::vector<QString>{question}) << way << " " << change;
@@ -380,49 +389,21 @@ TEST_F(Editor, change_sameDay_keepsCreation_dropsUnknownPhotos_andRemovedThumbna
     EXPECT_NE(photos.FindPhoto(a), nullptr);  // the photo itself stays
 }
 
-TEST_F(Editor, change_toADayWithAnEntry_answeredYes_mergesAndLeavesTheWeekCopy) {
-    TNikkiDay* target = Put("2013", "5", "2", "target");
-    TNikkiDay* moving = Put("2013", "5", "3", "moving", {"4"});
-    TWeekYearList week;
-    nikki.CollectWeek("5", "1", week);
-    TWeekYear* row = week[0];
-    ASSERT_EQ(row->Months[0]->Days.Count(), 2u);
-
-    auto f = Change(moving, row);
-    Pick(f->ComboBox2, 1);  // the 2nd
-    testing::PushAnswer(Answer::Yes);
-    f->Button1->click();
-    EXPECT_EQ(f->Mode, "追記＆変更");
-    ASSERT_EQ(All().size(), 1u);
-    EXPECT_EQ(All()[0], target);
-    EXPECT_EQ(target->Text, "target\r\nmoving");
-    EXPECT_EQ(row->Months[0]->Days.Count(), 1u);
-    EXPECT_EQ(row->Months[0]->Days[0], target);
-}
-
-TEST_F(Editor, change_toADayWithAnEntry_answeredNo_keepsBoth) {
-    Put("2013", "5", "2", "target");
-    TNikkiDay* moving = Put("2013", "5", "3", "moving");
-    auto f = Change(moving);
-    Pick(f->ComboBox2, 1);
-    testing::PushAnswer(Answer::No);
-    f->Button1->click();
-    EXPECT_EQ(f->Mode, "存在＆変更");
-    EXPECT_EQ(moving->Day, "2");
-    EXPECT_EQ(moving->Youbi, "木");
-    EXPECT_EQ(All().size(), 2u);
-}
-
 TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
     auto f = New();
     EXPECT_EQ(f->height(), 411);
-    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 411 - 49, 522, 49));  // the bottom panel follows the bottom edge
+    // The bottom panel with ＯＫ follows the bottom edge as the dialog grows,
+    // and the strip comes in above it.
+    const QSize bottomPanel = f->Panel3->size();
+    EXPECT_EQ(test::EdgeDistances(f->Panel3), QMargins(0, f->height() - bottomPanel.height(), 0, 0));
+    EXPECT_EQ(test::Crowded(f.get()), std::vector<std::string>{});
     const auto picked = tmp.path() / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(400, 300, test::Gradient()));
     testing::PushFileName(QString::fromStdString(picked.string()));
     f->BitBtn2->click();
     EXPECT_EQ(f->height(), 554);
-    EXPECT_EQ(f->Panel3->geometry(), QRect(0, 505, 522, 49));
+    EXPECT_EQ(test::EdgeDistances(f->Panel3), QMargins(0, f->height() - bottomPanel.height(), 0, 0));
+    EXPECT_EQ(test::Crowded(f.get()), std::vector<std::string>{});
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
     EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "thumbnail" / "0.jpg"));
 

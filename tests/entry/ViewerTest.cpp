@@ -8,6 +8,7 @@
 #include "entry/PhotoStrip.h"
 #include "photos/ImagePipeline.h"
 #include "store/TilloraUtils.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"
 #include "support/TestSupport.h"
@@ -15,13 +16,8 @@
 namespace harvelle::ui {
 namespace {
 
-class Viewer : public ::testing::Test {
+class Viewer : public test::DiaryTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
-    TNikkiPhotoList photos{program, notifier};
     TWeekYearList week;
 
     void SetUp() override {
@@ -31,16 +27,7 @@ protected:
 
     void Put(const std::string& d, const std::string& sdate, const std::string& text, const std::string& tenki = "",
              std::vector<std::string> images = {}) {
-        auto e = std::make_unique<TNikkiDay>();
-        e->Year = "2013";
-        e->Month = "6";
-        e->Day = d;
-        SetWeekAndWeekday(*e);
-        e->Tenki = tenki;
-        e->SDate = sdate;
-        e->Text = text;
-        e->Images = std::move(images);
-        nikki.AddDay("2013", "6", std::move(e));
+        test::PutEntry(nikki, "2013", "6", d, text, {.tenki = tenki, .images = std::move(images), .sdate = sdate});
     }
 
     std::string Photo() {
@@ -67,8 +54,23 @@ TEST_F(Viewer, twoEntries_titleAndTextWithAnEmptyLineBetween) {
     EXPECT_EQ(v->Label1->text(), QStringLiteral("2013年6月"));
     EXPECT_EQ(v->Text(), QStringLiteral("3日(月)\nfirst\nline\n\n4日(火)(雨)\nsecond"));
     EXPECT_FALSE(v->ScrollBox1->isVisible());  // no photos: no strip
-    EXPECT_EQ(v->PaintBox1->geometry(), QRect(4, 44, 524 - 12, 615 - 5 - 44));
-    EXPECT_EQ(v->Button1->geometry(), QRect(524 - 140, 8, 132, 24));
+    // The ruled page starts under the title's line and stretches with the
+    // window; the save button keeps to the top right, clear of the title.
+    EXPECT_GT(v->PaintBox1->y(), v->Shape1->geometry().bottom());
+    const QMargins page = test::EdgeDistances(v->PaintBox1);
+    EXPECT_LT(page.bottom(), v->ScrollBox1->height());  // no photos: the page takes the strip's place
+    const QMargins button = test::EdgeDistances(v->Button1);
+    const QSize buttonSize = v->Button1->size();
+    for (const QSize size : {QSize(800, 700), QSize(480, 560)}) {
+        SCOPED_TRACE(size.width());
+        v->resize(size);
+        ASSERT_EQ(v->size(), size);
+        EXPECT_EQ(test::EdgeDistances(v->PaintBox1), page);
+        EXPECT_EQ(test::EdgeDistances(v->Button1).top(), button.top());
+        EXPECT_EQ(test::EdgeDistances(v->Button1).right(), button.right());
+        EXPECT_EQ(v->Button1->size(), buttonSize);
+        EXPECT_FALSE(v->Button1->geometry().intersects(v->Label1->geometry()));
+    }
 }
 
 TEST_F(Viewer, yearWithoutTheMonth_titleAlone) {

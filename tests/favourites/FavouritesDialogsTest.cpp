@@ -12,17 +12,16 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/qt/WebBrowser.h"
+#include "support/DiaryFixture.h"
+#include "support/FavouriteSteps.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace harvelle::ui {
 namespace {
 
-class FavouriteDialogs : public ::testing::Test {
+class FavouriteDialogs : public test::ProgramFolderTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
     TOkiniList list{program, notifier};
 
     void SetUp() override { testing::ClearMessages(); }
@@ -123,42 +122,23 @@ TEST_F(FavouritesTab, addChangeDelete_savedAndShownEachTime) {
     Start();
     EXPECT_NE(Page().find("okini.css"), std::string::npos);
     for (const char* name : {"one", "two"}) {
-        test::WhenModal([name](QWidget* m) {
-            auto* d = static_cast<TForm18*>(m);
-            d->Edit1->setText(QString::fromLatin1(name));
-            d->Edit3->setText(QStringLiteral("https://example.org/") + QString::fromLatin1(name));
-            d->Button1->click();
-        });
-        w->Button26->click();
+        test::AddFavourite(*w, QString::fromLatin1(name),
+                           QStringLiteral("https://example.org/") + QString::fromLatin1(name));
     }
     ASSERT_EQ(w->OkiniList->Count(), 2u);
     EXPECT_LT(Page().find(">one<"), Page().find(">two<"));
     EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
 
     // Change the first: it keeps its place.
-    test::WhenModal([](QWidget* m) {
-        auto* d = static_cast<TForm19*>(m);
-        d->ListView31->CheckItem(0);
-        test::WhenModal([](QWidget* m2) {
-            auto* e = static_cast<TForm18*>(m2);
-            EXPECT_EQ(e->Edit1->text(), QStringLiteral("one"));
-            e->Edit1->setText(QStringLiteral("zzz"));
-            e->Button1->click();
-        });
-        d->Button2->click();
+    test::ChangeFavourite(*w, 0, [](TForm18& e) {
+        EXPECT_EQ(e.Edit1->text(), QStringLiteral("one"));
+        e.Edit1->setText(QStringLiteral("zzz"));
     });
-    w->Button27->click();
     EXPECT_EQ((*w->OkiniList)[0]->Name, "zzz");
     EXPECT_LT(Page().find(">zzz<"), Page().find(">two<"));
 
     // Delete the second, asked with its name and a half-width space.
-    test::WhenModal([](QWidget* m) {
-        auto* d = static_cast<TForm19*>(m);
-        d->ListView31->CheckItem(1);
-        testing::PushAnswer(Answer::Yes);
-        d->Button2->click();
-    });
-    w->Button28->click();
+    test::DeleteFavourite(*w, 1);
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("two を削除します。よろしいですか？")}));
     EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);  // Enter keeps it
     ASSERT_EQ(w->OkiniList->Count(), 1u);

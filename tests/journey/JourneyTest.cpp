@@ -29,6 +29,7 @@
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
 #include "settings/SettingsDialog.h"
+#include "support/FavouriteSteps.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"
 #include "support/TestSupport.h"
@@ -36,17 +37,12 @@
 namespace harvelle::ui {
 namespace {
 
-void Pick(QComboBox* c, int i) {
-    c->setCurrentIndex(i);
-    emit c->activated(i);
-}
-
 // The editor, filled and confirmed: day index, text, optional template tag.
 void WriteEntry(TForm20& w, int dayIndex, const QString& text, int templateTag = 0, const QString& photo = {}) {
     test::WhenModal([=](QWidget* m) {
         auto* f = static_cast<TForm21*>(m);
-        Pick(f->ComboBox2, dayIndex);
-        Pick(f->ComboBox4, 1);
+        test::Pick(f->ComboBox2, dayIndex);
+        test::Pick(f->ComboBox4, 1);
         if (templateTag > 0) {
             f->TemplateButtons[static_cast<std::size_t>(templateTag - 1)]->click();
         }
@@ -131,7 +127,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
             s->ListBox1->setCurrentRow(1);
             test::WhenModal([](QWidget* e) {
                 auto* f = static_cast<TForm21*>(e);
-                Pick(f->ComboBox2, 14);
+                test::Pick(f->ComboBox2, 14);
                 testing::PushAnswer(Answer::Yes);
                 f->Button1->click();
             });
@@ -154,32 +150,10 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
 
         // Favourites: two added, one changed, one deleted.
         for (const char* name : {"種苗店", "消すサイト"}) {
-            test::WhenModal([name](QWidget* m) {
-                auto* d = static_cast<TForm18*>(m);
-                d->Edit1->setText(QString::fromUtf8(name));
-                d->Edit3->setText(QStringLiteral("https://example.org/"));
-                d->Button1->click();
-            });
-            w->Button26->click();
+            test::AddFavourite(*w, QString::fromUtf8(name), QStringLiteral("https://example.org/"));
         }
-        test::WhenModal([](QWidget* m) {
-            auto* d = static_cast<TForm19*>(m);
-            d->ListView31->CheckItem(0);
-            test::WhenModal([](QWidget* m2) {
-                auto* e = static_cast<TForm18*>(m2);
-                e->Edit2->setText(QStringLiteral("苗が安い"));
-                e->Button1->click();
-            });
-            d->Button2->click();
-        });
-        w->Button27->click();
-        test::WhenModal([](QWidget* m) {
-            auto* d = static_cast<TForm19*>(m);
-            d->ListView31->CheckItem(1);
-            testing::PushAnswer(Answer::Yes);
-            d->Button2->click();
-        });
-        w->Button28->click();
+        test::ChangeFavourite(*w, 0, [](TForm18& e) { e.Edit2->setText(QStringLiteral("苗が安い")); });
+        test::DeleteFavourite(*w, 1);
 
         // The layout.
         test::WhenModal([](QWidget* m) {

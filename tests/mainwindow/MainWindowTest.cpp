@@ -52,6 +52,13 @@ protected:
         ASSERT_TRUE(test::WaitFor([&] { return w.OkiniPageShown; }));
     }
 
+    // The diary tab is laid out at its size once it is shown; its first
+    // visit opens the help, closed here.
+    void ShowDiaryTab(TForm20& w) {
+        test::WhenModal([](QWidget* m) { m->close(); });
+        w.PageControl1->setCurrentIndex(1);
+    }
+
     std::vector<bool> DiaryButtons(TForm20& w) {
         return {w.BitBtn1->isEnabled(), w.BitBtn3->isEnabled(), w.BitBtn6->isEnabled(), w.BitBtn2->isEnabled()};
     }
@@ -171,6 +178,7 @@ TEST_F(MainWindow, diaryTabLayout) {
     test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
     auto w = Make();
     Show(*w);
+    ShowDiaryTab(*w);
     EXPECT_EQ(w->BitBtn1->geometry(), QRect(3, 14, 132, 47));
     EXPECT_EQ(w->BitBtn1->text(), QStringLiteral("日記を書く"));
     EXPECT_EQ(w->BitBtn3->geometry(), QRect(139, 14, 132, 47));
@@ -186,12 +194,66 @@ TEST_F(MainWindow, diaryTabLayout) {
     EXPECT_EQ(w->ComboBox1->count(), 12);
     EXPECT_EQ(w->ComboBox1->itemText(11), QStringLiteral("１２月"));
     EXPECT_EQ(w->ComboBox2->itemText(4), QStringLiteral("５週（２９日～３１日）"));
-    // The grid follows the tab's edges: 4 px from the right, 6 px from the bottom.
-    const QSize sheet = w->TabSheet2->size();
-    EXPECT_EQ(w->MyStringGrid1->geometry(), QRect(3, 143, sheet.width() - 7, sheet.height() - 149));
-    EXPECT_EQ(w->Button26->geometry(), QRect(8, w->TabSheet6->height() - 29, 50, 23));
+    // The grid starts under the first button and reaches at least as far as
+    // the help button (the tab itself may be a little wider than designed);
+    // no control of the tab covers another.
+    EXPECT_EQ(w->MyStringGrid1->x(), w->BitBtn1->x());
+    EXPECT_GE(w->MyStringGrid1->geometry().right(), w->BitBtn4->geometry().right());
+    EXPECT_EQ(test::Crowded(w->TabSheet2), std::vector<std::string>{});
     EXPECT_EQ(w->Label11->text(),
               QStringLiteral("よく訪問するサイトや、参考にしているサイトを「追加」ボタンから登録します。"));
+}
+
+// Grown and shrunk, each tab keeps its controls' distances to its edges: the
+// week grid and the favourites page stretch with the window, the favourites
+// buttons stay at the bottom left, and nothing on the two tabs covers another
+// control or leaves its tab. (Narrower than it opens, the diary tab's row of
+// buttons no longer fits: the window has no smallest size.)
+TEST_F(MainWindow, resize_theGridAndTheFavouritesFollowTheTabEdges) {
+    test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
+    auto w = Make();
+    Show(*w);
+    ShowDiaryTab(*w);
+    w->PageControl1->setCurrentIndex(3);
+    struct Held {
+        QWidget* control;
+        bool stretches;
+        QMargins distances;
+        QSize size;
+    };
+    std::vector<Held> held;
+    for (QWidget* c : {static_cast<QWidget*>(w->MyStringGrid1), static_cast<QWidget*>(w->WebBrowser2)}) {
+        held.push_back({c, true, test::EdgeDistances(c), c->size()});
+    }
+    for (QWidget* c : {w->Button26, w->Button27, w->Button28}) {
+        held.push_back({c, false, test::EdgeDistances(c), c->size()});
+    }
+    const QSize opening = w->size();
+    const QSize sheet = w->TabSheet2->size();
+    for (const QSize change : {QSize(200, 150), QSize(-60, -80)}) {
+        SCOPED_TRACE(change.width());
+        w->resize(opening + change);
+        for (QWidget* tab : {w->TabSheet2, w->TabSheet6}) {
+            w->PageControl1->setCurrentWidget(tab);
+            ASSERT_TRUE(test::WaitFor([&] { return tab->size() == sheet + change; }))
+                << tab->objectName().toStdString() << " " << tab->width() << "x" << tab->height();
+            if (tab == w->TabSheet6 || change.width() > 0) {
+                EXPECT_EQ(test::Crowded(tab), std::vector<std::string>{}) << tab->objectName().toStdString();
+            }
+        }
+        for (const Held& h : held) {
+            const std::string name = h.control->objectName().toStdString();
+            const QMargins now = test::EdgeDistances(h.control);
+            if (h.stretches) {
+                EXPECT_EQ(now, h.distances) << name;
+                EXPECT_EQ(h.control->size(), h.size + change) << name;
+            } else {
+                EXPECT_EQ(now.left(), h.distances.left()) << name;
+                EXPECT_EQ(now.bottom(), h.distances.bottom()) << name;
+                EXPECT_EQ(h.control->size(), h.size) << name;
+            }
+        }
+    }
 }
 
 TEST_F(MainWindow, resize_gridColumnsFollowTheOuterWidth) {
@@ -305,10 +367,16 @@ TEST_F(MainWindow, browserViews_comeAfterTheFirstPaint_inTheirTabs_withTheirPage
     EXPECT_EQ(w->WebBrowser3->PendingUrl(), w->SiteUrl(QStringLiteral("osusume.html")));
     EXPECT_EQ(w->WebBrowser2->url(), w->OkiniPageUrl());
     EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
-    // Placed on the sheets as the layout gives them, at the sheets' present size.
+    // Placed on the sheets at their present size: the two site pages fill
+    // theirs, the favourites page spans its sheet between the line of text
+    // above it and the buttons below.
     EXPECT_EQ(w->WebBrowser1->geometry(), w->TabSheet1->rect());
     EXPECT_EQ(w->WebBrowser3->geometry(), w->TabSheet7->rect());
-    EXPECT_EQ(w->WebBrowser2->geometry(), QRect(0, 31, w->TabSheet6->width(), w->TabSheet6->height() - 62));
+    const QRect okini = w->WebBrowser2->geometry();
+    EXPECT_EQ(okini.left(), 0);
+    EXPECT_EQ(okini.width(), w->TabSheet6->width());
+    EXPECT_GT(okini.top(), w->Label11->geometry().bottom());
+    EXPECT_LT(okini.bottom(), w->Button26->geometry().top());
     w->PageControl1->setCurrentIndex(3);
     EXPECT_TRUE(w->WebBrowser2->isVisible());
 }

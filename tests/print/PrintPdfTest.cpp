@@ -16,6 +16,7 @@
 #include "print/PrintJob.h"
 #include "print/PrintQueue.h"
 #include "store/TilloraUtils.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"
 #include "support/TestSupport.h"
@@ -87,13 +88,8 @@ std::vector<std::pair<int, int>> PdfImages(const std::filesystem::path& pdf) {
     return ::testing::AssertionSuccess();
 }
 
-class PrintPdf : public ::testing::Test {
+class PrintPdf : public test::DiaryTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
-    TNikkiPhotoList photos{program, notifier};
     std::filesystem::path target = tmp.path() / "book.pdf";
 
     void SetUp() override { testing::Enable(); }
@@ -107,19 +103,8 @@ protected:
         if (!nikki.HasYear(ys)) {
             nikki.AddYear(ys);
         }
-        auto e = std::make_unique<TNikkiDay>();
-        e->Year = ys;
-        e->Month = std::to_string(m);
-        e->Day = std::to_string(d);
-        SetWeekAndWeekday(*e);
-        e->Tenki = "晴れ";
-        e->SDate = "20260101000000";
-        e->Text = text;
-        e->Images = std::move(images);
-        TNikkiDay* raw = e.get();
-        const std::string month = e->Month;
-        nikki.AddDay(ys, month, std::move(e));
-        return raw;
+        return test::PutEntry(nikki, ys, std::to_string(m), std::to_string(d), text,
+                              {.tenki = "晴れ", .images = std::move(images), .sdate = "20260101000000"});
     }
 
     // A photo taken with the camera turned: stored 800 x 600 with EXIF

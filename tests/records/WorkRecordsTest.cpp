@@ -24,41 +24,25 @@
 #include "records/CropWindow.h"
 #include "records/WorkList.h"
 #include "store/TilloraUtils.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace harvelle::ui {
 namespace {
 
-class WorkRecords : public ::testing::Test {
+class WorkRecords : public test::DiaryWithTemplatesTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
-    TNikkiTemplateList templates{program, notifier};
-    TNikkiPhotoList photos{program, notifier};
     TSagyouList records{program, notifier};
     test::FixedToday today{{2013, 5, 3}};
 
     void SetUp() override {
         testing::ClearMessages();
-        templates.LoadFromFile();
-        nikki.AddYear("2012");
-        nikki.AddYear("2013");
+        DiaryWithTemplatesTest::SetUp();
     }
 
     TNikkiDay* Put(const std::string& m, const std::string& d, const std::string& text) {
-        auto e = std::make_unique<TNikkiDay>();
-        e->Year = "2013";
-        e->Month = m;
-        e->Day = d;
-        SetWeekAndWeekday(*e);
-        e->SDate = "20130101000000";
-        e->Text = text;
-        TNikkiDay* raw = e.get();
-        nikki.AddDay("2013", m, std::move(e));
-        return raw;
+        return test::PutEntry(nikki, "2013", m, d, text, {.sdate = "20130101000000"});
     }
 
     std::unique_ptr<TForm21> Editor(TNikkiDay* editing = nullptr) {
@@ -73,11 +57,6 @@ protected:
         f->Sagyou = &records;
         f->show();
         return f;
-    }
-
-    static void Pick(QComboBox* c, int i) {
-        c->setCurrentIndex(i);
-        emit c->activated(i);
     }
 
     // Types a row into the fields and presses 追加.
@@ -104,7 +83,12 @@ protected:
 
 TEST_F(WorkRecords, newEntry_withRows_savesThemOnItsDay) {
     auto f = Editor();
-    EXPECT_EQ(f->WorkList1->geometry(), QRect(0, 258, 522, TWorkList::kHeight));
+    // Under the text, across the editor, clear of everything else in it.
+    const QRect text(f->Memo1->mapTo(f.get(), QPoint(0, 0)), f->Memo1->size());
+    EXPECT_GT(f->WorkList1->y(), text.bottom());
+    EXPECT_EQ(f->WorkList1->width(), f->width());
+    EXPECT_EQ(f->WorkList1->height(), TWorkList::kHeight);
+    EXPECT_EQ(test::Crowded(f.get()), std::vector<std::string>{});
     // The crops offered: the calendar's, since nothing is recorded yet.
     EXPECT_EQ(f->WorkList1->ComboCrop->itemText(0), QStringLiteral("トマト"));
     f->Memo1->setPlainText(QStringLiteral("収穫した"));
@@ -198,7 +182,7 @@ TEST_F(WorkRecords, appendingToAnotherDay_keepsBothDaysRows) {
     TNikkiDay* moving = Put("5", "3", "moving");
     records.Add({{20130502, "収穫", "", "ナス", "2", "本"}, {20130503, "収穫", "", "トマト", "3", "個"}});
     auto f = Editor(moving);
-    Pick(f->ComboBox2, 1);  // the 2nd
+    test::Pick(f->ComboBox2, 1);  // the 2nd
     testing::PushAnswer(Answer::Yes);
     f->Button1->click();
     EXPECT_EQ(f->Mode, "追記＆変更");

@@ -15,18 +15,15 @@
 #include "platform/Cp932.h"
 #include "search/SearchDialog.h"
 #include "store/TilloraUtils.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace harvelle::ui {
 namespace {
 
-class Search : public ::testing::Test {
+class Search : public test::DiaryTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
     std::unique_ptr<TForm22> d;
 
     void SetUp() override {
@@ -42,14 +39,7 @@ protected:
     }
 
     void Put(const std::string& y, const std::string& m, const std::string& day, const std::string& text) {
-        auto e = std::make_unique<TNikkiDay>();
-        e->Year = y;
-        e->Month = m;
-        e->Day = day;
-        SetWeekAndWeekday(*e);
-        e->Tenki = "晴れ";
-        e->Text = text;
-        nikki.AddDay(y, m, std::move(e));
+        test::PutEntry(nikki, y, m, day, text, {.tenki = "晴れ"});
     }
 
     void Open() {
@@ -69,11 +59,6 @@ protected:
     void Narrow(const QString& word) {
         d->Edit1->setText(word);
         d->Button1->click();
-    }
-
-    static void Pick(QComboBox* c, int i) {
-        c->setCurrentIndex(i);
-        emit c->activated(i);
     }
 };
 
@@ -127,7 +112,7 @@ TEST_F(Search, narrowingCases) {
             Narrow(w);
         }
         for (const auto& [combo, index] : c.filters) {
-            Pick((*d).*combo, index);
+            test::Pick((*d).*combo, index);
         }
         EXPECT_EQ(Dates(), c.expected) << c.words.size();
         if (!c.label.isEmpty()) {
@@ -159,7 +144,7 @@ TEST_F(Search, narrowing_movesNothing) {
 TEST_F(Search, clear_bringsEverythingBack_butKeepsTheWordField) {
     Open();
     Narrow(QStringLiteral("種"));
-    Pick(d->ComboBox2, 6);
+    test::Pick(d->ComboBox2, 6);
     d->Edit1->setText(QStringLiteral("next"));
     d->Button5->click();
     EXPECT_EQ(d->RowCount(), 5);

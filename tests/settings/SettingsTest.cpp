@@ -17,6 +17,7 @@
 #include "settings/RestoreDialog.h"
 #include "settings/SettingsDialog.h"
 #include "store/Backups.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "support/ZipReader.h"
@@ -24,12 +25,8 @@
 namespace harvelle::ui {
 namespace {
 
-class SettingsDialog : public ::testing::Test {
+class SettingsDialog : public test::DiaryTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
-    TNikki nikki{program, notifier};
     TNikkiSetting setting{program.SettingsFile()};
 
     void SetUp() override {

@@ -4,16 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
+#include <QMargins>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWidget>
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "platform/Clock.h"
 #include "platform/qt/Dialogs.h"
@@ -23,6 +29,10 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 inline void PrintTo(const QUrl& u, std::ostream* os) { *os << u.toString().toStdString(); }
 inline void PrintTo(const QRect& r, std::ostream* os) {
     *os << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
+}
+inline void PrintTo(const QSize& s, std::ostream* os) { *os << s.width() << "x" << s.height(); }
+inline void PrintTo(const QMargins& m, std::ostream* os) {
+    *os << "left " << m.left() << ", top " << m.top() << ", right " << m.right() << ", bottom " << m.bottom();
 }
 
 namespace harvelle::test {
@@ -38,6 +48,45 @@ inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 1000
         QTest::qWait(10);
     }
     return true;
+}
+
+// Chooses an item of a list as the person does: the window reacts to the
+// choice (activated), not to the index changing under program control.
+inline void Pick(QComboBox* list, int index) {
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+// How far a control stands in from each edge of the widget it sits on: what
+// a control anchored to an edge keeps when its window is resized.
+inline QMargins EdgeDistances(const QWidget* w) {
+    const QRect r = w->geometry();
+    const QSize room = w->parentWidget()->size();
+    return {r.left(), r.top(), room.width() - 1 - r.right(), room.height() - 1 - r.bottom()};
+}
+
+// The controls shown on a widget that stick out of it or overlap each other,
+// each named in a line; none in a sound layout.
+inline std::vector<std::string> Crowded(const QWidget* on) {
+    std::vector<const QWidget*> shown;
+    for (const QWidget* c : on->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (c->isVisibleTo(on) && !c->isWindow()) {
+            shown.push_back(c);
+        }
+    }
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const std::string name = shown[i]->objectName().toStdString();
+        if (!on->rect().contains(shown[i]->geometry())) {
+            found.push_back(name + " sticks out of " + on->objectName().toStdString());
+        }
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            if (shown[i]->geometry().intersects(shown[j]->geometry())) {
+                found.push_back(name + " overlaps " + shown[j]->objectName().toStdString());
+            }
+        }
+    }
+    return found;
 }
 
 inline std::vector<QString> MessageTexts() {

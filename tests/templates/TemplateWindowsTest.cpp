@@ -6,6 +6,7 @@
 #include <QTableWidget>
 
 #include "platform/Cp932.h"
+#include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateEditDialog.h"
@@ -14,11 +15,8 @@
 namespace harvelle::ui {
 namespace {
 
-class TemplateDialogs : public ::testing::Test {
+class TemplateDialogs : public test::ProgramFolderTest {
 protected:
-    test::TempFolder tmp;
-    ProgramFolder program = tmp.Program();
-    test::RecordingNotifier notifier;
     TNikkiTemplateList list{program, notifier};
 
     void SetUp() override {

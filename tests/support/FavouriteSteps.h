@@ -1,0 +1,58 @@
+#pragma once
+// The favourites tab's three buttons as the person uses them: each opens its
+// dialog, fills it and confirms; the tab's own test and the day's journey
+// share them.
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+#include <functional>
+
+#include "controls/CheckListView.h"
+#include "favourites/FavouriteRegisterDialog.h"
+#include "favourites/FavouritesListDialog.h"
+#include "mainwindow/MainWindow.h"
+#include "platform/qt/Dialogs.h"
+#include "support/GuiTestSupport.h"
+
+namespace harvelle::test {
+
+// 追加: a favourite with its name and address.
+inline void AddFavourite(ui::TForm20& w, const QString& name, const QString& url) {
+    WhenModal([name, url](QWidget* m) {
+        auto* d = static_cast<ui::TForm18*>(m);
+        d->Edit1->setText(name);
+        d->Edit3->setText(url);
+        d->Button1->click();
+    });
+    w.Button26->click();
+}
+
+// 変更: the favourite of the row checked in the list, edited in the
+// registration dialog that then opens, and confirmed.
+inline void ChangeFavourite(ui::TForm20& w, int row, std::function<void(ui::TForm18&)> edit) {
+    WhenModal([row, edit](QWidget* m) {
+        auto* d = static_cast<ui::TForm19*>(m);
+        d->ListView31->CheckItem(row);
+        WhenModal([edit](QWidget* m2) {
+            auto* e = static_cast<ui::TForm18*>(m2);
+            edit(*e);
+            e->Button1->click();
+        });
+        d->Button2->click();
+    });
+    w.Button27->click();
+}
+
+// 削除: the favourite of the row checked in the list, its question answered Yes.
+inline void DeleteFavourite(ui::TForm20& w, int row) {
+    WhenModal([row](QWidget* m) {
+        auto* d = static_cast<ui::TForm19*>(m);
+        d->ListView31->CheckItem(row);
+        ui::testing::PushAnswer(ui::Answer::Yes);
+        d->Button2->click();
+    });
+    w.Button28->click();
+}
+
+}  // namespace harvelle::test
