@@ -84,6 +84,9 @@ TForm20::TForm20(ProgramFolder folder, QWidget* parent)
       siteBase_(SiteBaseUrl(folder_)),
       notifier_(std::make_unique<MessageBoxNotifier>(this)) {
     SetUpWindow(this, "Form20", QStringLiteral("Harvelle Ver.1.3.0"), QSize(793, 649), Sizing::Grows, 11);
+    // Narrower than designed, the diary tab's rows of buttons would run into
+    // each other and out of the tab; lower, the grid keeps its first row.
+    setMinimumSize(793, 400);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));

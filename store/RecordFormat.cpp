@@ -4,7 +4,8 @@
 
 namespace harvelle::detail {
 
-void ParseWhole(std::string_view bytes, const xml::Shape& shape, const std::function<void(const xml::Document&)>& read) {
+void ParseWhole(std::string_view bytes, const xml::Shape& shape,
+                const std::function<void(const xml::Document&)>& read) {
     const xml::Document doc = xml::Document::Parse(bytes);
     if (const std::string difference = doc.DifferenceFromWritten(shape); !difference.empty()) {
         throw xml::XmlError(difference);

@@ -230,16 +230,14 @@ TEST_F(MainWindow, resize_theGridAndTheFavouritesFollowTheTabEdges) {
     }
     const QSize opening = w->size();
     const QSize sheet = w->TabSheet2->size();
-    for (const QSize change : {QSize(200, 150), QSize(-60, -80)}) {
+    for (const QSize change : {QSize(200, 150), QSize(0, -200)}) {
         SCOPED_TRACE(change.width());
         w->resize(opening + change);
         for (QWidget* tab : {w->TabSheet2, w->TabSheet6}) {
             w->PageControl1->setCurrentWidget(tab);
             ASSERT_TRUE(test::WaitFor([&] { return tab->size() == sheet + change; }))
                 << tab->objectName().toStdString() << " " << tab->width() << "x" << tab->height();
-            if (tab == w->TabSheet6 || change.width() > 0) {
-                EXPECT_EQ(test::Crowded(tab), std::vector<std::string>{}) << tab->objectName().toStdString();
-            }
+            EXPECT_EQ(test::Crowded(tab), std::vector<std::string>{}) << tab->objectName().toStdString();
         }
         for (const Held& h : held) {
             const std::string name = h.control->objectName().toStdString();
@@ -254,6 +252,22 @@ TEST_F(MainWindow, resize_theGridAndTheFavouritesFollowTheTabEdges) {
             }
         }
     }
+}
+
+TEST_F(MainWindow, resize_neverNarrowerThanDesigned_soTheDiaryTabsControlsStayApart) {
+    test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
+    auto w = Make();
+    Show(*w);
+    ShowDiaryTab(*w);
+    const QSize opening = w->size();
+    const QSize sheet = w->TabSheet2->size();
+    w->resize(opening - QSize(200, 400));
+    EXPECT_EQ(w->width(), opening.width());
+    EXPECT_GE(w->height(), 400);
+    ASSERT_TRUE(test::WaitFor([&] { return w->TabSheet2->height() < sheet.height(); }));
+    EXPECT_EQ(w->TabSheet2->width(), sheet.width());
+    EXPECT_EQ(test::Crowded(w->TabSheet2), std::vector<std::string>{});
+    EXPECT_GT(w->MyStringGrid1->height(), w->MyStringGrid1->DefaultRowHeight());
 }
 
 TEST_F(MainWindow, resize_gridColumnsFollowTheOuterWidth) {
