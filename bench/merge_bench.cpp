@@ -1,5 +1,6 @@
 // Merging a 30-year diary with a changed copy of it, against a plain load of
-// the same file in the same run. Each measurement runs in a child process of
+// the same file in the same run; and what the merge state costs a start that
+// has nothing to merge. Each measurement runs in a child process of
 // its own, so that its peak memory is its own. Prints the median times, the
 // peak memory of each and the ratios.
 //
@@ -17,6 +18,7 @@
 
 #include "bench/DiaryGenerator.h"
 #include "platform/FileSafety.h"
+#include "store/DataFile.h"
 #include "store/Nikki.h"
 #include "store/NikkiMerge.h"
 #include "store/SyncState.h"
@@ -135,6 +137,27 @@ int main(int argc, char** argv) {
         TNikki nikki(here, n);
         nikki.LoadFromFile();
     });
+    // The usual start: the state holds this file as the base and as this
+    // computer's own version, so there is nothing to merge.
+    const auto stateInPlace = [&] {
+        asBefore();
+        fs::create_directories(stateDir);
+        harvelle::files::ReplaceAtomically(stateDir / "nikki.xml.base", original);
+        harvelle::files::ReplaceAtomically(stateDir / "nikki.xml.mine", original);
+    };
+    const Measure usualStart = Median(runs, stateInPlace, [&] {
+        CountingNotifier n;
+        TNikki nikki(here, n);
+        nikki.LoadFromFile();
+    });
+    // The file's parse and read alone, through a DataFile that never merges.
+    const Measure parseAlone = Median(runs, asBefore, [&] {
+        CountingNotifier n;
+        const auto& format = harvelle::NikkiFormat();
+        harvelle::DataFile f(file, n, "read", "save", format.shape);
+        harvelle::TNikkiYearList years;
+        f.Load([&](const harvelle::xml::Document& doc) { format.read(doc, years); });
+    });
     // The sync program put the changed copy over this computer's own change.
     const auto overwritten = [&] {
         fs::create_directories(stateDir);
@@ -165,7 +188,11 @@ int main(int argc, char** argv) {
             harvelle::merge::Stats s;
             harvelle::MergeNikkiBytes(original, original, changed, s);
         });
-    std::printf("plain load:                      %8.1f ms  peak %6ld KB\n", load.ms, load.peakKb);
+    std::printf("parse alone, no merge state:     %8.1f ms  peak %6ld KB\n", parseAlone.ms, parseAlone.peakKb);
+    std::printf("usual start, state in place:     %8.1f ms  peak %6ld KB  (%.2f x time, %.2f x peak)\n", usualStart.ms,
+                usualStart.peakKb, usualStart.ms / parseAlone.ms,
+                static_cast<double>(usualStart.peakKb) / static_cast<double>(parseAlone.peakKb));
+    std::printf("plain load (first, state written): %6.1f ms  peak %6ld KB\n", load.ms, load.peakKb);
     std::printf("load that merges the changed copy: %6.1f ms  peak %6ld KB  (%.2f x time, %.2f x peak)\n", loadMerge.ms,
                 loadMerge.peakKb, loadMerge.ms / load.ms,
                 static_cast<double>(loadMerge.peakKb) / static_cast<double>(load.peakKb));
