@@ -1,9 +1,5 @@
 #include "photos/PhotoRepair.h"
 
-#include <fcntl.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -18,33 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Renames without ever replacing: false when the target exists.
-bool MoveNoReplace(const fs::path& from, const fs::path& to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
-        return true;
-    }
-    if (errno == EEXIST) {
-        return false;
-    }
-    if (errno != EINVAL && errno != ENOSYS) {
-        throw files::Describe(files::FileError::Action::Save, "cannot rename", from, errno);
-    }
-    // A file system without the flag: a link never replaces a file either.
-    std::error_code ec;
-    fs::create_hard_link(from, to, ec);
-    if (ec == std::errc::file_exists) {
-        return false;
-    }
-    if (ec) {
-        throw files::Describe(files::FileError::Action::Save, "cannot rename", from, ec.value());
-    }
-    fs::remove(from, ec);
-    if (ec) {
-        throw files::Describe(files::FileError::Action::Save, "cannot remove", from, ec.value());
-    }
-    return true;
-}
-
 // Puts this computer's version of the file at `at` (at the name, or in one of
 // its conflict copies) under `target`. Where ours sits at the name and
 // another version in a conflict copy, that one takes the freed name. With no
@@ -56,10 +25,10 @@ bool MoveOurs(const fs::path& at, const fs::path& target, std::uint64_t ours) {
         for (const fs::path& c : copies) {
             const std::uint64_t h = FileHash(c);
             if (h != 0 && h != ours) {
-                if (!MoveNoReplace(at, target)) {
+                if (!files::MoveNoReplace(at, target)) {
                     return false;
                 }
-                if (!MoveNoReplace(c, at)) {
+                if (!files::MoveNoReplace(c, at)) {
                     LogFileProblem("cannot move back", c, "a file appeared at " + at.string());
                 }
                 return true;
@@ -69,7 +38,7 @@ bool MoveOurs(const fs::path& at, const fs::path& target, std::uint64_t ours) {
     }
     for (const fs::path& c : copies) {
         if (FileHash(c) == ours) {
-            return MoveNoReplace(c, target);
+            return files::MoveNoReplace(c, target);
         }
     }
     return false;

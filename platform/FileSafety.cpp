@@ -470,6 +470,36 @@ bool CopyExclusively(const std::filesystem::path& source, const std::filesystem:
     return CreateWith(target, [&](int out) { CopyFd(in.get(), out, source, target); });
 }
 
+bool MoveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    int err = errno;
+    if (err == EEXIST) {
+        return false;
+    }
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV) {
+        throw FileError(Describe(FileError::Action::Save, "cannot rename", from, err));
+    }
+    // A link never replaces a file either.
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        err = errno;
+        if (err == EEXIST) {
+            return false;
+        }
+        if (!NoHardLinks(err) && err != EXDEV) {
+            throw FileError(Describe(FileError::Action::Save, "cannot rename", from, err));
+        }
+        if (!CopyExclusively(from, to)) {
+            return false;
+        }
+    }
+    if (::unlink(from.c_str()) != 0) {
+        throw FileError(Describe(FileError::Action::Save, "cannot remove", from, errno));
+    }
+    return true;
+}
+
 // Opens a regular file for reading without ever waiting. The path is looked at
 // first, so that a device is never opened at all; the open itself does not
 // wait for a writer (a FIFO put there meanwhile), and what was opened is

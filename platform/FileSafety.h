@@ -130,6 +130,12 @@ FileIdentity ReplaceAtomicallyWith(const std::filesystem::path& target,
 bool CreateExclusively(const std::filesystem::path& target, std::string_view bytes);
 // The same with a byte-for-byte copy of the source.
 bool CopyExclusively(const std::filesystem::path& source, const std::filesystem::path& target);
+// Moves the file to the target, never replacing a file there: returns false,
+// moving nothing, when a file of that name exists. Where the file system has
+// no such rename, the file is linked there; onto another file system it is
+// copied exclusively. The source is then removed. Throws FileError on any
+// other failure.
+bool MoveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // A file's bytes mapped read-only into memory for as long as the object lives.
 class MappedFile final {

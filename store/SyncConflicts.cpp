@@ -122,22 +122,9 @@ std::filesystem::path MoveInto(const std::filesystem::path& file, const std::fil
     const std::string name = file.filename().string();
     for (int n = 0; n < 1000; ++n) {
         const fs::path target = folder / (n == 0 ? name : name + "." + std::to_string(n));
-        // A link never replaces a file: an existing name makes it fail.
-        fs::create_hard_link(file, target, ec);
-        if (ec == std::errc::file_exists) {
-            continue;
+        if (files::MoveNoReplace(file, target)) {
+            return target;
         }
-        if (ec) {
-            // Another file system: copied without replacing, then removed.
-            if (!files::CopyExclusively(file, target)) {
-                continue;
-            }
-        }
-        fs::remove(file, ec);
-        if (ec) {
-            throw files::Describe(files::FileError::Action::Save, "cannot remove", file, ec.value());
-        }
-        return target;
     }
     throw files::FileError("no free name in " + folder.string() + " for " + name);
 }

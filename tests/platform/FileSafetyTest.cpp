@@ -288,7 +288,7 @@ TEST(SavingLeftovers, onlyTheTemporaryFilesOfAReplaceAreTaken) {
 
 // An existing file is never replaced: the call says so and leaves it as it
 // was, and no temporary file stays behind either way.
-TEST(CreateExclusively, createsNewFiles_neverReplacesOne) {
+TEST(CreateExclusively, createsNewFiles_neverReplacesOne_norDoesAMove) {
     test::TempFolder tmp;
     const auto source = tmp.path() / "source.jpg";
     test::WriteBytes(source, "picked bytes");
@@ -300,6 +300,12 @@ TEST(CreateExclusively, createsNewFiles_neverReplacesOne) {
     const Case cases[] = {
         {"bytes", [](const std::filesystem::path& t) { return CreateExclusively(t, "new bytes"); }, "new bytes"},
         {"copy", [&](const std::filesystem::path& t) { return CopyExclusively(source, t); }, "picked bytes"},
+        {"move",
+         [&](const std::filesystem::path& t) {
+             test::WriteBytes(tmp.path() / "moving.jpg", "moved bytes");
+             return MoveNoReplace(tmp.path() / "moving.jpg", t);
+         },
+         "moved bytes"},
     };
     for (const Case& c : cases) {
         const auto folder = tmp.path() / c.name;
@@ -314,6 +320,14 @@ TEST(CreateExclusively, createsNewFiles_neverReplacesOne) {
     }
     EXPECT_THROW(CopyExclusively(tmp.path() / "gone.jpg", tmp.path() / "3.jpg"), FileError);
     EXPECT_FALSE(std::filesystem::exists(tmp.path() / "3.jpg"));
+    // A move that was refused leaves the file where it was; one that was made
+    // leaves nothing behind.
+    test::WriteBytes(tmp.path() / "moving.jpg", "moved bytes");
+    EXPECT_FALSE(MoveNoReplace(tmp.path() / "moving.jpg", tmp.path() / "move" / "1.jpg"));
+    EXPECT_EQ(test::ReadBytes(tmp.path() / "moving.jpg"), "moved bytes");
+    EXPECT_TRUE(MoveNoReplace(tmp.path() / "moving.jpg", tmp.path() / "move" / "5.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() / "moving.jpg"));
+    EXPECT_EQ(test::ReadBytes(tmp.path() / "move" / "5.jpg"), "moved bytes");
 }
 
 // A FIFO in place of a file: no writer ever comes, so a blocking open would
