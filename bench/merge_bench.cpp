@@ -1,6 +1,7 @@
-// Merging a 30-year diary with a changed copy of it, against a plain load of
-// the same file in the same run; and what the merge state costs a start that
-// has nothing to merge. Each measurement runs in a child process of
+// What the history costs the 30-year diary, each against its plain
+// counterpart in the same run: a load that has nothing to merge (against the
+// file's parse alone), a load that merges the other computer's changed copy,
+// and the save of one changed entry (against the file's own save). Each measurement runs in a child process of
 // its own, so that its peak memory is its own. Prints the median times, the
 // peak memory of each and the ratios.
 //
@@ -95,13 +96,22 @@ int main(int argc, char** argv) {
     fs::create_directories(here.DataFolder());
     fs::create_directories(there.DataFolder());
     CountingNotifier notifier;
-    std::string original, changed;
+    const fs::path file = here.DataFile("nikki.xml");
+    const fs::path state = harvelle::SyncState::StatePath(here, "nikki.xml");
+    std::string original, originalState, changed;
     {
         TNikki nikki(here, notifier);
         harvelle::bench::FillThirtyYears(nikki);
         nikki.SaveToFile();
-        original = harvelle::files::ReadWholeFile(here.DataFile("nikki.xml"));
-        // The other computer: 100 entries changed, 20 deleted, 50 added.
+        original = harvelle::files::ReadWholeFile(file);
+        originalState = harvelle::files::ReadWholeFile(state);
+    }
+    {
+        // The other computer: it has the same diary, then 100 entries
+        // changed, 20 deleted, 50 added.
+        harvelle::files::ReplaceAtomically(there.DataFile("nikki.xml"), original);
+        TNikki nikki(there, notifier);
+        nikki.LoadFromFile();
         TNikkiDayRefList all;
         nikki.CollectAllDays(all);
         for (std::size_t i = 0; i < 100; ++i) {
@@ -119,85 +129,66 @@ int main(int argc, char** argv) {
             const std::string year = e->Year, month = e->Month;
             nikki.AddDay(year, month, std::move(e));
         }
-        harvelle::files::ReplaceAtomically(there.DataFile("nikki.xml"), harvelle::NikkiFileBytes(nikki.Years));
+        nikki.SaveToFile();
         changed = harvelle::files::ReadWholeFile(there.DataFile("nikki.xml"));
     }
-    std::printf("diary: %zu bytes; the changed copy %zu bytes\n", original.size(), changed.size());
+    const std::size_t historyAt = original.find("<?harvelle-history");
+    std::printf("diary: %zu bytes, of which the history %zu bytes; the changed copy %zu bytes\n", original.size(),
+                historyAt == std::string::npos ? 0 : original.size() - historyAt, changed.size());
     const int runs = 5;
 
-    const fs::path file = here.DataFile("nikki.xml");
-    const fs::path stateDir = harvelle::SyncState::Folder(here);
-    // This computer as it was: its own file, base and last-written version.
-    const auto asBefore = [&] {
+    // This computer as it was after its last save: the file and its state.
+    const auto asSaved = [&] {
         harvelle::files::ReplaceAtomically(file, original);
-        fs::remove_all(stateDir);
+        harvelle::files::ReplaceAtomically(state, originalState);
     };
-    const Measure load = Median(runs, asBefore, [&] {
+    const auto load = [&] {
         CountingNotifier n;
         TNikki nikki(here, n);
         nikki.LoadFromFile();
-    });
-    // The usual start: the state holds this file as the base and as this
-    // computer's own version, so there is nothing to merge.
-    const auto stateInPlace = [&] {
-        asBefore();
-        fs::create_directories(stateDir);
-        harvelle::files::ReplaceAtomically(stateDir / "nikki.xml.base", original);
-        harvelle::files::ReplaceAtomically(stateDir / "nikki.xml.mine", original);
     };
-    const Measure usualStart = Median(runs, stateInPlace, [&] {
-        CountingNotifier n;
-        TNikki nikki(here, n);
-        nikki.LoadFromFile();
-    });
-    // The file's parse and read alone, through a DataFile that never merges.
-    const Measure parseAlone = Median(runs, asBefore, [&] {
+    const Measure usualStart = Median(runs, asSaved, load);
+    // The file's parse and read alone, through a DataFile without a history.
+    const Measure parseAlone = Median(runs, asSaved, [&] {
         CountingNotifier n;
         const auto& format = harvelle::NikkiFormat();
         harvelle::DataFile f(file, n, "read", "save", format.shape);
         harvelle::TNikkiYearList years;
         f.Load([&](const harvelle::xml::Document& doc) { format.read(doc, years); });
     });
-    // The sync program put the changed copy over this computer's own change.
-    const auto overwritten = [&] {
-        fs::create_directories(stateDir);
-        harvelle::files::ReplaceAtomically(stateDir / "nikki.xml.base", original);
-        std::string mine = original;
-        // One entry of ours that the other computer never saw (ASCII only:
-        // the file is Shift-JIS).
-        const std::size_t at = mine.rfind("</nikki_month>");
-        mine.insert(at,
-                    "<nikki_day target=\"28\" shuu=\"4\" youbi=\"\" tenki=\"\" image=\"\" sdate=\"20261216100000\" "
-                    "udate=\"\" soft=\"Harvelle\">ours</nikki_day>");
-        harvelle::files::ReplaceAtomically(stateDir / "nikki.xml.mine", mine);
-        harvelle::files::ReplaceAtomically(file, changed);
-        for (const auto& e : fs::directory_iterator(here.DataFolder())) {
-            if (e.path().filename().string().find("changed-elsewhere") != std::string::npos) {
-                fs::remove(e.path());
-            }
-        }
-    };
-    const Measure loadMerge = Median(runs, overwritten, [&] {
-        CountingNotifier n;
-        TNikki nikki(here, n);
-        nikki.LoadFromFile();
-    });
-    const Measure bytesMerge = Median(
-        runs, [] {},
+    // The other computer's file arrived over this one.
+    const Measure loadMerge = Median(
+        runs,
         [&] {
-            harvelle::merge::Stats s;
-            harvelle::MergeNikkiBytes(original, original, changed, s);
-        });
-    std::printf("parse alone, no merge state:     %8.1f ms  peak %6ld KB\n", parseAlone.ms, parseAlone.peakKb);
-    std::printf("usual start, state in place:     %8.1f ms  peak %6ld KB  (%.2f x time, %.2f x peak)\n", usualStart.ms,
-                usualStart.peakKb, usualStart.ms / parseAlone.ms,
-                static_cast<double>(usualStart.peakKb) / static_cast<double>(parseAlone.peakKb));
-    std::printf("plain load (first, state written): %6.1f ms  peak %6ld KB\n", load.ms, load.peakKb);
-    std::printf("load that merges the changed copy: %6.1f ms  peak %6ld KB  (%.2f x time, %.2f x peak)\n", loadMerge.ms,
-                loadMerge.peakKb, loadMerge.ms / load.ms,
-                static_cast<double>(loadMerge.peakKb) / static_cast<double>(load.peakKb));
-    std::printf("the merge of the three versions alone: %6.1f ms  peak %6ld KB  (%.2f x the load's time)\n",
-                bytesMerge.ms, bytesMerge.peakKb, bytesMerge.ms / load.ms);
+            asSaved();
+            harvelle::files::ReplaceAtomically(file, changed);
+        },
+        load);
+    // OK on an entry, and its save: with the history, and the file's own save.
+    TNikki* loaded = nullptr;
+    const auto loadAndChange = [&] {
+        asSaved();
+        static CountingNotifier n;
+        loaded = new TNikki(here, n);
+        loaded->LoadFromFile();
+        TNikkiDayRefList all;
+        loaded->CollectAllDays(all);
+        all[1234]->Text += "\r\n水やり";
+    };
+    const Measure save = Median(runs, loadAndChange, [&] { loaded->SaveToFile(); });
+    const Measure plainSave = Median(runs, loadAndChange, [&] {
+        CountingNotifier n;
+        harvelle::DataFile f(file, n, "read", "save", harvelle::NikkiFormat().shape);
+        f.Save(harvelle::NikkiFormat(), loaded->Years);
+    });
+    std::printf("parse alone, no history:            %8.1f ms  peak %6ld KB\n", parseAlone.ms, parseAlone.peakKb);
+    std::printf("load with nothing to merge:         %8.1f ms  peak %6ld KB  (%.2f x time)\n", usualStart.ms,
+                usualStart.peakKb, usualStart.ms / parseAlone.ms);
+    std::printf("load that merges the changed copy:  %8.1f ms  peak %6ld KB  (%.2f x the plain load)\n", loadMerge.ms,
+                loadMerge.peakKb, loadMerge.ms / usualStart.ms);
+    std::printf("the file's own save:                %8.1f ms\n", plainSave.ms);
+    std::printf("save with the history:              %8.1f ms  (%.2f x the file's own save)\n", save.ms,
+                save.ms / plainSave.ms);
     fs::remove_all(work);
     return 0;
 }

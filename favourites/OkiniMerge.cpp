@@ -7,14 +7,18 @@
 namespace harvelle {
 namespace {
 
-auto Fields(const TOkini& o) { return std::tie(o.Name, o.Memo, o.Url); }
+auto Tied(const TOkini& o) { return std::tie(o.Name, o.Memo, o.Url); }
 
 struct Traits {
     static std::string Key(const TOkini& o) { return o.Url; }
-    static bool Same(const TOkini& a, const TOkini& b) { return Fields(a) == Fields(b); }
-    static std::string Stamp(const TOkini&) { return {}; }
-    static bool Later(const TOkini& a, const TOkini& b) { return Fields(a) > Fields(b); }
-    static bool Holds(const TOkini& a, const TOkini& b) { return a.Name == b.Name && merge::TextHolds(a.Memo, b.Memo); }
+    static std::vector<std::string> Fields(const TOkini& o) { return {o.Name, o.Url, o.Memo}; }
+    static TOkini FromFields(const std::vector<std::string>& f) {
+        if (f.size() != 3) {
+            throw std::runtime_error("a favourite's content is malformed");
+        }
+        return TOkini{f[0], f[1], f[2]};
+    }
+    static bool Later(const TOkini& a, const TOkini& b) { return Tied(a) > Tied(b); }
     static TOkini Join(const TOkini& later, const TOkini& earlier) {
         TOkini o = later;
         o.Memo = merge::JoinTexts(later.Memo, earlier.Memo);
@@ -25,7 +29,7 @@ struct Traits {
 }  // namespace
 
 void OkiniMerging::Enable(TOkiniList& list, const ProgramFolder& folder) {
-    list.file_.EnableMerge(merge::ListMergeHooks<TOkini, Traits>(list.items_, OkiniFormat(), "お気に入り"), folder);
+    list.file_.EnableMerge(merge::ListHistoryHooks<TOkini, Traits>(list.items_, OkiniFormat(), "お気に入り"), folder);
 }
 
 }  // namespace harvelle

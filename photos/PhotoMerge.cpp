@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <tuple>
+#include <unordered_set>
 
 #include "store/MergeLists.h"
 #include "store/TilloraUtils.h"
@@ -9,45 +10,54 @@
 namespace harvelle {
 namespace {
 
-auto Fields(const TNikkiPhoto& p) { return std::tie(p.FolderName, p.FileName, p.No); }
+auto Tied(const TNikkiPhoto& p) { return std::tie(p.FolderName, p.FileName, p.No); }
 
 struct Traits {
-    static std::string Key(const TNikkiPhoto& p) { return p.No; }
-    static bool Same(const TNikkiPhoto& a, const TNikkiPhoto& b) { return Fields(a) == Fields(b); }
-    static std::string Stamp(const TNikkiPhoto&) { return {}; }
-    // The one that sorts first keeps the number: it is the "later" here.
-    static bool Later(const TNikkiPhoto& a, const TNikkiPhoto& b) { return Fields(a) < Fields(b); }
-    // One record never holds two photos.
-    static bool Holds(const TNikkiPhoto&, const TNikkiPhoto&) { return false; }
+    // A photo is its files: two computers that gave one number to two
+    // different photos while apart hold two records.
+    static std::string Key(const TNikkiPhoto& p) { return p.FolderName + "/" + p.FileName; }
+    static std::vector<std::string> Fields(const TNikkiPhoto& p) { return {p.No, p.FolderName, p.FileName}; }
+    static TNikkiPhoto FromFields(const std::vector<std::string>& f) {
+        if (f.size() != 3) {
+            throw std::runtime_error("a photo record's content is malformed");
+        }
+        return TNikkiPhoto{f[0], f[1], f[2]};
+    }
+    static bool Later(const TNikkiPhoto& a, const TNikkiPhoto& b) { return Tied(a) < Tied(b); }
+    // One record never holds two photos: the one that sorts first stays.
     static TNikkiPhoto Join(const TNikkiPhoto& keeps, const TNikkiPhoto&) { return keeps; }
 };
 
 }  // namespace
 
-void MergePhotoRecords(const OwnedList<TNikkiPhoto>* base, OwnedList<TNikkiPhoto>& live,
-                       const OwnedList<TNikkiPhoto>& theirs, merge::Stats& stats) {
-    std::vector<TNikkiPhoto> moved;
-    merge::MergeOwnedInto<TNikkiPhoto, Traits>(base, live, theirs, stats, [&](const merge::Pick<TNikkiPhoto>& p) {
-        moved.push_back(Traits::Later(*p.ours, *p.theirs) ? *p.theirs : *p.ours);
-    });
+void RenumberSharedPhotoNumbers(OwnedList<TNikkiPhoto>& list) {
+    std::unordered_map<std::string, std::vector<TNikkiPhoto*>> byNo;
     std::int64_t next = -1;
-    for (const auto& p : live) {
+    for (const auto& p : list) {
+        byNo[p->No].push_back(p.get());
         next = std::max(next, ToInt64Def(p->No, -1));
     }
-    for (TNikkiPhoto& p : moved) {
-        // Already moved by the other computer's merge: it is in the list.
-        if (std::any_of(live.begin(), live.end(),
-                        [&](const auto& q) { return q->FolderName == p.FolderName && q->FileName == p.FileName; })) {
+    std::vector<TNikkiPhoto*> moved;
+    for (auto& [no, photos] : byNo) {
+        if (photos.size() < 2) {
             continue;
         }
-        p.No = std::to_string(++next);
-        live.push_back(std::make_unique<TNikkiPhoto>(std::move(p)));
+        std::sort(photos.begin(), photos.end(),
+                  [](const TNikkiPhoto* a, const TNikkiPhoto* b) { return Traits::Later(*a, *b); });
+        moved.insert(moved.end(), photos.begin() + 1, photos.end());
+    }
+    // In a fixed order, so that every computer gives the same numbers.
+    std::sort(moved.begin(), moved.end(),
+              [](const TNikkiPhoto* a, const TNikkiPhoto* b) { return Traits::Later(*a, *b); });
+    for (TNikkiPhoto* p : moved) {
+        p->No = std::to_string(++next);
     }
 }
 
 void PhotoMerging::Enable(TNikkiPhotoList& list, const ProgramFolder& folder) {
-    list.file_.EnableMerge(
-        merge::ListMergeHooks<TNikkiPhoto, Traits>(list.items_, PhotoFormat(), "写真", MergePhotoRecords), folder);
+    list.file_.EnableMerge(merge::ListHistoryHooks<TNikkiPhoto, Traits>(list.items_, PhotoFormat(), "写真", false,
+                                                                        RenumberSharedPhotoNumbers),
+                           folder);
 }
 
 }  // namespace harvelle

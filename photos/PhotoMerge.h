@@ -1,6 +1,6 @@
 #pragma once
-// Merging versions of the photo catalogue, record by record: a photo is
-// known by its number (the rules are in store/Merge.h). Two computers that
+// The history of the photo catalogue, record by record: a photo is known by
+// its month folder and file name (store/History.h). Two computers that
 // imported different photos under the same number while apart both keep
 // their photo: the record that sorts first by month folder and file name
 // keeps the number, the other gets the next free one and still names its
@@ -14,9 +14,9 @@ namespace harvelle {
 
 const RecordFormat<OwnedList<TNikkiPhoto>>& PhotoFormat();
 
-// The merge itself, on lists (for the tests and the stores).
-void MergePhotoRecords(const OwnedList<TNikkiPhoto>* base, OwnedList<TNikkiPhoto>& live,
-                       const OwnedList<TNikkiPhoto>& theirs, merge::Stats& stats);
+// Photos that share a number: the first by month folder and file name keeps
+// it, the others get the next free numbers, in that order.
+void RenumberSharedPhotoNumbers(OwnedList<TNikkiPhoto>& list);
 
 struct PhotoMerging {
     static void Enable(TNikkiPhotoList& list, const ProgramFolder& folder);

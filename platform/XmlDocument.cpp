@@ -996,6 +996,17 @@ Document Document::FromSource(Source& source, const Limits& limits) {
     return out;
 }
 
+std::vector<std::pair<std::string, std::string>> Document::Instructions() const {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (xmlNode* n = doc_ ? doc_->children : nullptr; n; n = n->next) {
+        if (n->type == XML_PI_NODE) {
+            found.emplace_back(n->name ? reinterpret_cast<const char*>(n->name) : "",
+                               n->content ? reinterpret_cast<const char*>(n->content) : "");
+        }
+    }
+    return found;
+}
+
 Document Document::Create(const char* rootName) {
     RegisterEncodings();
     xmlDoc* doc = xmlNewDoc(X("1.0"));

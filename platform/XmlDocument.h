@@ -21,6 +21,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/FileSafety.h"
@@ -131,6 +132,10 @@ public:
     // it. Comments, processing instructions and white space between
     // elements are not looked at: they hold nothing the program ever wrote.
     std::string DifferenceFromWritten(const Shape& shape) const;
+
+    // The processing instructions outside the root element, as (target,
+    // data), in document order.
+    std::vector<std::pair<std::string, std::string>> Instructions() const;
 
     // The files::ContentHash of the bytes a load read; 0 for a made document.
     std::uint64_t ReadHash() const { return readHash_; }

@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <tuple>
 
-#include "store/MergeLists.h"
+#include "store/History.h"
+#include "store/SyncState.h"
 
 namespace harvelle {
 namespace {
@@ -69,40 +70,87 @@ std::vector<Day> Days(const std::vector<TSagyou>& rows) {
     return days;
 }
 
-std::vector<const Day*> View(const std::vector<Day>& days) {
-    std::vector<const Day*> v;
-    v.reserve(days.size());
-    for (const Day& d : days) {
-        v.push_back(&d);
+std::string DayContent(const Day& d) {
+    std::vector<std::string> fields{std::to_string(d.date)};
+    for (const TSagyou& r : d.rows) {
+        fields.push_back(history::Pack({r.Work, r.Note, r.Crop, r.Amount, r.Unit}));
     }
-    return v;
+    return history::Pack(fields);
+}
+
+Day DayOf(const std::string& content) {
+    const std::vector<std::string> fields = history::Unpack(content);
+    if (fields.empty()) {
+        throw std::runtime_error("a day's work rows are malformed");
+    }
+    Day d;
+    d.date = static_cast<std::int32_t>(std::stol(fields[0]));
+    for (std::size_t i = 1; i < fields.size(); ++i) {
+        const std::vector<std::string> f = history::Unpack(fields[i]);
+        if (f.size() != 5) {
+            throw std::runtime_error("a work row is malformed");
+        }
+        d.rows.push_back(TSagyou{d.date, f[0], f[1], f[2], f[3], f[4]});
+    }
+    return d;
+}
+
+std::vector<history::Item> ItemsOf(const std::vector<TSagyou>& rows) {
+    std::vector<history::Item> items;
+    for (const Day& d : Days(rows)) {
+        items.push_back({Traits::Key(d), DayContent(d)});
+    }
+    history::MakeKeysUnique(items);
+    return items;
+}
+
+std::vector<TSagyou> RowsOf(const std::vector<history::Item>& items) {
+    std::vector<TSagyou> rows;
+    for (const history::Item& item : items) {
+        const Day d = DayOf(item.content);
+        rows.insert(rows.end(), d.rows.begin(), d.rows.end());
+    }
+    // Every lookup expects the rows by date (a date's rows in their order).
+    std::stable_sort(rows.begin(), rows.end(), [](const TSagyou& x, const TSagyou& y) { return x.Date < y.Date; });
+    return rows;
+}
+
+std::string JoinDays(const std::vector<std::string>& contents) {
+    std::vector<Day> days;
+    for (const std::string& c : contents) {
+        days.push_back(DayOf(c));
+    }
+    std::sort(days.begin(), days.end(), [](const Day& a, const Day& b) { return Traits::Later(a, b); });
+    Day joined = days.front();
+    for (std::size_t i = 1; i < days.size(); ++i) {
+        joined = Traits::Join(joined, days[i]);
+    }
+    return DayContent(joined);
 }
 
 }  // namespace
 
-std::vector<TSagyou> MergeSagyouRows(const std::vector<TSagyou>* base, const std::vector<TSagyou>& ours,
-                                     const std::vector<TSagyou>& theirs, merge::Stats& stats) {
-    const std::vector<Day> b = base ? Days(*base) : std::vector<Day>{};
-    const std::vector<Day> o = Days(ours);
-    const std::vector<Day> t = Days(theirs);
-    const std::vector<const Day*> bv = View(b);
-    const auto picks = merge::MergeRecords<Day, Traits>(base ? &bv : nullptr, View(o), View(t), stats);
-    std::vector<TSagyou> result;
-    for (const auto& p : picks) {
-        const Day& d = p.Record();
-        result.insert(result.end(), d.rows.begin(), d.rows.end());
-    }
-    // Both sides are sorted by date, so the picks are too; a file edited by
-    // hand may not be.
-    std::stable_sort(result.begin(), result.end(), [](const TSagyou& x, const TSagyou& y) { return x.Date < y.Date; });
-    return result;
-}
-
 void SagyouMerging::Enable(TSagyouList& list, const ProgramFolder& folder) {
-    const merge::MergeInPlace<std::vector<TSagyou>> rows =
-        [](const std::vector<TSagyou>* base, std::vector<TSagyou>& ours, const std::vector<TSagyou>& theirs,
-           merge::Stats& stats) { ours = MergeSagyouRows(base, ours, theirs, stats); };
-    list.file_.EnableMerge(merge::RecordMergeHooks(list.rows_, SagyouFormat(), rows, "作業の記録"), folder);
+    HistoryHooks hooks;
+    hooks.read = [](const xml::Document& doc, std::vector<history::Item>& out) {
+        std::vector<TSagyou> fresh;
+        try {
+            SagyouFormat().read(doc, fresh);
+        } catch (...) {
+            std::stable_sort(fresh.begin(), fresh.end(),
+                             [](const TSagyou& x, const TSagyou& y) { return x.Date < y.Date; });
+            out = ItemsOf(fresh);
+            throw;
+        }
+        out = ItemsOf(fresh);
+    };
+    hooks.write = [](const std::vector<history::Item>& items) { return WriteWhole(SagyouFormat(), RowsOf(items)); };
+    std::vector<TSagyou>* rows = &list.rows_;
+    hooks.memory = [rows] { return ItemsOf(*rows); };
+    hooks.adopt = [rows](const std::vector<history::Item>& items) { *rows = RowsOf(items); };
+    hooks.codec.join = JoinDays;
+    hooks.recordWord = "作業の記録";
+    list.file_.EnableMerge(std::move(hooks), folder);
 }
 
 }  // namespace harvelle

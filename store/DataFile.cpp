@@ -49,7 +49,9 @@ std::optional<std::uint64_t> HashOfFile(const std::filesystem::path& file) {
 // change time moved, which no program can set back) while they stayed the
 // same: a rewrite that set the time back, or only a chmod or a rename. Only
 // then are the bytes read, and their hash tells which.
-bool StillKnown(const std::filesystem::path& file, files::FileIdentity& known, const files::FileIdentity& now) {
+}  // namespace
+
+bool FileStillKnown(const std::filesystem::path& file, files::FileIdentity& known, const files::FileIdentity& now) {
     if (!(known == now)) {
         return false;
     }
@@ -64,8 +66,6 @@ bool StillKnown(const std::filesystem::path& file, files::FileIdentity& known, c
     known.ctimeNs = now.ctimeNs;
     return true;
 }
-
-}  // namespace
 
 files::FileIdentity KnownAfterWriting(const std::filesystem::path& file, files::FileIdentity written,
                                       std::string_view bytes) {
@@ -95,7 +95,7 @@ std::optional<std::filesystem::path> KeepChangedElsewhere(const std::filesystem:
                                                           std::optional<files::FileIdentity>& known,
                                                           const std::string& stamp) {
     const files::FileIdentity now = files::IdentityOf(file);
-    if (!now.exists || (known && StillKnown(file, *known, now))) {
+    if (!now.exists || (known && FileStillKnown(file, *known, now))) {
         // Nothing there, or the very file last read or written.
         return std::nullopt;
     }
@@ -124,18 +124,9 @@ void LogFileProblem(const std::string& what, const std::filesystem::path& file, 
 
 DataFile::~DataFile() = default;
 
-namespace {
+namespace detail {
 
-// A file read and parsed, or why it could not be; its version is the one
-// taken before the read.
-struct ParsedFile {
-    files::FileIdentity identity;
-    bool exists = false;
-    std::unique_ptr<xml::Document> document;
-    std::string failure;
-};
-
-ParsedFile Parse(const std::filesystem::path& file, const files::FileIdentity& identity) {
+ParsedFile ParseDataFile(const std::filesystem::path& file, const files::FileIdentity& identity) {
     ParsedFile r;
     r.identity = identity;
     // A loop of links is there, only unreadable: never a missing file, over
@@ -153,6 +144,13 @@ ParsedFile Parse(const std::filesystem::path& file, const files::FileIdentity& i
     return r;
 }
 
+}  // namespace detail
+
+namespace {
+
+using detail::ParseDataFile;
+using detail::ParsedFile;
+
 struct ReadAheads {
     std::mutex mutex;
     std::map<std::filesystem::path, std::future<ParsedFile>> pending;
@@ -163,7 +161,9 @@ ReadAheads& PendingReadAheads() {
     return ahead;
 }
 
-std::optional<ParsedFile> TakeReadAhead(const std::filesystem::path& file) {
+}  // namespace
+
+std::optional<ParsedFile> detail::TakeReadAhead(const std::filesystem::path& file) {
     ReadAheads& ahead = PendingReadAheads();
     std::future<ParsedFile> pending;
     {
@@ -178,14 +178,12 @@ std::optional<ParsedFile> TakeReadAhead(const std::filesystem::path& file) {
     return pending.get();
 }
 
-}  // namespace
-
 void DataFile::ReadAhead(const std::filesystem::path& file) {
     // The version is taken here, before the parse can start: a change made
     // from now on is noticed at the next save, at worst as a copy too many.
     const files::FileIdentity identity = files::IdentityOf(file);
     std::future<ParsedFile> pending =
-        std::async(std::launch::async, [file, identity] { return Parse(file, identity); });
+        std::async(std::launch::async, [file, identity] { return ParseDataFile(file, identity); });
     ReadAheads& ahead = PendingReadAheads();
     const std::lock_guard<std::mutex> lock(ahead.mutex);
     ahead.pending[file] = std::move(pending);
@@ -195,15 +193,14 @@ void DataFile::ReleaseDocument() { kept_.reset(); }
 
 DataFile::LoadResult DataFile::Load(const std::function<void(const xml::Document&)>& read, bool keepDocument) {
     ReleaseDocument();
-    if (merging_ && MergeOnDisk()) {
-        // A parse started earlier read the file the merge replaced.
-        TakeReadAhead(path_);
+    if (merging_) {
+        return LoadWithHistory(read, keepDocument);
     }
     // Without a read ahead, the version is taken before reading: a change
     // made while the file is read is then noticed at the next save, at worst
     // as a copy too many.
-    std::optional<ParsedFile> ahead = TakeReadAhead(path_);
-    ParsedFile parsed = ahead ? std::move(*ahead) : Parse(path_, files::IdentityOf(path_));
+    std::optional<ParsedFile> ahead = detail::TakeReadAhead(path_);
+    ParsedFile parsed = ahead ? std::move(*ahead) : ParseDataFile(path_, files::IdentityOf(path_));
     known_ = parsed.identity;
     if (!parsed.exists) {
         return LoadResult::Missing;
@@ -255,30 +252,24 @@ bool DataFile::SaveWritten(const std::function<void(xml::Writer& root)>& write) 
 
 bool DataFile::SaveBytes(const std::function<std::string()>& make) {
     ReleaseDocument();
+    if (merging_) {
+        // The bytes come from the history's state, which takes the store's
+        // records in.
+        return SaveWithHistory();
+    }
     try {
         std::string bytes = make();
         if (beforeSave_) {
             beforeSave_->BeforeSave();
         }
-        bool merged = false;
         if (const auto kept = KeepChangedElsewhere(path_, known_, clock::NowStamp())) {
             // What failed to load is no longer what is on disk; the copy just
             // made keeps what is.
             keepUnreadable_ = false;
             LogFileProblem("changed elsewhere", path_, "kept as " + kept->string());
-            bool told = false;
-            merged = merging_ && MergeAtSave(*kept, told);
-            if (merged) {
-                bytes = make();
-            }
-            if (!told) {
-                notifier_.Notify(ChangedElsewhereMessage(path_, *kept));
-            }
+            notifier_.Notify(ChangedElsewhereMessage(path_, *kept));
         }
         known_ = KnownAfterWriting(path_, files::ReplaceDataFile(path_, bytes, keepUnreadable_), bytes);
-        if (merging_) {
-            RememberSaved(merged);
-        }
         return true;
     } catch (const std::exception& e) {
         LogFileProblem("cannot save", path_, e.what());

@@ -41,7 +41,7 @@
 
 namespace harvelle {
 
-struct MergeHooks;
+struct HistoryHooks;
 
 namespace xml {
 class Document;
@@ -111,21 +111,23 @@ public:
     // Whether a store would start empty at that path: nothing is there, or a
     // link that leads nowhere. A link loop is something there (unreadable).
     static bool NothingAt(const std::filesystem::path& file);
-    // From now on a version of the file that another computer wrote is merged
-    // record by record with this side's instead of only being copied aside:
-    // at a save that finds the file changed on disk (merged into the store's
-    // memory, then saved), and at a load that finds the file no longer
-    // holding what this computer last wrote or finds a sync program's
-    // conflict copies of it (merged on disk before the read; the copies then
-    // go to backup/merged/). See store/DataFileMerge.cpp.
-    void EnableMerge(MergeHooks hooks, const ProgramFolder& folder);
+    // From now on the file carries the history of its records, and this
+    // computer keeps its own state of them outside data/ (store/History.h,
+    // store/SyncState.h). A load joins into that state whatever the file on
+    // disk and a sync program's conflict copies of it hold, shows the result,
+    // and writes the file only when it does not hold that result already; a
+    // save takes the store's records as the person's changes, joins a version
+    // on disk that another computer wrote since, and writes the result. See
+    // store/DataFileMerge.cpp.
+    void EnableMerge(HistoryHooks hooks, const ProgramFolder& folder);
     // Whether a load would find something new: the file on disk is not the
     // version last read or written, or a sync program left a conflict copy
     // of it that has not been tried yet.
     bool ChangedOnDisk() const;
-    // The file as it is on disk becomes this computer's own last version and
-    // the base of the next merge, so that a load does not merge back what it
-    // replaced (after a restore from a backup). Nothing without merging.
+    // The records in the file on disk become the person's own change (a
+    // restore from a backup): new versions above everything this computer
+    // has seen, so that the other computer takes them instead of undoing
+    // them. The store's memory follows. Nothing without merging.
     void TakeAsOwn();
 
     // Reports a failure of this file that happened outside Load and Save.
@@ -138,13 +140,11 @@ private:
     // Makes the bytes and replaces the file with them.
     bool SaveBytes(const std::function<std::string()>& make);
     struct Merging;
-    // Answers whether the file on disk was replaced by a merge.
-    bool MergeOnDisk();
-    // The changed file kept as `kept` merged into the store's memory; false
-    // when it cannot be read (the save then goes on as before merging).
-    // `told` is set when the person was told what the merge took in.
-    bool MergeAtSave(const std::filesystem::path& kept, bool& told);
-    void RememberSaved(bool merged);
+    void StartHistory();
+    LoadResult LoadWithHistory(const std::function<void(const xml::Document&)>& read, bool keepDocument);
+    bool SaveWithHistory();
+    // The state's bytes, written to sync/ when they changed.
+    std::string WriteState();
     std::shared_ptr<Merging> merging_;
     std::filesystem::path path_;
     Notifier& notifier_;
@@ -160,6 +160,20 @@ private:
     std::unique_ptr<xml::Document> kept_;
 };
 
+namespace detail {
+// A file read and parsed, or why it could not be; its version is the one
+// taken before the read.
+struct ParsedFile {
+    files::FileIdentity identity;
+    bool exists = false;
+    std::unique_ptr<xml::Document> document;
+    std::string failure;
+};
+ParsedFile ParseDataFile(const std::filesystem::path& file, const files::FileIdentity& identity);
+// The parse that DataFile::ReadAhead started for `file`, if any.
+std::optional<ParsedFile> TakeReadAhead(const std::filesystem::path& file);
+}  // namespace detail
+
 // Writes one line about a file problem to standard error.
 void LogFileProblem(const std::string& what, const std::filesystem::path& file, const std::string& cause);
 
@@ -172,6 +186,10 @@ void LogFileProblem(const std::string& what, const std::filesystem::path& file, 
 std::optional<std::filesystem::path> KeepChangedElsewhere(const std::filesystem::path& file,
                                                           std::optional<files::FileIdentity>& known,
                                                           const std::string& stamp);
+
+// Whether the file on disk is still the version `known` names (see
+// KeepChangedElsewhere); `known` learns the change time when it is.
+bool FileStillKnown(const std::filesystem::path& file, files::FileIdentity& known, const files::FileIdentity& now);
 
 // What the person is told about such a copy.
 std::string ChangedElsewhereMessage(const std::filesystem::path& file, const std::filesystem::path& copy);

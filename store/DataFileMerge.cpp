@@ -1,10 +1,13 @@
-// The merging side of DataFile: what happens when the file on disk is not the
-// version this computer last read or wrote (a synced data folder).
+// The merging side of DataFile: every record's history travels inside the
+// file (store/History.h); this computer's own state of them lives in sync/
+// and is only ever joined with what arrives, never replaced by it.
 #include <set>
 #include <system_error>
 
 #include "platform/Clock.h"
+#include "platform/ContentHash.h"
 #include "platform/FileSafety.h"
+#include "platform/XmlDocument.h"
 #include "store/DataFile.h"
 #include "store/SyncConflicts.h"
 #include "store/SyncState.h"
@@ -12,23 +15,26 @@
 namespace harvelle {
 
 struct DataFile::Merging {
-    MergeHooks hooks;
+    HistoryHooks hooks;
     ProgramFolder folder;
-    SyncState state;
+    std::filesystem::path statePath;
+    history::Session session;
+    history::State state;
+    // The state was read from sync/ (or found missing) in this run.
+    bool started = false;
+    // The hash of the state's bytes as last read from or written to sync/;
+    // 0: none.
+    std::uint64_t stateHash = 0;
     // Conflict copies that could not be read (told once) or not be moved
     // away: left where they are, and not tried again in this run.
     std::set<std::filesystem::path> unreadable;
 };
 
-void DataFile::EnableMerge(MergeHooks hooks, const ProgramFolder& folder) {
-    merging_ =
-        std::make_shared<Merging>(Merging{std::move(hooks), folder, SyncState(folder, path_.filename().string()), {}});
-}
-
-void DataFile::TakeAsOwn() {
-    if (merging_) {
-        merging_->state.Remember(path_, true, true);
-    }
+void DataFile::EnableMerge(HistoryHooks hooks, const ProgramFolder& folder) {
+    merging_ = std::make_shared<Merging>();
+    merging_->hooks = std::move(hooks);
+    merging_->folder = folder;
+    merging_->statePath = SyncState::StatePath(folder, path_.filename().string());
 }
 
 bool DataFile::ChangedOnDisk() const {
@@ -47,126 +53,163 @@ bool DataFile::ChangedOnDisk() const {
 
 namespace {
 
-// The merge with the base when it can be read, else without one.
-std::string MergeWithBase(const MergeHooks& hooks, std::optional<std::string>& base, const std::string& ours,
-                          const std::string& theirs, merge::Stats& stats, const std::filesystem::path& file) {
+// The state a parsed file stands for. `problem` is set when a record stopped
+// the read: the records before it count.
+struct Arrival {
+    history::State state;
+    std::string problem;
+};
+
+Arrival ArrivalOf(const HistoryHooks& hooks, const xml::Document& doc) {
+    Arrival a;
+    std::vector<history::Item> items;
     try {
-        merge::Stats s;
-        std::string r = hooks.bytes(base, ours, theirs, s);
-        stats += s;
-        return r;
-    } catch (const merge::UnreadableVersion& e) {
-        if (e.which() != merge::UnreadableVersion::Which::Base) {
-            throw;
+        hooks.read(doc, items);
+    } catch (const std::exception& e) {
+        a.problem = e.what();
+        if (a.problem.empty()) {
+            a.problem = "a record could not be read";
         }
-        LogFileProblem("cannot read the merge base of", file, e.what());
-        base.reset();
     }
-    return hooks.bytes(base, ours, theirs, stats);
+    a.state = history::FromFile(items, history::ReadHistory(doc.Instructions()));
+    return a;
 }
+
+std::string StateBytes(const HistoryHooks& hooks, const history::State& state, std::vector<history::Item>& view) {
+    view = state.View(hooks.codec);
+    return hooks.write(view) + history::HistoryText(state, view, hooks.codec);
+}
+
+const char* const kConflictCopyUnreadable = "」を読み込めなかったため、取り込まずにそのまま残しました。";
 
 }  // namespace
 
-bool DataFile::MergeOnDisk() {
+void DataFile::StartHistory() {
     Merging& m = *merging_;
+    if (m.started) {
+        return;
+    }
+    m.started = true;
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path_, ec)) {
-        // Missing: nothing to merge with. Anything else: Load refuses it.
-        return false;
+    if (!std::filesystem::exists(m.statePath, ec)) {
+        return;
     }
-    std::vector<std::filesystem::path> copies;
-    for (const auto& c : ConflictCopiesOf(path_)) {
-        if (!m.unreadable.count(c)) {
-            copies.push_back(c);
-        }
-    }
-    std::string disk;
     try {
-        disk = files::ReadWholeFile(path_, files::kMaxLoadBytes);
-    } catch (const std::exception&) {
-        return false;  // Load tells the person
-    }
-    const std::optional<std::string> mine = m.state.Mine();
-    const bool mineLost = mine && *mine != disk;
-    if (!mineLost && copies.empty()) {
-        // Our last version, when there is one, is these bytes already: only
-        // the base may need them (a long diary is read at every start).
-        m.state.Keep(disk, true, !mine);
-        return false;
-    }
-
-    std::optional<std::string> base = m.state.Base();
-    std::string result = disk;
-    merge::Stats stats;
-    std::vector<std::filesystem::path> merged;
-    try {
-        if (mineLost) {
-            // What this computer wrote last is no longer on disk: a sync
-            // program put the other computer's version over it.
-            try {
-                result = MergeWithBase(m.hooks, base, *mine, result, stats, path_);
-            } catch (const merge::UnreadableVersion& e) {
-                LogFileProblem("cannot merge", path_, e.what());
-                if (e.which() == merge::UnreadableVersion::Which::Theirs) {
-                    return false;  // the file itself: Load tells the person
-                }
-            }
+        const std::string bytes = files::ReadWholeFile(m.statePath, files::kMaxLoadBytes);
+        const xml::Document doc = xml::Document::Parse(bytes);
+        Arrival a = ArrivalOf(m.hooks, doc);
+        if (!a.problem.empty()) {
+            throw std::runtime_error(a.problem);
         }
-        for (const auto& copy : copies) {
-            try {
-                const std::string theirs = files::ReadWholeFile(copy, files::kMaxLoadBytes);
-                result = MergeWithBase(m.hooks, base, result, theirs, stats, path_);
-                merged.push_back(copy);
-            } catch (const merge::UnreadableVersion& e) {
-                if (e.which() != merge::UnreadableVersion::Which::Theirs) {
-                    throw;
-                }
-                LogFileProblem("cannot read the conflict copy", copy, e.what());
-                m.unreadable.insert(copy);
-                notifier_.Notify("同期ソフトが残したファイル「" + copy.filename().string() +
-                                 "」を読み込めなかったため、取り込まずにそのまま残しました。");
-            } catch (const files::FileError& e) {
-                LogFileProblem("cannot read the conflict copy", copy, e.what());
-                m.unreadable.insert(copy);
-                notifier_.Notify("同期ソフトが残したファイル「" + copy.filename().string() +
-                                 "」を読み込めなかったため、取り込まずにそのまま残しました。");
-            }
-        }
+        m.state = std::move(a.state);
+        m.stateHash = files::ContentHash::Of(bytes);
     } catch (const std::exception& e) {
-        LogFileProblem("cannot merge", path_, e.what());
-        notifier_.Notify("「" + path_.filename().string() +
-                         "」をもう一方のパソコンでの変更とまとめられませんでした。ファイルはそのままです。");
-        return false;
+        // Moved away whole, never overwritten: what it held may be nowhere else.
+        LogFileProblem("cannot read the merge state", m.statePath, e.what());
+        try {
+            MoveInto(m.statePath, SyncState::MergedFolder(m.folder));
+        } catch (const std::exception& moveFailed) {
+            LogFileProblem("cannot move aside", m.statePath, moveFailed.what());
+        }
+        m.state = {};
+    }
+}
+
+std::string DataFile::WriteState() {
+    Merging& m = *merging_;
+    std::vector<history::Item> view;
+    std::string bytes = StateBytes(m.hooks, m.state, view);
+    const std::uint64_t hash = files::ContentHash::Of(bytes);
+    if (hash != m.stateHash) {
+        try {
+            std::error_code ec;
+            std::filesystem::create_directories(m.statePath.parent_path(), ec);
+            files::ReplaceAtomically(m.statePath, bytes);
+            m.stateHash = hash;
+        } catch (const std::exception& e) {
+            // The data file still carries the history to the next load.
+            LogFileProblem("cannot keep the merge state in", m.statePath, e.what());
+        }
+    }
+    return bytes;
+}
+
+DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xml::Document&)>& read,
+                                               bool keepDocument) {
+    Merging& m = *merging_;
+    const history::Codec& codec = m.hooks.codec;
+    StartHistory();
+    std::optional<detail::ParsedFile> ahead = detail::TakeReadAhead(path_);
+    detail::ParsedFile parsed = ahead ? std::move(*ahead) : detail::ParseDataFile(path_, files::IdentityOf(path_));
+    known_ = parsed.identity;
+
+    // Nothing to tell when this computer had no state yet: everything is new.
+    const bool fresh = m.state.records.empty();
+    merge::Stats stats;
+    std::string problem;     // a record that stopped the read of the file
+    std::string difference;  // what the file holds beyond what the store writes
+    if (parsed.document) {
+        const bool same = m.stateHash != 0 && parsed.identity.contentHash == m.stateHash;
+        if (!same) {
+            Arrival a = ArrivalOf(m.hooks, *parsed.document);
+            problem = std::move(a.problem);
+            m.state.Join(a.state, codec, stats);
+            difference = parsed.document->DifferenceFromWritten(shape_);
+        }
+    }
+    if (fresh) {
+        stats = {};
+    }
+    // The sync program's conflict copies.
+    std::vector<std::filesystem::path> taken;
+    for (const auto& copy : ConflictCopiesOf(path_)) {
+        if (m.unreadable.count(copy)) {
+            continue;
+        }
+        try {
+            const xml::Document doc = xml::Document::Load(copy);
+            Arrival a = ArrivalOf(m.hooks, doc);
+            if (!a.problem.empty()) {
+                throw std::runtime_error(a.problem);
+            }
+            m.state.Join(a.state, codec, stats);
+            taken.push_back(copy);
+        } catch (const std::exception& e) {
+            LogFileProblem("cannot read the conflict copy", copy, e.what());
+            m.unreadable.insert(copy);
+            notifier_.Notify("同期ソフトが残したファイル「" + copy.filename().string() + kConflictCopyUnreadable);
+        }
     }
 
-    bool wrote = false;
-    std::filesystem::path keptBefore;
-    if (result != disk) {
+    std::string bytes = WriteState();
+    const std::uint64_t hash = files::ContentHash::Of(bytes);
+    const bool parsedHolds = parsed.document && parsed.identity.contentHash == hash;
+    bool diskHolds = parsedHolds;
+    // Written only when it does not hold the state already, and only over a
+    // file that was read whole and as the store writes it: anything else is
+    // copied aside by the next save first.
+    const bool replaceable = parsed.document ? problem.empty() && difference.empty() : !parsed.exists;
+    std::filesystem::path kept;
+    if (!diskHolds && replaceable && !m.state.records.empty()) {
         try {
             if (beforeSave_) {
                 beforeSave_->BeforeSave();
             }
-            // Kept outside data/: the other computer merges the same versions
-            // at the same time, and two copies of one name made there in the
-            // same second would be a new conflict for the sync program.
-            const std::string stamp = clock::NowStamp();
-            const std::filesystem::path kept =
-                KeepInMerged(m.folder, path_.filename().string() + ".changed-elsewhere-" + stamp, disk);
-            if (mineLost) {
-                KeepInMerged(m.folder, path_.filename().string() + ".this-computer-" + stamp, *mine);
+            if (parsed.document && stats.Any()) {
+                // The other computer's file as it came, outside data/.
+                kept = KeepInMerged(m.folder, path_.filename().string() + ".changed-elsewhere-" + clock::NowStamp(),
+                                    files::ReadWholeFile(path_, files::kMaxLoadBytes));
             }
-            known_ = files::ReplaceDataFile(path_, result, keepUnreadable_);
-            wrote = true;
-            keptBefore = kept;
+            known_ = KnownAfterWriting(path_, files::ReplaceDataFile(path_, bytes, keepUnreadable_), bytes);
+            diskHolds = true;
         } catch (const std::exception& e) {
             LogFileProblem("cannot save the merge of", path_, e.what());
             notifier_.Notify(saveFailed_);
-            return false;
         }
     }
     // Taken in: kept under backup/merged/, never deleted.
     std::vector<std::filesystem::path> moved;
-    for (const auto& copy : merged) {
+    for (const auto& copy : taken) {
         try {
             const std::filesystem::path to = MoveInto(copy, SyncState::MergedFolder(m.folder));
             LogFileProblem("merged", copy, "moved to " + to.string());
@@ -177,49 +220,129 @@ bool DataFile::MergeOnDisk() {
             m.unreadable.insert(copy);
         }
     }
-    // Told once everything is in place: the copies are gone from data/ by now.
-    if (wrote) {
-        notifier_.Notify(MergedMessage(path_, m.hooks.recordWord, stats, keptBefore, true, moved));
+    if (stats.Any() && (!kept.empty() || !moved.empty())) {
+        notifier_.Notify(MergedMessage(path_, m.hooks.recordWord, stats, kept, moved));
     }
-    m.state.Keep(result, true, true);
-    return wrote;
-}
 
-bool DataFile::MergeAtSave(const std::filesystem::path& kept, bool& told) {
-    Merging& m = *merging_;
+    // What the store reads: the file itself when it holds the state, else
+    // the state's own bytes.
+    LoadResult result = LoadResult::Loaded;
+    if (parsed.exists && !parsed.document) {
+        ReportReadFailure(parsed.failure);
+        result = LoadResult::Unparsed;
+    } else if (!problem.empty()) {
+        ReportReadFailure(problem);
+        result = LoadResult::Partial;
+    } else if (!difference.empty()) {
+        ReportReadInPart(difference);
+    }
+    if (m.state.records.empty() && !diskHolds) {
+        // Nothing known anywhere: as without a history.
+        if (!parsed.exists) {
+            return LoadResult::Missing;
+        }
+        if (!parsed.document) {
+            return LoadResult::Unparsed;
+        }
+    }
+    std::unique_ptr<xml::Document> doc;
+    if (parsedHolds) {
+        doc = std::move(parsed.document);
+    } else {
+        doc = std::make_unique<xml::Document>(xml::Document::Parse(bytes));
+    }
     try {
-        const std::string theirs = files::ReadWholeFile(kept, files::kMaxLoadBytes);
-        std::optional<std::string> base = m.state.Base();
-        merge::Stats stats;
-        try {
-            m.hooks.memory(base, theirs, stats);
-        } catch (const merge::UnreadableVersion& e) {
-            if (e.which() != merge::UnreadableVersion::Which::Base) {
-                throw;
+        read(*doc);
+    } catch (const std::exception& e) {
+        ReportReadFailure(e.what());
+        result = LoadResult::Partial;
+    }
+    if (result == LoadResult::Unparsed) {
+        // The state stands in for the file that could not be read.
+        result = LoadResult::Partial;
+    }
+    if (keepDocument) {
+        kept_ = std::move(doc);
+    }
+    return result;
+}
+
+bool DataFile::SaveWithHistory() {
+    Merging& m = *merging_;
+    const history::Codec& codec = m.hooks.codec;
+    try {
+        StartHistory();
+        if (beforeSave_) {
+            beforeSave_->BeforeSave();
+        }
+        m.state.TakeLocal(m.hooks.memory(), m.session, codec);
+
+        bool diskChanged = false;
+        bool joined = false;
+        const files::FileIdentity now = files::IdentityOf(path_);
+        std::error_code ec;
+        if (now.exists && !(known_ && FileStillKnown(path_, *known_, now)) &&
+            std::filesystem::is_regular_file(path_, ec)) {
+            // Changed, replaced or made by someone else since this run read
+            // or wrote it: kept outside data/, and joined in.
+            diskChanged = true;
+            const std::string disk = files::ReadWholeFile(path_, files::kMaxLoadBytes);
+            const std::filesystem::path kept =
+                KeepInMerged(m.folder, path_.filename().string() + ".changed-elsewhere-" + clock::NowStamp(), disk);
+            LogFileProblem("changed elsewhere", path_, "kept as " + kept.string());
+            // What failed to load is no longer what is on disk; the copy
+            // just made keeps what is.
+            keepUnreadable_ = false;
+            merge::Stats stats;
+            try {
+                const xml::Document doc = xml::Document::Parse(disk);
+                Arrival a = ArrivalOf(m.hooks, doc);
+                joined = m.state.Join(a.state, codec, stats);
+                if (stats.Any()) {
+                    notifier_.Notify(MergedMessage(path_, m.hooks.recordWord, stats, kept));
+                }
+            } catch (const std::exception& e) {
+                LogFileProblem("cannot merge with", kept, e.what());
+                notifier_.Notify("「" + path_.filename().string() +
+                                 "」は、Harvelleが読み込んだ後にほかのプログラムで書き換えられていました。" +
+                                 "書き換えられた内容はbackup/mergedフォルダーに「" + kept.filename().string() +
+                                 "」として残し、Harvelleの内容で保存します。");
             }
-            LogFileProblem("cannot read the merge base of", path_, e.what());
-            m.hooks.memory(std::nullopt, theirs, stats);
         }
-        if (stats.Any()) {
-            notifier_.Notify(MergedMessage(path_, m.hooks.recordWord, stats, kept));
-            told = true;
+        const std::string bytes = WriteState();
+        if (joined) {
+            m.hooks.adopt(m.state.View(codec));
         }
+        const std::uint64_t hash = files::ContentHash::Of(bytes);
+        if (!diskChanged && known_ && known_->contentHash == hash && !keepUnreadable_) {
+            return true;  // the file holds these bytes already
+        }
+        known_ = KnownAfterWriting(path_, files::ReplaceDataFile(path_, bytes, keepUnreadable_), bytes);
         return true;
-    } catch (const merge::UnreadableVersion& e) {
-        // Not something to merge with (it is kept aside): saved as before.
-        LogFileProblem("cannot merge with", kept, e.what());
+    } catch (const std::exception& e) {
+        LogFileProblem("cannot save", path_, e.what());
+        notifier_.Notify(SaveFailedText(saveFailed_, e));
         return false;
-    } catch (...) {
-        // Nothing was written; the next save must find the change again.
-        known_.reset();
-        throw;
     }
 }
 
-void DataFile::RememberSaved(bool merged) {
-    // After a merge the file holds both computers' versions: the next merge
-    // starts from it.
-    merging_->state.Remember(path_, merged, true);
+void DataFile::TakeAsOwn() {
+    if (!merging_) {
+        return;
+    }
+    Merging& m = *merging_;
+    StartHistory();
+    try {
+        const xml::Document doc = xml::Document::Load(path_);
+        std::vector<history::Item> items;
+        m.hooks.read(doc, items);
+        m.state.TakeLocal(items, m.session, m.hooks.codec);
+        const std::string bytes = WriteState();
+        known_ = KnownAfterWriting(path_, files::ReplaceDataFile(path_, bytes, keepUnreadable_), bytes);
+        m.hooks.adopt(m.state.View(m.hooks.codec));
+    } catch (const std::exception& e) {
+        LogFileProblem("cannot take as this computer's own", path_, e.what());
+    }
 }
 
 }  // namespace harvelle

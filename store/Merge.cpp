@@ -1,6 +1,7 @@
 #include "store/Merge.h"
 
 #include <string_view>
+#include <vector>
 
 namespace harvelle::merge {
 namespace {

@@ -1,18 +1,24 @@
 #pragma once
-// The merge (store/Merge.h) of a store's file, read and written through the
-// store's record format (store/RecordFormat.h); and of a store that keeps its
-// records as a list of owned objects: the favourites, the photo catalogue,
-// the templates.
+// The history hooks (store/SyncState.h) of a store that keeps its records as
+// a list of owned objects: the favourites, the photo catalogue, the
+// templates. Each store gives traits T for its record type R:
+//   static std::string Key(const R&);                        its identity
+//   static std::vector<std::string> Fields(const R&);       every field the file holds
+//   static R FromFields(const std::vector<std::string>&);   throws when malformed
+//   static bool Later(const R& a, const R& b);   a strict order of different
+//                                                versions: a goes first in a join
+//   static R Join(const R& later, const R& earlier);
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
-#include "store/Merge.h"
+#include "store/History.h"
 #include "store/RecordFormat.h"
 #include "store/SyncState.h"
 
@@ -20,126 +26,107 @@ namespace harvelle::merge {
 
 using harvelle::OwnedList;
 
-template <class R>
-std::vector<const R*> View(const OwnedList<R>& list) {
-    std::vector<const R*> v;
-    v.reserve(list.size());
-    for (const auto& r : list) {
-        v.push_back(r.get());
-    }
-    return v;
-}
-
-// `theirs` merged into `live` in place: a record kept from this side stays
-// the same object (with the merged content), so that a window holding it
-// still holds the list's record.
-// `onJoined` (when set) sees every record that was changed on both sides.
+// The list as history items: keyed by T::Key, or by the place in the list
+// (`byPlace`: the templates' slots).
 template <class R, class T>
-void MergeOwnedInto(const OwnedList<R>* base, OwnedList<R>& live, const OwnedList<R>& theirs, Stats& stats,
-                    const std::function<void(const Pick<R>&)>& onJoined = {}) {
-    std::vector<const R*> b;
-    if (base) {
-        b = View(*base);
+std::vector<history::Item> ListItems(const OwnedList<R>& list, bool byPlace) {
+    std::vector<history::Item> items;
+    items.reserve(list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        items.push_back({byPlace ? std::to_string(i) : T::Key(*list[i]), history::Pack(T::Fields(*list[i]))});
     }
-    std::vector<Pick<R>> picks = MergeRecords<R, T>(base ? &b : nullptr, View(live), View(theirs), stats);
-    std::unordered_map<const R*, std::unique_ptr<R>> own;
-    for (auto& r : live) {
-        const R* key = r.get();
-        own.emplace(key, std::move(r));
-    }
-    OwnedList<R> result;
-    result.reserve(picks.size());
-    for (const Pick<R>& p : picks) {
-        if (onJoined && p.source == Source::Joined) {
-            onJoined(p);
-        }
-        const R& value = p.Record();
-        std::unique_ptr<R> obj;
-        if (p.ours) {
-            if (auto it = own.find(p.ours); it != own.end()) {
-                obj = std::move(it->second);
-                own.erase(it);
-            }
-        }
-        if (!obj) {
-            obj = std::make_unique<R>(value);
-        } else if (obj.get() != &value) {
-            *obj = value;
-        }
-        result.push_back(std::move(obj));
-    }
-    live.swap(result);
+    history::MakeKeysUnique(items);
+    return items;
 }
 
-// Merges `theirs` into `ours` in place (`base` nullptr: none).
-template <class Records>
-using MergeInPlace = std::function<void(const Records* base, Records& ours, const Records& theirs, Stats& stats)>;
-// Merges `theirs` into what a store holds in memory.
-template <class Records>
-using MergeIntoMemory = std::function<void(const Records* base, const Records& theirs, Stats& stats)>;
-
-// Three versions of a store's file (base nullopt: none) merged through its
-// record format into the bytes of the result. Throws UnreadableVersion
-// naming a version that cannot be read whole.
-template <class Records>
-std::string MergeFileBytes(const RecordFormat<Records>& format, const MergeInPlace<Records>& merge,
-                           const std::optional<std::string>& base, const std::string& ours, const std::string& theirs,
-                           Stats& stats) {
-    using W = UnreadableVersion::Which;
-    Records b, o, t;
-    if (base) {
-        ReadVersion(W::Base, [&] { ParseWhole(*base, format, b); });
+// Items keyed by place go by that place, whatever order the history gives.
+inline std::vector<history::Item> InListOrder(std::vector<history::Item> items, bool byPlace) {
+    if (byPlace) {
+        const auto place = [](const history::Item& i) { return std::strtoull(i.key.c_str(), nullptr, 10); };
+        std::stable_sort(items.begin(), items.end(),
+                         [&](const history::Item& a, const history::Item& b) { return place(a) < place(b); });
     }
-    ReadVersion(W::Ours, [&] { ParseWhole(ours, format, o); });
-    ReadVersion(W::Theirs, [&] { ParseWhole(theirs, format, t); });
-    merge(base ? &b : nullptr, o, t, stats);
-    return WriteWhole(format, o);
+    return items;
 }
 
-// The hooks a store gives its DataFile: `merge` for versions on disk,
-// `intoMemory` for a version merged into what the store holds. `format`
-// lives as long as the program (each store's is a function's static).
-template <class Records>
-MergeHooks RecordMergeHooks(const RecordFormat<Records>& format, MergeInPlace<Records> merge,
-                            MergeIntoMemory<Records> intoMemory, std::string recordWord) {
-    const RecordFormat<Records>* f = &format;
-    MergeHooks hooks;
-    hooks.bytes = [f, merge](const std::optional<std::string>& base, const std::string& ours, const std::string& theirs,
-                             Stats& stats) { return MergeFileBytes(*f, merge, base, ours, theirs, stats); };
-    hooks.memory = [f, intoMemory](const std::optional<std::string>& base, const std::string& theirs, Stats& stats) {
-        using W = UnreadableVersion::Which;
-        Records b, t;
-        if (base) {
-            ReadVersion(W::Base, [&] { ParseWhole(*base, *f, b); });
+template <class R, class T>
+R ListRecord(const history::Item& item) {
+    return T::FromFields(history::Unpack(item.content));
+}
+
+// The shown content of several siblings: joined in the order T::Later gives,
+// whatever order they came in.
+template <class R, class T>
+std::string JoinContents(const std::vector<std::string>& contents) {
+    std::vector<R> records;
+    records.reserve(contents.size());
+    for (const std::string& c : contents) {
+        records.push_back(T::FromFields(history::Unpack(c)));
+    }
+    std::sort(records.begin(), records.end(), [](const R& a, const R& b) { return T::Later(a, b); });
+    R joined = records.front();
+    for (std::size_t i = 1; i < records.size(); ++i) {
+        joined = T::Join(joined, records[i]);
+    }
+    return history::Pack(T::Fields(joined));
+}
+
+template <class R, class T>
+HistoryHooks ListHistoryHooks(OwnedList<R>& live, const RecordFormat<OwnedList<R>>& format, std::string recordWord,
+                              bool byPlace = false, std::function<void(OwnedList<R>&)> normalize = {}) {
+    const RecordFormat<OwnedList<R>>* f = &format;
+    HistoryHooks hooks;
+    hooks.read = [f, byPlace](const xml::Document& doc, std::vector<history::Item>& out) {
+        OwnedList<R> fresh;
+        try {
+            f->read(doc, fresh);
+        } catch (...) {
+            out = ListItems<R, T>(fresh, byPlace);
+            throw;
         }
-        ReadVersion(W::Theirs, [&] { ParseWhole(theirs, *f, t); });
-        intoMemory(base ? &b : nullptr, t, stats);
+        out = ListItems<R, T>(fresh, byPlace);
     };
+    hooks.write = [f, normalize, byPlace](const std::vector<history::Item>& shown) {
+        const std::vector<history::Item> items = InListOrder(shown, byPlace);
+        OwnedList<R> list;
+        list.reserve(items.size());
+        for (const history::Item& item : items) {
+            list.push_back(std::make_unique<R>(ListRecord<R, T>(item)));
+        }
+        if (normalize) {
+            normalize(list);
+        }
+        return WriteWhole(*f, list);
+    };
+    hooks.memory = [&live, byPlace] { return ListItems<R, T>(live, byPlace); };
+    hooks.adopt = [&live, byPlace, normalize](const std::vector<history::Item>& shown) {
+        const std::vector<history::Item> items = InListOrder(shown, byPlace);
+        const std::vector<history::Item> had = ListItems<R, T>(live, byPlace);
+        std::unordered_map<std::string, std::unique_ptr<R>> own;
+        for (std::size_t i = 0; i < had.size(); ++i) {
+            own.emplace(had[i].key, std::move(live[i]));
+        }
+        OwnedList<R> result;
+        result.reserve(items.size());
+        for (const history::Item& item : items) {
+            R value = ListRecord<R, T>(item);
+            std::unique_ptr<R> obj;
+            if (const auto it = own.find(item.key); it != own.end() && it->second) {
+                obj = std::move(it->second);
+                *obj = std::move(value);
+            } else {
+                obj = std::make_unique<R>(std::move(value));
+            }
+            result.push_back(std::move(obj));
+        }
+        if (normalize) {
+            normalize(result);
+        }
+        live.swap(result);
+    };
+    hooks.codec.join = JoinContents<R, T>;
     hooks.recordWord = std::move(recordWord);
     return hooks;
-}
-
-// The same for a store that holds `live` and merges into it as into a
-// version on disk.
-template <class Records>
-MergeHooks RecordMergeHooks(Records& live, const RecordFormat<Records>& format, MergeInPlace<Records> merge,
-                            std::string recordWord) {
-    return RecordMergeHooks<Records>(
-        format, merge, [&live, merge](const Records* b, const Records& t, Stats& s) { merge(b, live, t, s); },
-        std::move(recordWord));
-}
-
-// A list store's hooks; `merge` is MergeOwnedInto<R, T> or a store's own step
-// around it.
-template <class R, class T>
-MergeHooks ListMergeHooks(OwnedList<R>& live, const RecordFormat<OwnedList<R>>& format, std::string recordWord,
-                          MergeInPlace<OwnedList<R>> merge = {}) {
-    if (!merge) {
-        merge = [](const OwnedList<R>* b, OwnedList<R>& l, const OwnedList<R>& t, Stats& s) {
-            MergeOwnedInto<R, T>(b, l, t, s);
-        };
-    }
-    return RecordMergeHooks<OwnedList<R>>(live, format, std::move(merge), std::move(recordWord));
 }
 
 }  // namespace harvelle::merge

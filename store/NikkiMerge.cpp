@@ -5,43 +5,35 @@
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/XmlDocument.h"
 #include "store/DataFile.h"
-#include "store/MergeLists.h"
+#include "store/SyncState.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle {
 namespace {
 
-// One element of the diary in file order: a year, a month or an entry.
-struct Item {
-    char kind;  // 'Y', 'M' or 'E'
-    const std::string* year;
-    const std::string* month;  // 'M' and 'E'
-    const TNikkiDay* e;        // 'E'
-    std::shared_ptr<const TNikkiDay> joined;
-};
+const char kSep = '\x1e';
 
-std::vector<Item> Flatten(const TNikkiYearList& years) {
-    std::vector<Item> items;
-    for (const auto& y : years) {
-        items.push_back({'Y', &y->Year, nullptr, nullptr, nullptr});
-        for (const auto& m : y->Months) {
-            items.push_back({'M', &y->Year, &m->Month, nullptr, nullptr});
-            for (const TNikkiDay* e : m->Days) {
-                items.push_back({'E', &y->Year, &m->Month, e, nullptr});
-            }
-        }
-    }
-    return items;
+std::string YearKey(const std::string& y) { return std::string("Y") + kSep + y; }
+std::string MonthKey(const std::string& y, const std::string& m) { return std::string("M") + kSep + y + kSep + m; }
+std::string EntryKey(const std::string& y, const std::string& m, const TNikkiDay& e) {
+    return std::string("E") + kSep + y + kSep + m + kSep + e.Day + kSep + e.SDate;
 }
 
-std::vector<const Item*> Pointers(const std::vector<Item>& items) {
-    std::vector<const Item*> p;
-    p.reserve(items.size());
-    for (const Item& i : items) {
-        p.push_back(&i);
+std::string Packed(const std::vector<std::string>& images) { return history::Pack(images); }
+
+std::string EntryContent(const TNikkiDay& e) {
+    return history::Pack(
+        {e.Year, e.Month, e.Day, e.Shuu, e.Youbi, e.Tenki, e.SDate, e.UDate, e.Soft, e.Text, Packed(e.Images)});
+}
+
+TNikkiDay EntryOf(const std::string& content) {
+    const std::vector<std::string> f = history::Unpack(content);
+    if (f.size() != 11) {
+        throw std::runtime_error("an entry's content is malformed");
     }
-    return p;
+    return TNikkiDay{f[0], f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], history::Unpack(f[10])};
 }
 
 auto Fields(const TNikkiDay& e) {
@@ -50,78 +42,63 @@ auto Fields(const TNikkiDay& e) {
 
 std::string EntryStamp(const TNikkiDay& e) { return e.UDate.empty() ? e.SDate : e.UDate; }
 
-bool HasAll(const std::vector<std::string>& whole, const std::vector<std::string>& part) {
-    return std::all_of(part.begin(), part.end(),
-                       [&](const std::string& p) { return std::find(whole.begin(), whole.end(), p) != whole.end(); });
+// The order of a join: the later change first (by its stamp, then by its
+// content when the stamps are equal).
+bool Later(const TNikkiDay& a, const TNikkiDay& b) {
+    const int c = merge::CompareStamps(EntryStamp(a), EntryStamp(b));
+    return c != 0 ? c > 0 : Fields(a) > Fields(b);
 }
 
-struct ItemTraits {
-    // The person is told about entries, not the years and months around them.
-    static bool Counts(const Item& i) { return i.kind == 'E'; }
-    static std::string Key(const Item& i) {
-        std::string k(1, i.kind);
-        k += '\x1e' + *i.year;
-        if (i.kind != 'Y') {
-            k += '\x1e' + *i.month;
+// Entries written without each other: the later text first, the line, the
+// other text; the photos of both; the later weather (the other's when the
+// later has none).
+TNikkiDay JoinEntries(const TNikkiDay& later, const TNikkiDay& earlier) {
+    TNikkiDay e = later;
+    e.Text = merge::JoinTexts(later.Text, earlier.Text);
+    for (const std::string& n : earlier.Images) {
+        if (std::find(e.Images.begin(), e.Images.end(), n) == e.Images.end()) {
+            e.Images.push_back(n);
         }
-        if (i.kind == 'E') {
-            k += '\x1e' + i.e->Day + '\x1e' + i.e->SDate;
-        }
-        return k;
     }
-    static bool Same(const Item& a, const Item& b) { return a.kind != 'E' || Fields(*a.e) == Fields(*b.e); }
-    static std::string Stamp(const Item& i) { return i.kind == 'E' ? EntryStamp(*i.e) : std::string(); }
-    static bool Later(const Item& a, const Item& b) {
-        if (a.kind != 'E') {
-            return false;
-        }
-        const int c = merge::CompareStamps(EntryStamp(*a.e), EntryStamp(*b.e));
-        return c != 0 ? c > 0 : Fields(*a.e) > Fields(*b.e);
+    if (e.Tenki.empty()) {
+        e.Tenki = earlier.Tenki;
     }
-    static bool Holds(const Item& a, const Item& b) {
-        return a.kind != 'E' || (merge::TextHolds(a.e->Text, b.e->Text) && HasAll(a.e->Images, b.e->Images));
+    return e;
+}
+
+std::string JoinContents(const std::vector<std::string>& contents) {
+    std::vector<TNikkiDay> entries;
+    for (const std::string& c : contents) {
+        entries.push_back(EntryOf(c));
     }
-    static Item Join(const Item& later, const Item& earlier) {
-        auto e = std::make_shared<TNikkiDay>(*later.e);
-        e->Text = merge::JoinTexts(later.e->Text, earlier.e->Text);
-        for (const std::string& n : earlier.e->Images) {
-            if (std::find(e->Images.begin(), e->Images.end(), n) == e->Images.end()) {
-                e->Images.push_back(n);
+    std::sort(entries.begin(), entries.end(), Later);
+    TNikkiDay joined = entries.front();
+    for (std::size_t i = 1; i < entries.size(); ++i) {
+        joined = JoinEntries(joined, entries[i]);
+    }
+    return EntryContent(joined);
+}
+
+std::vector<history::Item> ItemsOf(const TNikkiYearList& years) {
+    std::vector<history::Item> items;
+    for (const auto& y : years) {
+        items.push_back({YearKey(y->Year), history::Pack({y->Year})});
+        for (const auto& m : y->Months) {
+            items.push_back({MonthKey(y->Year, m->Month), history::Pack({y->Year, m->Month})});
+            for (const TNikkiDay* e : m->Days) {
+                items.push_back({EntryKey(y->Year, m->Month, *e), EntryContent(*e)});
             }
         }
-        if (e->Tenki.empty()) {
-            e->Tenki = earlier.e->Tenki;
-        }
-        Item joined = later;
-        joined.e = e.get();
-        joined.joined = std::move(e);
-        return joined;
     }
-};
-
-using Picks = std::vector<merge::Pick<Item>>;
-
-// The flattened versions stay alive with the picks, which point into them.
-struct Decided {
-    std::vector<Item> base, ours, theirs;
-    Picks picks;
-};
-
-void Decide(const TNikkiYearList* base, const TNikkiYearList& ours, const TNikkiYearList& theirs, Decided& d,
-            merge::Stats& stats) {
-    if (base) {
-        d.base = Flatten(*base);
-    }
-    d.ours = Flatten(ours);
-    d.theirs = Flatten(theirs);
-    const std::vector<const Item*> b = Pointers(d.base);
-    d.picks = merge::MergeRecords<Item, ItemTraits>(base ? &b : nullptr, Pointers(d.ours), Pointers(d.theirs), stats);
+    history::MakeKeysUnique(items);
+    return items;
 }
 
-// Lays the picked items out as years, months and entries; `obtain` gives the
-// object for each entry.
+// Lays the items out as years, months and entries, years newest first as the
+// diary keeps them; `obtain` gives the object for each entry. An entry whose
+// year or month is gone still gets them: nothing written is hidden.
 template <class Obtain>
-void Build(const Picks& picks, TNikkiYearList& into, Obtain&& obtain) {
+void Build(const std::vector<history::Item>& items, TNikkiYearList& into, Obtain&& obtain) {
     std::unordered_map<std::string, TNikkiYear*> years;
     std::unordered_map<std::string, TNikkiMonth*> months;
     const auto yearOf = [&](const std::string& name) {
@@ -132,94 +109,111 @@ void Build(const Picks& picks, TNikkiYearList& into, Obtain&& obtain) {
         return it->second;
     };
     const auto monthOf = [&](const std::string& y, const std::string& m) {
-        const std::string key = y + '\x1e' + m;
+        const std::string key = y + kSep + m;
         auto it = months.find(key);
         if (it == months.end()) {
             it = months.emplace(key, yearOf(y)->Months.Add(std::make_unique<TNikkiMonth>(m))).first;
         }
         return it->second;
     };
-    for (const auto& p : picks) {
-        const Item& i = p.Record();
-        if (i.kind == 'Y') {
-            yearOf(*i.year);
-        } else if (i.kind == 'M') {
-            monthOf(*i.year, *i.month);
+    for (const history::Item& item : items) {
+        if (item.key.empty()) {
+            continue;
+        }
+        if (item.key[0] == 'Y') {
+            const std::vector<std::string> f = history::Unpack(item.content);
+            if (f.size() == 1) {
+                yearOf(f[0]);
+            }
+        } else if (item.key[0] == 'M') {
+            const std::vector<std::string> f = history::Unpack(item.content);
+            if (f.size() == 2) {
+                monthOf(f[0], f[1]);
+            }
         } else {
-            monthOf(*i.year, *i.month)->Days.Add(obtain(p));
+            TNikkiDay e = EntryOf(item.content);
+            const std::string y = e.Year, m = e.Month;
+            monthOf(y, m)->Days.Add(obtain(item.key, std::move(e)));
+        }
+    }
+    // The diary's own order, whichever computer wrote first: years newest
+    // first, months by number, a month's entries by day and creation.
+    into.SortYearDesc();
+    for (const auto& y : into) {
+        y->Months.SortByNumber();
+        for (const auto& m : y->Months) {
+            m->Days.SortByDay();
         }
     }
 }
 
-}  // namespace
-
-namespace {
-
-void MergeInPlace(const TNikkiYearList* base, TNikkiYearList& ours, const TNikkiYearList& theirs, merge::Stats& stats) {
-    TNikkiYearList result;
-    MergeNikki(base, ours, theirs, result, stats);
-    ours.Swap(result);
+void ReadItems(const xml::Document& doc, std::vector<history::Item>& out) {
+    TNikkiYearList fresh;
+    try {
+        NikkiFormat().read(doc, fresh);
+    } catch (...) {
+        out = ItemsOf(fresh);
+        throw;
+    }
+    out = ItemsOf(fresh);
 }
 
 }  // namespace
 
 std::string NikkiFileBytes(const TNikkiYearList& years) { return WriteWhole(NikkiFormat(), years); }
 
-void MergeNikki(const TNikkiYearList* base, const TNikkiYearList& ours, const TNikkiYearList& theirs,
-                TNikkiYearList& into, merge::Stats& stats) {
-    Decided d;
-    Decide(base, ours, theirs, d, stats);
-    Build(d.picks, into, [](const merge::Pick<Item>& p) { return std::make_unique<TNikkiDay>(*p.Record().e); });
-}
-
-std::string MergeNikkiBytes(const std::optional<std::string>& base, const std::string& ours, const std::string& theirs,
-                            merge::Stats& stats) {
-    return merge::MergeFileBytes<TNikkiYearList>(NikkiFormat(), MergeInPlace, base, ours, theirs, stats);
-}
-
-void NikkiMerging::IntoMemory(TNikki& nikki, const TNikkiYearList* base, const TNikkiYearList& theirs,
-                              merge::Stats& stats) {
-    Decided d;
-    Decide(base, nikki.Years, theirs, d, stats);
-    // Every entry of this side, by its object, so that a kept one is reused.
-    std::unordered_map<const TNikkiDay*, std::unique_ptr<TNikkiDay>> own;
+void NikkiMerging::Adopt(TNikki& nikki, const std::vector<history::Item>& items) {
+    // Every entry held now, by its key, so that a kept one is reused.
+    std::unordered_map<std::string, std::unique_ptr<TNikkiDay>> own;
+    std::vector<std::string> keys;
+    for (const history::Item& item : ItemsOf(nikki.Years)) {
+        keys.push_back(item.key);
+    }
     TNikkiYearList old;
     old.Swap(nikki.Years);
+    std::size_t i = 0;
     for (const auto& y : old) {
+        ++i;  // the year's key
         for (const auto& m : y->Months) {
+            ++i;  // the month's key
             for (auto& e : m->Days.TakeAll()) {
-                const TNikkiDay* key = e.get();
-                own.emplace(key, std::move(e));
+                own.emplace(keys[i++], std::move(e));
             }
         }
     }
-    Build(d.picks, nikki.Years, [&](const merge::Pick<Item>& p) {
-        const TNikkiDay& value = *p.Record().e;
-        if (p.ours) {
-            const auto it = own.find(p.ours->e);
-            if (it != own.end()) {
-                std::unique_ptr<TNikkiDay> e = std::move(it->second);
-                own.erase(it);
-                if (e.get() != &value) {
-                    *e = value;
-                }
-                return e;
-            }
+    Build(items, nikki.Years, [&](const std::string& key, TNikkiDay value) {
+        const auto it = own.find(key);
+        if (it != own.end() && it->second) {
+            std::unique_ptr<TNikkiDay> e = std::move(it->second);
+            own.erase(it);
+            *e = std::move(value);
+            return e;
         }
-        return std::make_unique<TNikkiDay>(value);
+        return std::make_unique<TNikkiDay>(std::move(value));
     });
+    // Entries the result drops live on until the next load: a window may
+    // still hold one.
     for (auto& [key, e] : own) {
-        nikki.retired_.Add(std::move(e));
+        if (e) {
+            nikki.retired_.Add(std::move(e));
+        }
     }
 }
 
 void NikkiMerging::Enable(TNikki& nikki, const ProgramFolder& folder) {
-    nikki.file_.EnableMerge(merge::RecordMergeHooks<TNikkiYearList>(
-                                NikkiFormat(), MergeInPlace,
-                                [&nikki](const TNikkiYearList* base, const TNikkiYearList& theirs,
-                                         merge::Stats& stats) { IntoMemory(nikki, base, theirs, stats); },
-                                "記入"),
-                            folder);
+    HistoryHooks hooks;
+    hooks.read = ReadItems;
+    hooks.write = [](const std::vector<history::Item>& items) {
+        TNikkiYearList years;
+        Build(items, years, [](const std::string&, TNikkiDay e) { return std::make_unique<TNikkiDay>(std::move(e)); });
+        return NikkiFileBytes(years);
+    };
+    hooks.memory = [&nikki] { return ItemsOf(nikki.Years); };
+    hooks.adopt = [&nikki](const std::vector<history::Item>& items) { Adopt(nikki, items); };
+    hooks.codec.join = JoinContents;
+    hooks.codec.counts = [](const std::string& key) { return !key.empty() && key[0] == 'E'; };
+    hooks.recordWord = "記入";
+    nikki.file_.EnableMerge(std::move(hooks), folder);
 }
 
 }  // namespace harvelle

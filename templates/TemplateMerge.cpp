@@ -7,23 +7,35 @@
 namespace harvelle {
 namespace {
 
-auto Fields(const TNikkiTemplate& t) { return std::tie(t.Title, t.Text, t.Order); }
+auto Tied(const TNikkiTemplate& t) { return std::tie(t.Title, t.Text, t.Order); }
 
 struct Traits {
-    // Every key the same: the merge tells them apart by their place, which is
-    // the template's slot.
-    static std::string Key(const TNikkiTemplate&) { return "slot"; }
-    static bool Same(const TNikkiTemplate& a, const TNikkiTemplate& b) { return Fields(a) == Fields(b); }
-    static std::string Stamp(const TNikkiTemplate&) { return {}; }
-    static bool Later(const TNikkiTemplate& a, const TNikkiTemplate& b) { return Fields(a) > Fields(b); }
-    // An empty slot (no title, no place yet) is held by any template.
-    static bool Holds(const TNikkiTemplate& a, const TNikkiTemplate& b) {
-        return (b.Title.empty() || a.Title == b.Title) && (b.Order == 0 || a.Order == b.Order) &&
-               merge::TextHolds(a.Text, b.Text);
+    // Unused: a template is known by its slot.
+    static std::string Key(const TNikkiTemplate&) { return {}; }
+    static std::vector<std::string> Fields(const TNikkiTemplate& t) {
+        return {std::to_string(t.Order), t.Title, t.Text};
     }
+    static TNikkiTemplate FromFields(const std::vector<std::string>& f) {
+        if (f.size() != 3) {
+            throw std::runtime_error("a template's content is malformed");
+        }
+        return TNikkiTemplate{static_cast<std::int32_t>(std::stol(f[0])), f[1], f[2]};
+    }
+    static bool Later(const TNikkiTemplate& a, const TNikkiTemplate& b) { return Tied(a) > Tied(b); }
+    // An empty slot adds nothing to a join.
     static TNikkiTemplate Join(const TNikkiTemplate& later, const TNikkiTemplate& earlier) {
-        TNikkiTemplate t = later;
-        t.Text = merge::JoinTexts(later.Text, earlier.Text);
+        const bool laterEmpty = later.Title.empty() && later.Order == 0 && later.Text.empty();
+        TNikkiTemplate t = laterEmpty ? earlier : later;
+        const TNikkiTemplate& other = laterEmpty ? later : earlier;
+        if (t.Title.empty()) {
+            t.Title = other.Title;
+        }
+        if (t.Order == 0) {
+            t.Order = other.Order;
+        }
+        if (!merge::TextHolds(t.Text, other.Text)) {
+            t.Text = merge::JoinTexts(t.Text, other.Text);
+        }
         return t;
     }
 };
@@ -31,8 +43,8 @@ struct Traits {
 }  // namespace
 
 void TemplateMerging::Enable(TNikkiTemplateList& list, const ProgramFolder& folder) {
-    list.file_.EnableMerge(merge::ListMergeHooks<TNikkiTemplate, Traits>(list.items_, TemplateFormat(), "定型文"),
-                           folder);
+    list.file_.EnableMerge(
+        merge::ListHistoryHooks<TNikkiTemplate, Traits>(list.items_, TemplateFormat(), "定型文", true), folder);
 }
 
 }  // namespace harvelle

@@ -21,7 +21,6 @@
 #include "platform/Clock.h"
 #include "platform/qt/TextBridge.h"
 #include "platform/qt/WindowShow.h"
-#include "store/SyncState.h"
 #include "store/TilloraUtils.h"
 #include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
@@ -428,9 +427,9 @@ TEST_F(Editor, change_keepsEveryListedPhoto_evenWithoutItsThumbnail) {
         const auto at = xml.find("<NikkiPhoto no=\"" + no + "\">");
         xml.erase(at, xml.find("</NikkiPhoto>", at) + 13 - at);
         test::WriteBytes(photos.FilePath(), xml);
-        // As agreed by both computers: otherwise the load would merge this
-        // computer's last catalogue back in.
-        SyncState(program, "NikkiPhoto.xml").Remember(photos.FilePath(), true, true);
+        // As this computer's own change: a record that only vanished from
+        // the file is not deleted on that account.
+        photos.TakeFileAsOwn();
         photos.LoadFromFile();
     };
     struct Case {

@@ -1,11 +1,14 @@
-// The work records' merge: a date's rows are one record. Each row of the table
-// is checked both ways round, since both computers merge the same versions.
+// The work records on two computers: a date's rows are one record. Each row
+// of the table is played through the stores of two computers, both ways
+// round, since both computers must come to the same rows.
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <vector>
 
+#include "platform/FileSafety.h"
 #include "records/SagyouMerge.h"
+#include "support/TestSupport.h"
 
 namespace harvelle {
 namespace {
@@ -52,7 +55,7 @@ std::vector<Row> Rows() {
          {kHarvest},
          {kHarvest, kHarvest},
          0},
-        {"no_base_keeps_both_sides_days", std::nullopt, {kSow}, {kSow, kPlant}, {kSow, kPlant}, 0},
+        {"nothing_agreed_keeps_both_sides_days", std::nullopt, {kSow}, {kSow, kPlant}, {kSow, kPlant}, 0},
     };
 }
 
@@ -65,19 +68,57 @@ std::vector<TSagyou> Sorted(std::vector<TSagyou> v) {
 
 class SagyouMergeRules : public testing::TestWithParam<Row> {};
 
-TEST_P(SagyouMergeRules, givesTheSameRowsWhicheverSideMerges) {
-    const Row& row = GetParam();
-    const auto* base = row.base ? &*row.base : nullptr;
-    merge::Stats s1, s2;
-    const auto one = MergeSagyouRows(base, row.ours, row.theirs, s1);
-    const auto two = MergeSagyouRows(base, row.theirs, row.ours, s2);
-    EXPECT_EQ(Sorted(one), Sorted(row.expected));
-    // The same bytes on both computers: the same order too.
-    EXPECT_EQ(one, two);
-    EXPECT_EQ(s1.joined, row.joined);
-    for (std::size_t i = 1; i < one.size(); ++i) {
-        EXPECT_LE(one[i - 1].Date, one[i].Date);
+// The person's rows on one computer become `rows`, date by date.
+void SetRows(const ProgramFolder& at, const std::vector<TSagyou>& rows) {
+    test::RecordingNotifier said;
+    TSagyouList list(at, said);
+    list.LoadFromFile();
+    std::vector<std::int32_t> dates;
+    for (const TSagyou& r : list.Rows()) {
+        dates.push_back(r.Date);
     }
+    for (std::int32_t d : dates) {
+        list.RemoveDate(d);
+    }
+    list.Add(rows);
+    ASSERT_TRUE(list.SaveToFile());
+}
+
+std::vector<TSagyou> Carry(const ProgramFolder& from, const ProgramFolder& to, merge::Stats* told = nullptr) {
+    files::ReplaceAtomically(to.DataFile("NikkiSagyou.xml"), test::ReadBytes(from.DataFile("NikkiSagyou.xml")));
+    test::RecordingNotifier said;
+    TSagyouList list(to, said);
+    list.LoadFromFile();
+    if (told) {
+        told->joined = said.texts.size();
+    }
+    return list.Rows();
+}
+
+TEST_P(SagyouMergeRules, givesTheSameRowsWhicheverComputerReadsFirst) {
+    const Row& row = GetParam();
+    std::vector<std::vector<TSagyou>> results;
+    for (bool flipped : {false, true}) {
+        test::TempFolder here, there;
+        const ProgramFolder a = here.Program(), b = there.Program();
+        if (row.base) {
+            SetRows(a, *row.base);
+            Carry(a, b);
+        }
+        SetRows(a, flipped ? row.theirs : row.ours);
+        SetRows(b, flipped ? row.ours : row.theirs);
+        const std::vector<TSagyou> one = Carry(b, a);
+        const std::vector<TSagyou> two = Carry(a, b);
+        EXPECT_EQ(Sorted(one), Sorted(row.expected));
+        // The same bytes on both computers: the same order too.
+        EXPECT_EQ(one, two);
+        EXPECT_EQ(test::ReadBytes(a.DataFile("NikkiSagyou.xml")), test::ReadBytes(b.DataFile("NikkiSagyou.xml")));
+        for (std::size_t i = 1; i < one.size(); ++i) {
+            EXPECT_LE(one[i - 1].Date, one[i].Date);
+        }
+        results.push_back(one);
+    }
+    EXPECT_EQ(Sorted(results[0]), Sorted(results[1]));
 }
 
 INSTANTIATE_TEST_SUITE_P(WorkRecords, SagyouMergeRules, testing::ValuesIn(Rows()),

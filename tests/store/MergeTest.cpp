@@ -1,14 +1,19 @@
-// The merge rules as a table: each row a base, our version, their version and
-// the expected diary; every row is checked both ways round (the result must
-// not depend on which computer merges).
+// The diary's joins as a table, through the stores of two computers: each
+// row a diary both agreed on (or none: files from before the history), what
+// each computer made of it while apart, and the diary both show once each
+// has the other's file; every row is checked both ways round (the result
+// must not depend on which computer reads which file first).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "store/Merge.h"
 #include "store/NikkiMerge.h"
+#include "support/StoreFixture.h"
+#include "support/TestSupport.h"
 
 namespace harvelle {
 namespace {
@@ -130,73 +135,83 @@ std::vector<Row> Rows() {
          0,
          1},
         {"changed on both at the same second", std::vector<E>{kA}, {sameStampX}, {sameStampY}, {sameStampJoined}, 0, 1},
-        {"a join made by the other computer", std::vector<E>{kA}, {kA2}, {joined}, {joined}, 1, 0},
-        {"no base: one side only is kept", std::nullopt, {kA}, {kA, kC}, {kA, kC}, 1, 0},
-        {"no base: the later stamp wins", std::nullopt, {kA2}, {kA3}, {kA3}, 1, 0},
-        {"no base: the same stamp joins", std::nullopt, {sameStampX}, {sameStampY}, {sameStampJoined}, 0, 1},
+        {"no history: one side only is kept", std::nullopt, {kA}, {kA, kC}, {kA, kC}, 1, 0},
+        {"no history: two versions are joined", std::nullopt, {kA2}, {kA3}, {joined}, 0, 1},
         {"an empty year added there", std::vector<E>{kA}, {kA}, {bareYear, kA}, {bareYear, kA}, 0, 0},
     };
 }
 
 class MergeRules : public testing::TestWithParam<Row> {};
 
-TEST_P(MergeRules, givesTheExpectedDiaryWhicheverSideMerges) {
+std::string Plain(const std::string& bytes) { return bytes.substr(0, bytes.find("<?harvelle-history")); }
+
+// One computer's diary set to `entries` as the person's own change.
+void SetDiary(const ProgramFolder& at, Notifier& said, const std::vector<E>& entries) {
+    TNikki n(at, said);
+    n.LoadFromFile();
+    TNikkiYearList years;
+    Fill(entries, years);
+    n.Years.Swap(years);
+    ASSERT_TRUE(n.SaveToFile());
+}
+
+TEST_P(MergeRules, givesTheExpectedDiaryWhicheverComputerReadsFirst) {
     const Row& row = GetParam();
-    const std::optional<std::string> base = row.base ? std::optional(Bytes(*row.base)) : std::nullopt;
-    merge::Stats here, there;
-    const std::string a = MergeNikkiBytes(base, Bytes(row.ours), Bytes(row.theirs), here);
-    const std::string b = MergeNikkiBytes(base, Bytes(row.theirs), Bytes(row.ours), there);
-    EXPECT_EQ(a, Bytes(row.expected));
-    EXPECT_EQ(a, b) << "the other computer merges to other bytes";
-    EXPECT_EQ(here.fromElsewhere, row.fromElsewhere);
-    EXPECT_EQ(here.joined, row.joined);
-    EXPECT_EQ(there.joined, row.joined);
+    const std::string expected = Bytes(row.expected);
+    std::vector<std::string> results;
+    for (bool flipped : {false, true}) {
+        test::TempFolder here, there;
+        const ProgramFolder a = here.Program(), b = there.Program();
+        test::RecordingNotifier said;
+        const auto carry = [](const ProgramFolder& from, const ProgramFolder& to) {
+            files::ReplaceAtomically(to.DataFile("nikki.xml"), test::ReadBytes(from.DataFile("nikki.xml")));
+            test::RecordingNotifier quiet;
+            TNikki n(to, quiet);
+            n.LoadFromFile();
+        };
+        if (row.base) {
+            SetDiary(a, said, *row.base);
+            carry(a, b);
+            SetDiary(a, said, flipped ? row.theirs : row.ours);
+            SetDiary(b, said, flipped ? row.ours : row.theirs);
+        } else {
+            test::WriteBytes(a.DataFile("nikki.xml"), Bytes(flipped ? row.theirs : row.ours));
+            test::WriteBytes(b.DataFile("nikki.xml"), Bytes(flipped ? row.ours : row.theirs));
+        }
+        said.texts.clear();
+        // b's file reaches a, which reads it; then a's reaches b.
+        files::ReplaceAtomically(a.DataFile("nikki.sync-conflict-20261216-031400-ABCDEFG.xml"),
+                                 test::ReadBytes(b.DataFile("nikki.xml")));
+        {
+            TNikki n(a, said);
+            n.LoadFromFile();
+            EXPECT_EQ(NikkiFileBytes(n.Years), expected) << (flipped ? "flipped" : "");
+        }
+        if (!flipped && row.joined + row.fromElsewhere > 0) {
+            // Told once what came from there, seen from this computer.
+            ASSERT_EQ(said.texts.size(), 1u);
+            EXPECT_NE(said.texts[0].find("から来た記入：" + std::to_string(row.fromElsewhere) + "件"),
+                      std::string::npos)
+                << said.texts[0];
+            EXPECT_NE(said.texts[0].find("一つにまとめた記入：" + std::to_string(row.joined) + "件"), std::string::npos)
+                << said.texts[0];
+        }
+        carry(a, b);
+        EXPECT_EQ(test::ReadBytes(a.DataFile("nikki.xml")), test::ReadBytes(b.DataFile("nikki.xml")));
+        results.push_back(test::ReadBytes(a.DataFile("nikki.xml")));
+        EXPECT_EQ(Plain(results.back()), expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Diary, MergeRules, testing::ValuesIn(Rows()), [](const auto& info) {
-    std::string name;
-    for (char c : std::string(info.param.name)) {
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    std::string name = info.param.name;
+    for (char& ch : name) {
+        if (!std::isalnum(static_cast<unsigned char>(ch))) {
+            ch = '_';
+        }
     }
     return name;
 });
-
-TEST(MergeDiary, mergingTheResultAgainWithEitherSideChangesNothing) {
-    // The other computer may meet the merged file while it still holds its
-    // own version: the join must not be made twice.
-    const std::string base = Bytes({kA, kC});
-    merge::Stats s;
-    const std::string merged = MergeNikkiBytes(base, Bytes({kA2, kC}), Bytes({kA3, kB}), s);
-    for (const std::string& side : {Bytes({kA2, kC}), Bytes({kA3, kB})}) {
-        merge::Stats again;
-        EXPECT_EQ(MergeNikkiBytes(base, side, merged, again), merged);
-        EXPECT_EQ(MergeNikkiBytes(base, merged, side, again), merged);
-        EXPECT_EQ(again.joined, 0u);
-    }
-}
-
-TEST(MergeDiary, twoEntriesWithTheSameIdentityOnOneSideAreBothKept) {
-    const std::string twice = Bytes({kA, kA2});
-    merge::Stats s;
-    EXPECT_EQ(MergeNikkiBytes(twice, twice, Bytes({kA, kA2, kC}), s), Bytes({kA, kA2, kC}));
-}
-
-TEST(MergeDiary, anUnreadableVersionIsNamed) {
-    merge::Stats s;
-    for (auto [base, ours, theirs, which] :
-         std::vector<std::tuple<std::string, std::string, std::string, merge::UnreadableVersion::Which>>{
-             {"<data", Bytes({kA}), Bytes({kA}), merge::UnreadableVersion::Which::Base},
-             {Bytes({kA}), "x", Bytes({kA}), merge::UnreadableVersion::Which::Ours},
-             {Bytes({kA}), Bytes({kA}), "<data><other/></data>", merge::UnreadableVersion::Which::Theirs},
-         }) {
-        try {
-            MergeNikkiBytes(base, ours, theirs, s);
-            ADD_FAILURE() << "merged an unreadable version";
-        } catch (const merge::UnreadableVersion& e) {
-            EXPECT_EQ(e.which(), which);
-        }
-    }
-}
 
 }  // namespace
 }  // namespace harvelle

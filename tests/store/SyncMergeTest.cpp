@@ -3,10 +3,10 @@
 // program's conflict copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
-#include "photos/PhotoMerge.h"
 #include "photos/PhotoStore.h"
 #include "platform/FileSafety.h"
 #include "store/Merge.h"
@@ -48,15 +48,28 @@ std::vector<std::string> Texts(const TNikki& n) {
     return texts;
 }
 
-// Another computer's program folder, its data file carried over as a sync
-// program does: a new file renamed over the old one.
+// How the sync program brings one computer's file to the other: over the
+// file there (a new file renamed over the old one), or beside it as a
+// conflict copy.
+enum class Carrying { Over, AsConflictCopy };
+
+// Two program folders that share their diary through a sync program, which
+// the tests play by carrying the file over.
 struct Computers {
     TempFolder here, there;
     ProgramFolder a = here.Program();
     ProgramFolder b = there.Program();
     RecordingNotifier said;
+    int copies = 0;
     void Carry(const ProgramFolder& from, const ProgramFolder& to, const std::string& asName = "nikki.xml") {
         files::ReplaceAtomically(to.DataFile(asName), ReadBytes(from.DataFile("nikki.xml")));
+    }
+    void Carry(const ProgramFolder& from, const ProgramFolder& to, Carrying how) {
+        if (how == Carrying::Over) {
+            Carry(from, to);
+        } else {
+            Carry(from, to, "nikki.sync-conflict-20261216-03140" + std::to_string(copies++) + "-ABCDEFG.xml");
+        }
     }
     // Both start from one diary with one entry.
     void Agree() {
@@ -66,14 +79,127 @@ struct Computers {
         m.LoadFromFile();
         said.texts.clear();
     }
-    // One computer's diary loaded, changed and saved.
+    // One computer's program started, its diary changed and saved, and the
+    // program closed.
     template <typename F>
     [[nodiscard]] bool Change(const ProgramFolder& at, F&& change) {
         return test::ChangeDiary(at, said, change);
     }
+    // The texts a computer's program shows when it starts.
+    std::vector<std::string> Start(const ProgramFolder& at) {
+        TNikki n(at, said);
+        n.LoadFromFile();
+        return Texts(n);
+    }
+    // Both computers started until their files agree; answers whether they do.
+    bool Settle() {
+        for (int round = 0; round < 4; ++round) {
+            Start(a);
+            Carry(a, b);
+            Start(b);
+            Carry(b, a);
+            Start(a);
+            if (ReadBytes(a.DataFile("nikki.xml")) == ReadBytes(b.DataFile("nikki.xml"))) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
-TEST(SyncMerge, saveOverAnotherComputersVersion_mergesKeepsTheCopyAndTellsOnce) {
+class SyncTraces : public testing::TestWithParam<Carrying> {};
+
+// A closes its program between its save and B's version arriving.
+TEST_P(SyncTraces, aRestartBetweenASaveAndTheOtherVersionLosesNothing) {
+    Computers c;
+    c.Agree();
+    ASSERT_TRUE(c.Change(c.a, [](TNikki& n) { AddEntry(n, "2", "20260602080000", "こちらの記入"); }));
+    EXPECT_EQ(c.Start(c.a).size(), 2u);  // started again
+    ASSERT_TRUE(c.Change(c.b, [](TNikki& n) { AddEntry(n, "3", "20260603080000", "向こうの記入"); }));
+    c.Carry(c.b, c.a, GetParam());
+    const std::vector<std::string> all{"共通の記入", "こちらの記入", "向こうの記入"};
+    EXPECT_EQ(c.Start(c.a), all);
+    ASSERT_TRUE(c.Settle());
+    EXPECT_EQ(c.Start(c.b), all);
+    EXPECT_TRUE(test::FilesStartingWith(c.a.DataFolder(), "nikki.sync-conflict").empty());
+}
+
+TEST_P(SyncTraces, anEntryEditedInTurnIsNeverJoined) {
+    Computers c;
+    c.Agree();
+    const ProgramFolder* by[] = {&c.b, &c.a};
+    for (int turn = 0; turn < 6; ++turn) {
+        const ProgramFolder& at = *by[turn % 2];
+        const ProgramFolder& other = *by[(turn + 1) % 2];
+        const std::string text = "手入れ" + std::to_string(turn);
+        ASSERT_TRUE(c.Change(at, [&](TNikki& n) { Rewrite(n, text, "2026060510000" + std::to_string(turn)); }));
+        c.Carry(at, other, GetParam());
+        EXPECT_EQ(c.Start(other), std::vector<std::string>{text}) << "turn " << turn;
+    }
+    ASSERT_TRUE(c.Settle());
+    EXPECT_EQ(c.Start(c.a), std::vector<std::string>{"手入れ5"});
+}
+
+TEST_P(SyncTraces, theOtherVersionCarriedTwiceTakesNothingAway) {
+    Computers c;
+    c.Agree();
+    ASSERT_TRUE(c.Change(c.a, [](TNikki& n) { AddEntry(n, "2", "20260602080000", "こちらの記入"); }));
+    ASSERT_TRUE(c.Change(c.b, [](TNikki& n) { AddEntry(n, "3", "20260603080000", "向こうの記入"); }));
+    c.Carry(c.b, c.a, GetParam());
+    EXPECT_EQ(c.Start(c.a).size(), 3u);
+    ASSERT_TRUE(c.Change(c.b, [](TNikki& n) { AddEntry(n, "4", "20260604080000", "向こうの二つ目"); }));
+    c.Carry(c.b, c.a, GetParam());
+    EXPECT_EQ(c.Start(c.a), (std::vector<std::string>{"共通の記入", "こちらの記入", "向こうの記入", "向こうの二つ目"}));
+}
+
+TEST_P(SyncTraces, changesMadeApartAreShownJoinedUntilThePersonEdits) {
+    Computers c;
+    c.Agree();
+    ASSERT_TRUE(c.Change(c.b, [](TNikki& n) { Rewrite(n, "向こうで直した", "20260605090000"); }));
+    ASSERT_TRUE(c.Change(c.a, [](TNikki& n) { Rewrite(n, "こちらで直した", "20260605100000"); }));
+    c.Carry(c.b, c.a, GetParam());
+    const std::string joined = std::string("こちらで直した\r\n") + merge::kOtherComputerLine + "\r\n向こうで直した";
+    EXPECT_EQ(c.Start(c.a), std::vector<std::string>{joined});
+    ASSERT_TRUE(c.Settle());
+    EXPECT_EQ(c.Start(c.b), std::vector<std::string>{joined});
+    // Saved again unchanged, the join is no edit; the person's edit ends it.
+    ASSERT_TRUE(c.Change(c.b, [](TNikki&) {}));
+    ASSERT_TRUE(c.Change(c.a, [](TNikki& n) { Rewrite(n, "まとめた", "20260606100000"); }));
+    ASSERT_TRUE(c.Settle());
+    EXPECT_EQ(c.Start(c.b), std::vector<std::string>{"まとめた"});
+}
+
+INSTANTIATE_TEST_SUITE_P(SyncMerge, SyncTraces, testing::Values(Carrying::Over, Carrying::AsConflictCopy),
+                         [](const auto& info) {
+                             return std::string(info.param == Carrying::Over ? "fileOverwritten" : "conflictCopy");
+                         });
+
+TEST(SyncMerge, aRestoreOnOneComputerReachesTheOtherAndStays) {
+    Computers c;
+    c.Agree();
+    const std::string archived = ReadBytes(c.a.DataFile("nikki.xml"));
+    ASSERT_TRUE(c.Change(c.a, [](TNikki& n) {
+        AddEntry(n, "2", "20260602080000", "あとで消える記入");
+        Rewrite(n, "書き換えた", "20260603080000");
+    }));
+    ASSERT_TRUE(c.Settle());
+    // The restore writes the archived file back and takes it as this
+    // computer's own change.
+    WriteBytes(c.a.DataFile("nikki.xml"), archived);
+    {
+        TNikki n(c.a, c.said);
+        n.LoadFromFile();
+        n.TakeFileAsOwn();
+        EXPECT_EQ(Texts(n), std::vector<std::string>{"共通の記入"});
+    }
+    ASSERT_TRUE(c.Change(c.b, [](TNikki& n) { AddEntry(n, "4", "20260604080000", "向こうの新しい記入"); }));
+    ASSERT_TRUE(c.Settle());
+    const std::vector<std::string> restored{"共通の記入", "向こうの新しい記入"};
+    EXPECT_EQ(c.Start(c.a), restored);
+    EXPECT_EQ(c.Start(c.b), restored);
+}
+
+TEST(SyncMerge, saveOverAnotherComputersVersion_keepsItOutsideDataAndTellsOnce) {
     Computers c;
     c.Agree();
     TNikki here(c.a, c.said);
@@ -85,48 +211,29 @@ TEST(SyncMerge, saveOverAnotherComputersVersion_mergesKeepsTheCopyAndTellsOnce) 
 
     EXPECT_EQ(Texts(here), (std::vector<std::string>{"共通の記入", "向こうの記入", "こちらの記入"}));
     EXPECT_EQ(mine->Text, "こちらの記入");  // the entry a window holds is still the diary's
-    TNikki reread(c.a, c.said);
-    reread.LoadFromFile();
-    EXPECT_EQ(Texts(reread), Texts(here));
-    EXPECT_EQ(test::FilesStartingWith(c.a.DataFolder(), "nikki.xml.changed-elsewhere-").size(), 1u);
+    EXPECT_EQ(c.Start(c.a), Texts(here));
+    // Not in data/, where the sync program would carry it on as a new file.
+    EXPECT_TRUE(test::FilesStartingWith(c.a.DataFolder(), "nikki.xml.changed-elsewhere-").empty());
+    EXPECT_EQ(test::FilesStartingWith(fs::path(c.a.dir) / "backup" / "merged", "nikki.xml.changed-elsewhere-").size(),
+              1u);
     ASSERT_EQ(c.said.texts.size(), 1u);
     EXPECT_NE(c.said.texts[0].find("もう一方のパソコンから来た記入：1件"), std::string::npos) << c.said.texts[0];
 }
 
-TEST(SyncMerge, bothChangeTheSameEntry_oneEntryHoldsBothTexts) {
+TEST(SyncMerge, aDiaryFromBeforeTheHistoryStartsItWithNothingLost) {
     Computers c;
-    c.Agree();
-    TNikki here(c.a, c.said);
-    here.LoadFromFile();
-    ASSERT_TRUE(c.Change(c.b, [](TNikki& there) { Rewrite(there, "向こうで直した", "20260605090000"); }));
-    c.Carry(c.b, c.a);
-    TNikkiDay* e = Rewrite(here, "こちらで直した", "20260605100000");
-    ASSERT_TRUE(here.SaveToFile());
-    EXPECT_EQ(e->Text, std::string("こちらで直した\r\n") + merge::kOtherComputerLine + "\r\n向こうで直した");
-    EXPECT_EQ(Texts(here).size(), 1u);
-}
-
-TEST(SyncMerge, loadAfterOurChangeWasOverwritten_mergesItBackAndKeepsOurVersion) {
-    Computers c;
-    c.Agree();
-    ASSERT_TRUE(c.Change(c.a, [](TNikki& here) { AddEntry(here, "2", "20260602080000", "こちらの記入"); }));
-    ASSERT_TRUE(c.Change(c.b, [](TNikki& there) { AddEntry(there, "3", "20260603080000", "向こうの記入"); }));
-    // The sync program puts their file over ours without a conflict copy.
-    c.Carry(c.b, c.a);
-    TNikki restarted(c.a, c.said);
-    restarted.LoadFromFile();
-    EXPECT_EQ(Texts(restarted), (std::vector<std::string>{"共通の記入", "こちらの記入", "向こうの記入"}));
-    TNikki again(c.a, c.said);
-    again.LoadFromFile();
-    EXPECT_EQ(Texts(again), Texts(restarted));
-    EXPECT_EQ(test::FilesStartingWith(fs::path(c.a.dir) / "backup" / "merged", "nikki.xml.this-computer-").size(), 1u);
-    // Their computer then takes the merge as it is.
-    c.Carry(c.a, c.b);
-    const std::string merged = ReadBytes(c.a.DataFile("nikki.xml"));
-    TNikki there(c.b, c.said);
-    there.LoadFromFile();
-    EXPECT_EQ(ReadBytes(c.b.DataFile("nikki.xml")), merged);
-    EXPECT_EQ(Texts(there), Texts(again));
+    // Both computers' files as an earlier version wrote them: no history.
+    TNikki legacy(c.a, c.said);
+    AddEntry(legacy, "1", "20260601080000", "共通の記入");
+    const std::string both = NikkiFileBytes(legacy.Years);
+    AddEntry(legacy, "2", "20260602080000", "こちらだけの記入");
+    WriteBytes(c.a.DataFile("nikki.xml"), NikkiFileBytes(legacy.Years));
+    WriteBytes(c.b.DataFile("nikki.xml"), both);
+    c.said.texts.clear();
+    EXPECT_EQ(c.Start(c.a).size(), 2u);
+    EXPECT_TRUE(c.said.texts.empty()) << "nothing came from elsewhere";
+    ASSERT_TRUE(c.Settle());
+    EXPECT_EQ(c.Start(c.b), (std::vector<std::string>{"共通の記入", "こちらだけの記入"}));
 }
 
 TEST(SyncMerge, conflictCopiesOfEverySyncProgramAreMergedAndMovedToBackup) {
@@ -177,18 +284,6 @@ TEST(SyncMerge, unreadableConflictCopyIsLeftWhereItIsAndToldOnce) {
     EXPECT_EQ(Texts(here), std::vector<std::string>{"共通の記入"});
 }
 
-TEST(SyncMerge, withoutABaseTheLaterStampWins) {
-    Computers c;
-    c.Agree();
-    ASSERT_TRUE(c.Change(c.a, [](TNikki& here) { Rewrite(here, "こちらで直した（後）", "20260605100000"); }));
-    ASSERT_TRUE(c.Change(c.b, [](TNikki& there) { Rewrite(there, "向こうで直した（先）", "20260605090000"); }));
-    fs::remove(fs::path(c.a.dir) / "sync" / "nikki.xml.base");
-    c.Carry(c.b, c.a);
-    TNikki restarted(c.a, c.said);
-    restarted.LoadFromFile();
-    EXPECT_EQ(Texts(restarted), std::vector<std::string>{"こちらで直した（後）"});
-}
-
 TEST(SyncMerge, aPhotoWhoseFilesHaveNotArrived_staysThroughALoadAndAnImport) {
     TempFolder tmp;
     const ProgramFolder program = tmp.Program();
@@ -213,38 +308,29 @@ TEST(SyncMerge, aPhotoWhoseFilesHaveNotArrived_staysThroughALoadAndAnImport) {
 }
 
 TEST(SyncMerge, photosImportedUnderOneNumberOnTwoComputers_bothStay) {
-    const auto list = [](std::vector<TNikkiPhoto> photos) {
-        std::vector<std::unique_ptr<TNikkiPhoto>> l;
-        for (auto& p : photos) {
-            l.push_back(std::make_unique<TNikkiPhoto>(p));
-        }
-        return l;
-    };
-    const TNikkiPhoto common{"0", "202611", "0.jpg"};
-    const TNikkiPhoto mine{"1", "202612", "1.jpg"};
-    const TNikkiPhoto theirs{"1", "202612", "1.JPG"};
-    const auto base = list({common});
-    std::vector<std::string> results;
-    for (bool flipped : {false, true}) {
-        auto live = list({common, flipped ? theirs : mine});
-        merge::Stats s;
-        MergePhotoRecords(&base, live, list({common, flipped ? mine : theirs}), s);
-        std::string r;
-        for (const auto& p : live) {
-            r += p->No + ":" + p->FolderName + "/" + p->FileName + " ";
-        }
-        results.push_back(r);
-        // Merged again with either side (the other computer's merge), it stays.
-        auto again = list({common, flipped ? mine : theirs});
-        std::vector<std::unique_ptr<TNikkiPhoto>> copy;
-        for (const auto& p : live) {
-            copy.push_back(std::make_unique<TNikkiPhoto>(*p));
-        }
-        MergePhotoRecords(&base, again, copy, s);
-        EXPECT_EQ(again.size(), 3u);
+    Computers c;
+    const fs::path picked = c.here.path() / "IMG_0001.jpg";
+    WriteBytes(picked, test::MakeJpeg(320, 240, test::Gradient()));
+    for (const auto& [at, month] : {std::pair{&c.a, "202612"}, std::pair{&c.b, "202611"}}) {
+        TNikkiPhotoList catalogue(*at, c.said);
+        catalogue.LoadFromFile();
+        EXPECT_EQ(ImportPhoto(catalogue, picked, month)->No, "0");
     }
-    EXPECT_EQ(results[0], "0:202611/0.jpg 1:202612/1.JPG 2:202612/1.jpg ");
-    EXPECT_EQ(results[0], results[1]);
+    const auto carry = [&](const ProgramFolder& from, const ProgramFolder& to) {
+        files::ReplaceAtomically(to.DataFile("NikkiPhoto.xml"), ReadBytes(from.DataFile("NikkiPhoto.xml")));
+        TNikkiPhotoList catalogue(to, c.said);
+        catalogue.LoadFromFile();
+        std::vector<std::string> shown;
+        for (std::size_t i = 0; i < catalogue.Count(); ++i) {
+            shown.push_back(catalogue[i]->No + ":" + catalogue[i]->FolderName + "/" + catalogue[i]->FileName);
+        }
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    const std::vector<std::string> both{"0:202611/0.jpg", "1:202612/0.jpg"};
+    EXPECT_EQ(carry(c.b, c.a), both);
+    EXPECT_EQ(carry(c.a, c.b), both);
+    EXPECT_EQ(ReadBytes(c.a.DataFile("NikkiPhoto.xml")), ReadBytes(c.b.DataFile("NikkiPhoto.xml")));
 }
 
 struct NameCase {
