@@ -585,9 +585,10 @@ void TForm20::BitBtn5Click() {
 }
 
 void TForm20::ReloadFiles() {
-    // The restored files are this computer's own versions now: without this,
-    // each load would merge the replaced records back in as a change of ours
-    // that a sync program lost.
+    // The restored records are this computer's own change now, above
+    // everything it has seen: without this, each load would bring the
+    // replaced records back from this computer's state, and the other
+    // computer would undo the restore.
     TemplateList->TakeFileAsOwn();
     Nikki->TakeFileAsOwn();
     OkiniList->TakeFileAsOwn();

@@ -85,7 +85,12 @@ const RecordFormat<OwnedList<TNikkiPhoto>>& PhotoFormat() {
 // Every record is kept, also one whose files are not there: a sync program
 // may carry the catalogue before the photos, and a record dropped here would
 // be gone from the file at the next save.
-void TNikkiPhotoList::LoadFromFile() { file_.LoadInto(PhotoFormat(), items_); }
+void TNikkiPhotoList::LoadFromFile() {
+    file_.LoadInto(PhotoFormat(), items_);
+    // Two computers that gave one number to two photos while apart: the
+    // second gets a number of its own, which the next save keeps.
+    RenumberSharedPhotoNumbers(items_);
+}
 
 bool TNikkiPhotoList::SaveToFile() { return file_.Save(PhotoFormat(), items_); }
 

@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileSafety.h"
 #include "platform/Notifier.h"
@@ -42,6 +43,9 @@
 namespace harvelle {
 
 struct HistoryHooks;
+namespace history {
+struct Item;
+}
 
 namespace xml {
 class Document;
@@ -143,8 +147,9 @@ private:
     void StartHistory();
     LoadResult LoadWithHistory(const std::function<void(const xml::Document&)>& read, bool keepDocument);
     bool SaveWithHistory();
-    // The state's bytes, written to sync/ when they changed.
-    std::string WriteState();
+    // The state's bytes, written to sync/ when they changed; `shown` gets
+    // the records they show.
+    std::string WriteState(std::vector<history::Item>* shown = nullptr);
     std::shared_ptr<Merging> merging_;
     std::filesystem::path path_;
     Notifier& notifier_;

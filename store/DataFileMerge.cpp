@@ -1,6 +1,7 @@
 // The merging side of DataFile: every record's history travels inside the
 // file (store/History.h); this computer's own state of them lives in sync/
 // and is only ever joined with what arrives, never replaced by it.
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -22,6 +23,10 @@ struct DataFile::Merging {
     history::State state;
     // The state was read from sync/ (or found missing) in this run.
     bool started = false;
+    // What the store holds came from the state (a load, or a join at a
+    // save): a record missing from it was deleted. Before that, the store
+    // holds only what was added to it, and nothing it lacks is deleted.
+    bool memoryFollows = false;
     // The hash of the state's bytes as last read from or written to sync/;
     // 0: none.
     std::uint64_t stateHash = 0;
@@ -57,21 +62,24 @@ namespace {
 // the read: the records before it count.
 struct Arrival {
     history::State state;
+    std::vector<history::Item> items;  // the file's records, in file order
+    bool hadHistory = false;
     std::string problem;
 };
 
 Arrival ArrivalOf(const HistoryHooks& hooks, const xml::Document& doc) {
     Arrival a;
-    std::vector<history::Item> items;
     try {
-        hooks.read(doc, items);
+        hooks.read(doc, a.items);
     } catch (const std::exception& e) {
         a.problem = e.what();
         if (a.problem.empty()) {
             a.problem = "a record could not be read";
         }
     }
-    a.state = history::FromFile(items, history::ReadHistory(doc.Instructions()));
+    const history::FileHistory h = history::ReadHistory(doc.Instructions());
+    a.hadHistory = h.present;
+    a.state = history::FromFile(a.items, h);
     return a;
 }
 
@@ -115,10 +123,13 @@ void DataFile::StartHistory() {
     }
 }
 
-std::string DataFile::WriteState() {
+std::string DataFile::WriteState(std::vector<history::Item>* shown) {
     Merging& m = *merging_;
     std::vector<history::Item> view;
     std::string bytes = StateBytes(m.hooks, m.state, view);
+    if (shown) {
+        *shown = std::move(view);
+    }
     const std::uint64_t hash = files::ContentHash::Of(bytes);
     if (hash != m.stateHash) {
         try {
@@ -148,6 +159,10 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     merge::Stats stats;
     std::string problem;     // a record that stopped the read of the file
     std::string difference;  // what the file holds beyond what the store writes
+    // The file's records, when it carries no history of its own (an older
+    // version's file, the Windows program's): it is written again only when
+    // they differ from what is shown, not merely to add the history.
+    std::optional<std::vector<history::Item>> plainRecords;
     if (parsed.document) {
         const bool same = m.stateHash != 0 && parsed.identity.contentHash == m.stateHash;
         if (!same) {
@@ -155,6 +170,9 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
             problem = std::move(a.problem);
             m.state.Join(a.state, codec, stats);
             difference = parsed.document->DifferenceFromWritten(shape_);
+            if (!a.hadHistory) {
+                plainRecords = std::move(a.items);
+            }
         }
     }
     if (fresh) {
@@ -181,7 +199,8 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
         }
     }
 
-    std::string bytes = WriteState();
+    std::vector<history::Item> view;
+    std::string bytes = WriteState(&view);
     const std::uint64_t hash = files::ContentHash::Of(bytes);
     const bool parsedHolds = parsed.document && parsed.identity.contentHash == hash;
     bool diskHolds = parsedHolds;
@@ -189,8 +208,9 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     // file that was read whole and as the store writes it: anything else is
     // copied aside by the next save first.
     const bool replaceable = parsed.document ? problem.empty() && difference.empty() : !parsed.exists;
+    const bool onlyHistoryMissing = plainRecords && *plainRecords == view;
     std::filesystem::path kept;
-    if (!diskHolds && replaceable && !m.state.records.empty()) {
+    if (!diskHolds && replaceable && !onlyHistoryMissing && !m.state.records.empty()) {
         try {
             if (beforeSave_) {
                 beforeSave_->BeforeSave();
@@ -264,6 +284,7 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     if (keepDocument) {
         kept_ = std::move(doc);
     }
+    m.memoryFollows = true;
     return result;
 }
 
@@ -275,7 +296,7 @@ bool DataFile::SaveWithHistory() {
         if (beforeSave_) {
             beforeSave_->BeforeSave();
         }
-        m.state.TakeLocal(m.hooks.memory(), m.session, codec);
+        m.state.TakeLocal(m.hooks.memory(), m.session, codec, m.memoryFollows);
 
         bool diskChanged = false;
         bool joined = false;
@@ -310,8 +331,9 @@ bool DataFile::SaveWithHistory() {
             }
         }
         const std::string bytes = WriteState();
-        if (joined) {
+        if (joined || !m.memoryFollows) {
             m.hooks.adopt(m.state.View(codec));
+            m.memoryFollows = true;
         }
         const std::uint64_t hash = files::ContentHash::Of(bytes);
         if (!diskChanged && known_ && known_->contentHash == hash && !keepUnreadable_) {
@@ -340,6 +362,7 @@ void DataFile::TakeAsOwn() {
         const std::string bytes = WriteState();
         known_ = KnownAfterWriting(path_, files::ReplaceDataFile(path_, bytes, keepUnreadable_), bytes);
         m.hooks.adopt(m.state.View(m.hooks.codec));
+        m.memoryFollows = true;
     } catch (const std::exception& e) {
         LogFileProblem("cannot take as this computer's own", path_, e.what());
     }

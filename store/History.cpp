@@ -418,19 +418,46 @@ std::optional<std::string> State::Shown(const Record& r, const Codec& codec) {
 }
 
 std::vector<Item> State::View(const Codec& codec) const {
-    std::vector<std::pair<const std::string*, const Record*>> shown;
+    struct Shown_ {
+        std::uint64_t seq;
+        const std::string* key;
+        std::string content;
+    };
+    std::vector<Shown_> shown;
     shown.reserve(records.size());
     for (const auto& [key, r] : records) {
-        shown.emplace_back(&key, &r);
+        if (std::optional<std::string> content = Shown(r, codec)) {
+            shown.push_back({r.place.seq, &key, std::move(*content)});
+        }
     }
-    std::stable_sort(shown.begin(), shown.end(),
-                     [](const auto& a, const auto& b) { return a.second->place < b.second->place; });
+    if (codec.parents) {
+        // A deleted year or month that a shown entry still needs is shown
+        // with it: nothing written is hidden.
+        std::unordered_set<std::string_view> have;
+        have.reserve(shown.size());
+        for (const Shown_& s : shown) {
+            have.insert(*s.key);
+        }
+        const std::size_t n = shown.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            for (Item& parent : codec.parents(*shown[i].key)) {
+                const auto it = records.find(parent.key);
+                if (it == records.end() || have.count(it->first)) {
+                    continue;
+                }
+                have.insert(it->first);
+                shown.push_back({it->second.place.seq, &it->first, std::move(parent.content)});
+            }
+        }
+    }
+    // By place, and keys made apart at the same place by key, which reads
+    // better than by the runs' random ids.
+    std::sort(shown.begin(), shown.end(),
+              [](const Shown_& a, const Shown_& b) { return a.seq != b.seq ? a.seq < b.seq : *a.key < *b.key; });
     std::vector<Item> view;
     view.reserve(shown.size());
-    for (const auto& [key, r] : shown) {
-        if (std::optional<std::string> content = Shown(*r, codec)) {
-            view.push_back({*key, std::move(*content)});
-        }
+    for (Shown_& s : shown) {
+        view.push_back({*s.key, std::move(s.content)});
     }
     return view;
 }
@@ -443,9 +470,19 @@ std::uint64_t State::LastSeq() const {
     return last;
 }
 
-std::size_t State::TakeLocal(const std::vector<Item>& now, Session& session, const Codec& codec) {
+std::size_t State::TakeLocal(const std::vector<Item>& now, Session& session, const Codec& codec, bool deletions) {
     std::size_t changed = 0;
     std::uint64_t next = LastSeq() + 1;
+    // What the person was shown, where it is not simply the record's one
+    // version: siblings joined, a deleted year shown for its entries.
+    std::unordered_map<std::string_view, std::string> shownNow;
+    for (Item& item : View(codec)) {
+        const auto it = records.find(item.key);
+        const Record& r = it->second;
+        if (!(r.versions.size() == 1 && !r.versions[0].deleted)) {
+            shownNow.emplace(it->first, std::move(item.content));
+        }
+    }
     std::unordered_set<std::string_view> present;
     present.reserve(now.size());
     for (const Item& item : now) {
@@ -464,8 +501,7 @@ std::size_t State::TakeLocal(const std::vector<Item>& now, Session& session, con
         if (r.versions.size() == 1 && !r.versions[0].deleted && r.versions[0].content == item.content) {
             continue;
         }
-        const std::optional<std::string> shown = Shown(r, codec);
-        if (shown && *shown == item.content) {
+        if (const auto shown = shownNow.find(it->first); shown != shownNow.end() && shown->second == item.content) {
             continue;  // what was shown, read back: not an edit
         }
         const Vector seen = AllSeen(r);
@@ -473,10 +509,10 @@ std::size_t State::TakeLocal(const std::vector<Item>& now, Session& session, con
         ++changed;
     }
     for (auto& [key, r] : records) {
-        if (present.count(key)) {
+        if (!deletions || present.count(key)) {
             continue;
         }
-        if (Shown(r, codec)) {
+        if (shownNow.count(key) || Shown(r, codec)) {
             const Vector seen = AllSeen(r);
             r.versions.assign(1, Version{session.Next(seen), true, {}, 0});
             ++changed;
@@ -573,8 +609,9 @@ State FromFile(const std::vector<Item>& items, const FileHistory& history) {
                 r.versions.push_back(std::move(v));
             }
         }
-        if (r.versions.empty() ||
-            std::all_of(r.versions.begin(), r.versions.end(), [](const Version& v) { return v.deleted; })) {
+        // A record the file holds only because another needs it (a deleted
+        // year of a shown entry) keeps its tombstones: its hash says so.
+        if (r.versions.empty()) {
             // Changed by another program since its history was written, or
             // never given one: a version of its own, above what it carried,
             // named the same on every computer that reads it.

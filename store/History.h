@@ -92,8 +92,11 @@ struct Record {
 struct Item {
     std::string key;
     std::string content;
+    bool operator==(const Item&) const = default;
 };
 
+// One record as a store holds it: its key and its content, encoded by the
+// store so that equal contents are equal strings.
 // What a store tells the history about its records.
 struct Codec {
     // The content shown for two or more live siblings. Must not depend on
@@ -102,6 +105,9 @@ struct Codec {
     // Whether the person is told about changes of this key (the diary counts
     // its entries, not the years and months around them). Unset: every key.
     std::function<bool(const std::string& key)> counts;
+    // The records a shown record cannot be shown without (an entry's year
+    // and month), with their contents: shown too, even when deleted.
+    std::function<std::vector<Item>(const std::string& key)> parents;
 };
 
 // A run's identity and its count of changes.
@@ -130,9 +136,10 @@ public:
     static std::optional<std::string> Shown(const Record& r, const Codec& codec);
 
     // The person's records as they are now: every key whose content differs
-    // from what is shown (a new key, a changed one, a missing one) gets a new
-    // version above all its siblings. Answers how many keys changed.
-    std::size_t TakeLocal(const std::vector<Item>& now, Session& session, const Codec& codec);
+    // from what is shown (a new key, a changed one, and, with `deletions`, a
+    // missing one) gets a new version above all its siblings. Answers how
+    // many keys changed.
+    std::size_t TakeLocal(const std::vector<Item>& now, Session& session, const Codec& codec, bool deletions = true);
 
     // Joins `other` in; answers whether anything changed. Counts, in
     // `stats`, the shown records it changed and those it left with more than

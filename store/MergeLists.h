@@ -71,6 +71,8 @@ std::string JoinContents(const std::vector<std::string>& contents) {
     return history::Pack(T::Fields(joined));
 }
 
+// `normalize` (when set) tidies what the store holds after the history gave
+// it records; the file is written as the history has it.
 template <class R, class T>
 HistoryHooks ListHistoryHooks(OwnedList<R>& live, const RecordFormat<OwnedList<R>>& format, std::string recordWord,
                               bool byPlace = false, std::function<void(OwnedList<R>&)> normalize = {}) {
@@ -86,15 +88,12 @@ HistoryHooks ListHistoryHooks(OwnedList<R>& live, const RecordFormat<OwnedList<R
         }
         out = ListItems<R, T>(fresh, byPlace);
     };
-    hooks.write = [f, normalize, byPlace](const std::vector<history::Item>& shown) {
+    hooks.write = [f, byPlace](const std::vector<history::Item>& shown) {
         const std::vector<history::Item> items = InListOrder(shown, byPlace);
         OwnedList<R> list;
         list.reserve(items.size());
         for (const history::Item& item : items) {
             list.push_back(std::make_unique<R>(ListRecord<R, T>(item)));
-        }
-        if (normalize) {
-            normalize(list);
         }
         return WriteWhole(*f, list);
     };

@@ -98,11 +98,6 @@ TNikkiMonth* TNikkiMonthList::FindMonth(const std::string& month) const {
     return nullptr;
 }
 
-void TNikkiMonthList::SortByNumber() {
-    std::stable_sort(items_.begin(), items_.end(),
-                     [](const auto& a, const auto& b) { return ToIntDef(a->Month, 0) < ToIntDef(b->Month, 0); });
-}
-
 TNikkiMonth* TNikkiMonthList::Add(std::unique_ptr<TNikkiMonth> m) {
     items_.push_back(std::move(m));
     return items_.back().get();

@@ -137,8 +137,6 @@ class TNikkiMonthList final {
 public:
     TNikkiMonth* FindMonth(const std::string& month) const;
     TNikkiMonth* Add(std::unique_ptr<TNikkiMonth> m);
-    // Months by their number (a stable sort).
-    void SortByNumber();
     std::size_t Count() const { return items_.size(); }
     TNikkiMonth* operator[](std::size_t i) const { return items_[i].get(); }
     auto begin() const { return items_.begin(); }

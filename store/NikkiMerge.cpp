@@ -120,15 +120,25 @@ void Build(const std::vector<history::Item>& items, TNikkiYearList& into, Obtain
         if (item.key.empty()) {
             continue;
         }
+        const bool again = item.key.find('\x1f') != std::string::npos;
         if (item.key[0] == 'Y') {
             const std::vector<std::string> f = history::Unpack(item.content);
             if (f.size() == 1) {
-                yearOf(f[0]);
+                // A year the file names twice stays twice, as written.
+                if (again) {
+                    into.Add(std::make_unique<TNikkiYear>(f[0]));
+                } else {
+                    yearOf(f[0]);
+                }
             }
         } else if (item.key[0] == 'M') {
             const std::vector<std::string> f = history::Unpack(item.content);
             if (f.size() == 2) {
-                monthOf(f[0], f[1]);
+                if (again) {
+                    yearOf(f[0])->Months.Add(std::make_unique<TNikkiMonth>(f[1]));
+                } else {
+                    monthOf(f[0], f[1]);
+                }
             }
         } else {
             TNikkiDay e = EntryOf(item.content);
@@ -136,15 +146,27 @@ void Build(const std::vector<history::Item>& items, TNikkiYearList& into, Obtain
             monthOf(y, m)->Days.Add(obtain(item.key, std::move(e)));
         }
     }
-    // The diary's own order, whichever computer wrote first: years newest
-    // first, months by number, a month's entries by day and creation.
     into.SortYearDesc();
-    for (const auto& y : into) {
-        y->Months.SortByNumber();
-        for (const auto& m : y->Months) {
-            m->Days.SortByDay();
-        }
+}
+
+// An entry needs its month and year; a month its year.
+std::vector<history::Item> Parents(const std::string& key) {
+    std::vector<std::string> f;
+    std::size_t from = 0;
+    const std::string_view k(key.data(), std::min(key.size(), key.find('\x1f')));
+    while (from <= k.size()) {
+        const std::size_t at = std::min(k.find(kSep, from), k.size());
+        f.emplace_back(k.substr(from, at - from));
+        from = at + 1;
     }
+    std::vector<history::Item> parents;
+    if ((f[0] == "E" && f.size() == 5) || (f[0] == "M" && f.size() == 3)) {
+        parents.push_back({YearKey(f[1]), history::Pack({f[1]})});
+    }
+    if (f[0] == "E" && f.size() == 5) {
+        parents.push_back({MonthKey(f[1], f[2]), history::Pack({f[1], f[2]})});
+    }
+    return parents;
 }
 
 void ReadItems(const xml::Document& doc, std::vector<history::Item>& out) {
@@ -212,6 +234,7 @@ void NikkiMerging::Enable(TNikki& nikki, const ProgramFolder& folder) {
     hooks.adopt = [&nikki](const std::vector<history::Item>& items) { Adopt(nikki, items); };
     hooks.codec.join = JoinContents;
     hooks.codec.counts = [](const std::string& key) { return !key.empty() && key[0] == 'E'; };
+    hooks.codec.parents = Parents;
     hooks.recordWord = "記入";
     nikki.file_.EnableMerge(std::move(hooks), folder);
 }

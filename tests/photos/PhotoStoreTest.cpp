@@ -36,7 +36,7 @@ TEST_F(Photos, firstImport_numberZero_threeCopies_andTheCatalogueFile) {
     EXPECT_EQ(test::ReadBytes(Month() / "0.jpg"), test::ReadBytes(picked));  // byte for byte
     EXPECT_EQ(JpegSize(Month() / "reduce" / "0.jpg"), (Size{600, 450}));
     EXPECT_EQ(JpegSize(Month() / "thumbnail" / "0.jpg"), (Size{130, 98}));
-    EXPECT_EQ(test::ReadBytes(catalogue.FilePath()),
+    EXPECT_EQ(test::ReadRecords(catalogue.FilePath()),
               "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n<data><NikkiPhoto no=\"0\"><FolderName>202612"
               "</FolderName><file>0.jpg</file></NikkiPhoto></data>\n");
     EXPECT_TRUE(notifier.texts.empty());

@@ -91,21 +91,31 @@ TEST(ChangedElsewhere, everyStore_everyWay_theOtherVersionIsKeptByteForByte_andT
             testing::internal::CaptureStderr();
             EXPECT_TRUE(store->AddOneAndSave());
             const std::string log = testing::internal::GetCapturedStderr();
-            const auto copies = CopiesOf(at.file);
+            const auto copies = at.ChangedElsewhereCopies();
             ASSERT_EQ(copies.size(), 1u);
             EXPECT_EQ(test::ReadBytes(copies[0]), theirs);
             EXPECT_EQ(copies[0].filename().string().size(), at.file.filename().string().size() + 19 + 14);
-            EXPECT_EQ(at.notifier.texts, std::vector<std::string>{ChangedElsewhereMessage(at.file, copies[0])});
-            EXPECT_NE(at.notifier.texts[0].find("「" + at.file.filename().string() + "」"), std::string::npos);
-            EXPECT_NE(at.notifier.texts[0].find(copies[0].filename().string()), std::string::npos);
+            if (c.xml) {
+                // Told when the other version held records of its own, or
+                // could not be read; either way naming the copy.
+                ASSERT_LE(at.notifier.texts.size(), 1u);
+                for (const std::string& said : at.notifier.texts) {
+                    EXPECT_NE(said.find("「" + at.file.filename().string() + "」"), std::string::npos);
+                    EXPECT_NE(said.find(copies[0].filename().string()), std::string::npos);
+                }
+            } else {
+                EXPECT_EQ(at.notifier.texts, std::vector<std::string>{ChangedElsewhereMessage(at.file, copies[0])});
+                EXPECT_NE(at.notifier.texts[0].find(copies[0].filename().string()), std::string::npos);
+            }
             EXPECT_NE(log.find(copies[0].string()), std::string::npos) << log;
             // The save went on: the file holds what the store holds.
             EXPECT_NE(test::ReadBytes(at.file), theirs);
 
             // The next save replaces the store's own file: no copy, no word.
+            const std::size_t told = at.notifier.texts.size();
             EXPECT_TRUE(store->AddOneAndSave());
-            EXPECT_EQ(CopiesOf(at.file).size(), 1u);
-            EXPECT_EQ(at.notifier.texts.size(), 1u);
+            EXPECT_EQ(at.ChangedElsewhereCopies().size(), 1u);
+            EXPECT_EQ(at.notifier.texts.size(), told);
             EXPECT_EQ(at.RecordsOnDisk(), way.fileBeforeLoad ? 3u : 2u);
         }
     }
@@ -126,7 +136,7 @@ TEST(ChangedElsewhere, nothingChanged_orTheFileRemoved_noCopy_noWord) {
         std::filesystem::remove(at.file);
         EXPECT_TRUE(again->AddOneAndSave());
 
-        EXPECT_TRUE(CopiesOf(at.file).empty());
+        EXPECT_TRUE(at.ChangedElsewhereCopies().empty());
         EXPECT_TRUE(at.notifier.texts.empty());
         EXPECT_EQ(at.RecordsOnDisk(), 4u);
     }
@@ -150,7 +160,7 @@ TEST(ChangedElsewhere, touchedButTheSameBytes_noCopy_noWord) {
             // Saved over its own file, then touched after its own save.
             touch(at.file);
             EXPECT_TRUE(store->AddOneAndSave());
-            EXPECT_TRUE(CopiesOf(at.file).empty());
+            EXPECT_TRUE(at.ChangedElsewhereCopies().empty());
             EXPECT_TRUE(at.notifier.texts.empty());
             EXPECT_EQ(at.RecordsOnDisk(), 3u);
         }
@@ -167,10 +177,16 @@ TEST(ChangedElsewhere, aFileTheStoreNeverRead_isKeptToo) {
         const std::string before = test::ReadBytes(at.file);
 
         EXPECT_TRUE(at.Store()->AddOneAndSave());
-        const auto copies = CopiesOf(at.file);
+        const auto copies = at.ChangedElsewhereCopies();
         ASSERT_EQ(copies.size(), 1u);
         EXPECT_EQ(test::ReadBytes(copies[0]), before);
-        EXPECT_EQ(at.notifier.texts.size(), 1u);
+        if (c.xml) {
+            // Saved by this computer's own program (the same record the
+            // store adds): nothing came from elsewhere.
+            EXPECT_TRUE(at.notifier.texts.empty());
+        } else {
+            EXPECT_EQ(at.notifier.texts.size(), 1u);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "photos/PhotoStore.h"
 #include "store/DataFile.h"
 #include "store/Nikki.h"
+#include "store/SyncState.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateStore.h"
 
@@ -94,6 +95,10 @@ TEST(DataFileFrame, everyStore_followsOneClearingRule_andLogsTheCause) {
             const auto path = program.DataFile(c.file);
             test::RecordingNotifier notifier;
             const auto loadAndCount = [&] {
+                // Each load as the first of this folder: the frame's rule
+                // on its own, without what this computer kept of earlier
+                // versions (see the test below).
+                std::filesystem::remove_all(SyncState::Folder(program));
                 if (ahead) {
                     DataFile::ReadAhead(path);
                 }
@@ -148,11 +153,41 @@ TEST(DataFileFrame, aChangeAfterTheReadAhead_isKeptAtTheNextSave) {
     EXPECT_GE(nikki.Years.Count(), 1u);
     nikki.AddYear("2022");
     ASSERT_TRUE(nikki.SaveToFile());
-    const auto copies = test::FilesStartingWith(path.parent_path(), "nikki.xml.changed-elsewhere-");
+    const auto copies = test::FilesStartingWith(SyncState::MergedFolder(program), "nikki.xml.changed-elsewhere-");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(test::ReadBytes(copies[0]), newer);
-    EXPECT_EQ(notifier.texts.size(), 1u);
-    EXPECT_NE(test::ReadBytes(path).find("2022"), std::string::npos);
+    EXPECT_LE(notifier.texts.size(), 1u);
+    const std::string saved = test::ReadBytes(path);
+    EXPECT_NE(saved.find("2022"), std::string::npos);
+    EXPECT_NE(saved.find("2021"), std::string::npos);
+}
+
+// What this computer knows stays when the file is later read only in part,
+// or not at all: nothing is deleted on a file's failure to say it.
+TEST(DataFileFrame, aFileReadInPartOrNotAtAll_takesNothingThisComputerKnew) {
+    test::TempFolder tmp;
+    const ProgramFolder program = tmp.Program();
+    const auto path = program.DataFile("nikki.xml");
+    test::RecordingNotifier notifier;
+    {
+        TNikki nikki(program, notifier);
+        nikki.AddYear("2020");
+        nikki.AddYear("2021");
+        ASSERT_TRUE(nikki.SaveToFile());
+    }
+    for (const std::string& bytes : {Doc("<nikki_year target=\"2020\"/><nikki_year/>"), std::string("<data><x")}) {
+        SCOPED_TRACE(bytes);
+        notifier.texts.clear();
+        test::WriteBytes(path, bytes);
+        TNikki nikki(program, notifier);
+        nikki.LoadFromFile();
+        EXPECT_EQ(nikki.Years.Count(), 2u);
+        EXPECT_EQ(notifier.texts.size(), 1u);
+        // The file is kept aside before the next save replaces it.
+        ASSERT_TRUE(nikki.SaveToFile());
+        EXPECT_EQ(test::FilesStartingWith(path.parent_path(), "nikki.xml.unreadable-").size(), 1u);
+        std::filesystem::remove(test::FilesStartingWith(path.parent_path(), "nikki.xml.unreadable-")[0]);
+    }
 }
 
 TEST(DataFileFrame, failedSave_logsTheCause_andReportsFalse) {

@@ -10,6 +10,7 @@
 
 #include "platform/Cp932.h"
 #include "store/Nikki.h"
+#include "store/SyncState.h"
 #include "support/StoreFixture.h"
 #include "support/TestSupport.h"
 
@@ -84,7 +85,7 @@ TEST_F(NikkiFile, missingFile_leavesTreeEmptyWithoutMessage) {
 
 TEST_F(NikkiFile, emptyTree_isDeclarationAndEmptyRoot) {
     Fresh()->SaveToFile();
-    EXPECT_EQ(test::ReadBytes(file), "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n<data/>\n");
+    EXPECT_EQ(test::ReadRecords(file), "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n<data/>\n");
     auto n = Loaded();
     EXPECT_TRUE(n->Years.Empty());
     EXPECT_TRUE(notifier.texts.empty());
@@ -95,7 +96,7 @@ TEST_F(NikkiFile, writtenElementsAndAttributes_inTheSpecifiedOrder) {
     n->AddYear("2013");
     Put(*n, "2013", "5", ThirdOfMay());
     n->SaveToFile();
-    const std::string bytes = test::ReadBytes(file);
+    const std::string bytes = test::ReadRecords(file);
     EXPECT_EQ(bytes, Sjis("<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n"
                           "<data><nikki_year target=\"2013\"><nikki_month target=\"5\">"
                           "<nikki_day target=\"3\" shuu=\"1\" youbi=\"金\" tenki=\"晴れ\" image=\"12,15\" "
@@ -167,6 +168,8 @@ TEST_F(NikkiFile, keepingTheParsedFile_readsSaysAndSavesTheSame) {
     };
     for (const std::string& bytes : files) {
         SCOPED_TRACE(bytes);
+        // Each file as the first this folder's diary ever had.
+        std::filesystem::remove_all(SyncState::Folder(program));
         test::TempFolder otherTmp;
         const ProgramFolder other = otherTmp.Program();
         test::WriteBytes(file, bytes);

@@ -188,8 +188,8 @@ TEST(SyncMerge, aRestoreOnOneComputerReachesTheOtherAndStays) {
     WriteBytes(c.a.DataFile("nikki.xml"), archived);
     {
         TNikki n(c.a, c.said);
-        n.LoadFromFile();
         n.TakeFileAsOwn();
+        n.LoadFromFile();
         EXPECT_EQ(Texts(n), std::vector<std::string>{"共通の記入"});
     }
     ASSERT_TRUE(c.Change(c.b, [](TNikki& n) { AddEntry(n, "4", "20260604080000", "向こうの新しい記入"); }));
@@ -320,6 +320,7 @@ TEST(SyncMerge, photosImportedUnderOneNumberOnTwoComputers_bothStay) {
         files::ReplaceAtomically(to.DataFile("NikkiPhoto.xml"), ReadBytes(from.DataFile("NikkiPhoto.xml")));
         TNikkiPhotoList catalogue(to, c.said);
         catalogue.LoadFromFile();
+        EXPECT_TRUE(catalogue.SaveToFile());  // the new number kept
         std::vector<std::string> shown;
         for (std::size_t i = 0; i < catalogue.Count(); ++i) {
             shown.push_back(catalogue[i]->No + ":" + catalogue[i]->FolderName + "/" + catalogue[i]->FileName);

@@ -111,6 +111,19 @@ public:
         return store;
     }
     std::vector<std::filesystem::path> Copies(const std::string& why) const { return KeptCopies(file, why); }
+    // The versions of the file another program wrote that a save replaced:
+    // beside the file, or, for a file that carries its records' history,
+    // in backup/merged/ (in data/ the sync program would carry them on).
+    std::vector<std::filesystem::path> ChangedElsewhereCopies() const {
+        if (!row.xml) {
+            return KeptCopies(file, "changed-elsewhere");
+        }
+        const std::filesystem::path merged = program.BackupFolder() / "merged";
+        if (!std::filesystem::exists(merged)) {
+            return {};
+        }
+        return FilesStartingWith(merged, file.filename().string() + ".changed-elsewhere-");
+    }
     std::size_t RecordsOnDisk() const { return row.RecordsOnDisk(program); }
 };
 

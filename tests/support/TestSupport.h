@@ -65,6 +65,11 @@ inline std::string ReadBytes(const std::filesystem::path& p) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// A data file's bytes without the history that follows its root element:
+// the records as every reader of the format sees them.
+inline std::string RecordsOf(const std::string& bytes) { return bytes.substr(0, bytes.find("<?harvelle-history")); }
+inline std::string ReadRecords(const std::filesystem::path& p) { return RecordsOf(ReadBytes(p)); }
+
 // Files in a folder whose name begins with the prefix.
 inline std::vector<std::filesystem::path> FilesStartingWith(const std::filesystem::path& folder,
                                                             const std::string& prefix) {

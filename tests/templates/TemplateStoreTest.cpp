@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Cp932.h"
+#include "store/SyncState.h"
 #include "support/StoreFixture.h"
 #include "support/TestSupport.h"
 #include "templates/TemplateStore.h"
@@ -70,13 +71,16 @@ TEST_F(Templates, readFailures_keepWhatWasReadAndSayItOnce) {
     };
     for (const Case& c : cases) {
         notifier.texts.clear();
+        // Each file as the first this folder ever had.
+        std::filesystem::remove_all(SyncState::Folder(program));
         if (c.file == "abc") {
             test::WriteBytes(program.DataFile("nikki_template.xml"), "abc");
         } else {
             File(c.file);
         }
-        list.LoadFromFile();
-        EXPECT_EQ(Dump(), c.expected) << c.file;
+        TNikkiTemplateList first(program, notifier);
+        first.LoadFromFile();
+        EXPECT_EQ(Dump(first), c.expected) << c.file;
         EXPECT_EQ(notifier.texts, std::vector<std::string>{kReadFailed}) << c.file;
     }
 }
