@@ -7,6 +7,7 @@
 #include "photos/PhotoStore.h"
 #include "platform/qt/Dialogs.h"
 #include "records/SagyouStore.h"
+#include "store/DataFile.h"
 #include "store/Nikki.h"
 #include "templates/TemplateStore.h"
 
@@ -16,6 +17,9 @@ void TForm20::StartWatching() {
     if (watcher_) {
         return;
     }
+    // The other computer may still be fetching a conflict copy that the
+    // sync program just made here: it is taken in a few seconds later.
+    DataFile::SetConflictCopySettleTime(std::chrono::seconds(3));
     watcher_ = new TDataWatcher(
         this, folder_.DataFolder(),
         [this] {

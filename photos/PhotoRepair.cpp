@@ -1,8 +1,12 @@
 #include "photos/PhotoRepair.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
+#include <tuple>
+#include <vector>
 
 #include "platform/FileSafety.h"
 #include "store/DataFile.h"
@@ -14,34 +18,85 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Puts this computer's version of the file at `at` (at the name, or in one of
-// its conflict copies) under `target`. Where ours sits at the name and
+// The content hash of each file looked at, read once for the whole repair.
+class Hashes {
+public:
+    std::uint64_t Of(const fs::path& file) {
+        const auto it = known_.find(file);
+        if (it != known_.end()) {
+            return it->second;
+        }
+        return known_.emplace(file, FileHash(file)).first->second;
+    }
+
+private:
+    std::map<fs::path, std::uint64_t> known_;
+};
+
+// One step of a renumbering: a file moved (or, where nothing may leave the
+// name, copied) to a new name.
+struct Step {
+    fs::path from, to;
+    bool copy = false;
+};
+
+// How this computer's version of the file at `at` (at the name, or in one of
+// its conflict copies) comes to `target`. Where ours sits at the name and
 // another version in a conflict copy, that one takes the freed name. With no
 // other version, ours stays at the name too (copied), so that no record
-// loses its file. Returns whether ours is now at the target.
-bool MoveOurs(const fs::path& at, const fs::path& target, std::uint64_t ours) {
+// loses its file. Nothing when ours is nowhere.
+std::optional<std::vector<Step>> PlanOurs(const fs::path& at, const fs::path& target, std::uint64_t ours,
+                                          Hashes& hashes) {
     const std::vector<fs::path> copies = ConflictCopiesOf(at);
-    if (FileHash(at) == ours) {
+    if (hashes.Of(at) == ours) {
         for (const fs::path& c : copies) {
-            const std::uint64_t h = FileHash(c);
+            const std::uint64_t h = hashes.Of(c);
             if (h != 0 && h != ours) {
-                if (!files::MoveNoReplace(at, target)) {
-                    return false;
-                }
-                if (!files::MoveNoReplace(c, at)) {
-                    LogFileProblem("cannot move back", c, "a file appeared at " + at.string());
-                }
-                return true;
+                return std::vector<Step>{{at, target}, {c, at}};
             }
         }
-        return files::CopyExclusively(at, target);
+        return std::vector<Step>{{at, target, true}};
     }
     for (const fs::path& c : copies) {
-        if (FileHash(c) == ours) {
-            return files::MoveNoReplace(c, target);
+        if (hashes.Of(c) == ours) {
+            return std::vector<Step>{{c, target}};
         }
     }
-    return false;
+    return std::nullopt;
+}
+
+// Takes the steps in order; when one fails, those taken are undone in
+// reverse, so that a photo is renumbered whole or not at all.
+bool TakeSteps(const std::vector<Step>& steps) {
+    std::vector<const Step*> done;
+    for (const Step& s : steps) {
+        bool ok = false;
+        try {
+            ok = s.copy ? files::CopyExclusively(s.from, s.to) : files::MoveNoReplace(s.from, s.to);
+        } catch (const std::exception& e) {
+            LogFileProblem("cannot renumber", s.from, e.what());
+        }
+        if (!ok) {
+            LogFileProblem("cannot renumber", s.from, "cannot take it to " + s.to.string() + "; undone");
+            for (auto it = done.rbegin(); it != done.rend(); ++it) {
+                const Step& back = **it;
+                std::error_code ec;
+                const bool undone = back.copy ? fs::remove(back.to, ec) : [&] {
+                    try {
+                        return files::MoveNoReplace(back.to, back.from);
+                    } catch (const std::exception&) {
+                        return false;
+                    }
+                }();
+                if (!undone) {
+                    LogFileProblem("cannot undo the renumbering of", back.from, "it stays at " + back.to.string());
+                }
+            }
+            return false;
+        }
+        done.push_back(&s);
+    }
+    return true;
 }
 
 // `name` with the number `from` at its start changed to `to`.
@@ -93,6 +148,7 @@ PhotoRepairResult RepairPhotoNumbers(TNikkiPhotoList& catalogue, TNikki& nikki) 
     PhotoRepairResult result;
     const OwnPhotoLog log(catalogue.Folder());
     std::vector<OwnPhoto> photos = log.Load();
+    Hashes hashes;
     bool logChanged = false, catalogueChanged = false;
     for (OwnPhoto& p : photos) {
         const fs::path month = catalogue.PhotoDir() / p.FolderName;
@@ -122,28 +178,35 @@ PhotoRepairResult RepairPhotoNumbers(TNikkiPhotoList& catalogue, TNikki& nikki) 
         if (copies.empty()) {
             continue;
         }
-        const std::uint64_t atName = FileHash(reduced);
+        const std::uint64_t atName = hashes.Of(reduced);
         if (atName == 0 || atName == p.reducedHash) {
             continue;
         }
         if (std::none_of(copies.begin(), copies.end(),
-                         [&](const fs::path& c) { return FileHash(c) == p.reducedHash; })) {
+                         [&](const fs::path& c) { return hashes.Of(c) == p.reducedHash; })) {
             continue;
         }
-        // Our photo lost the number.
+        // Our photo lost the number: every move decided first, then taken
+        // together.
         const std::string from = p.No;
         const std::string to = FreePhotoNumber(catalogue);
         const std::string original = Renamed(p.Original, from, to);
         const std::string fileName = Renamed(p.FileName, from, to);
-        try {
-            MoveOurs(month / p.Original, month / original, p.originalHash);
-            MoveOurs(month / "thumbnail" / p.FileName, month / "thumbnail" / fileName, p.thumbnailHash);
-            if (!MoveOurs(reduced, month / "reduce" / fileName, p.reducedHash)) {
-                LogFileProblem("cannot renumber", reduced, "the new name is taken");
-                continue;
+        std::vector<Step> steps;
+        bool planned = true;
+        for (const auto& [at, target, hash, needed] :
+             {std::tuple{month / p.Original, month / original, p.originalHash, false},
+              std::tuple{month / "thumbnail" / p.FileName, month / "thumbnail" / fileName, p.thumbnailHash, false},
+              std::tuple{reduced, month / "reduce" / fileName, p.reducedHash, true}}) {
+            const auto plan = PlanOurs(at, target, hash, hashes);
+            if (plan) {
+                steps.insert(steps.end(), plan->begin(), plan->end());
+            } else if (needed) {
+                planned = false;
             }
-        } catch (const std::exception& e) {
-            LogFileProblem("cannot renumber", reduced, e.what());
+        }
+        if (!planned || !TakeSteps(steps)) {
+            LogFileProblem("cannot renumber", reduced, "left as it is");
             continue;
         }
         catalogue.AddPhoto(to, p.FolderName, fileName);

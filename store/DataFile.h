@@ -27,6 +27,7 @@
 //   that kept the size and set the modification time back is told by the
 //   hash of the bytes last read or written.
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -128,6 +129,12 @@ public:
     // version last read or written, or a sync program left a conflict copy
     // of it that has not been tried yet.
     bool ChangedOnDisk() const;
+    // A conflict copy is taken in (and moved away) only once the sync
+    // program is done with it: unchanged for this long, and with no
+    // download of it in progress (Syncthing's ".syncthing.<name>.tmp"),
+    // since the other computer may still be fetching it. Until then a load
+    // leaves it for a later one. Zero (the default) takes it at once.
+    static void SetConflictCopySettleTime(std::chrono::milliseconds settle);
     // The records in the file on disk become the person's own change (a
     // restore from a backup): new versions above everything this computer
     // has seen, so that the other computer takes them instead of undoing

@@ -1,6 +1,9 @@
 // The merging side of DataFile: every record's history travels inside the
 // file (store/History.h); this computer's own state of them lives in sync/
 // and is only ever joined with what arrives, never replaced by it.
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -41,6 +44,32 @@ void DataFile::EnableMerge(HistoryHooks hooks, const ProgramFolder& folder) {
     merging_->folder = folder;
     merging_->statePath = SyncState::StatePath(folder, path_.filename().string());
 }
+
+namespace {
+
+std::atomic<std::int64_t> settleMs{0};
+
+// Whether the sync program may still be busy with the conflict copy.
+bool StillArriving(const std::filesystem::path& copy) {
+    std::error_code ec;
+    if (std::filesystem::exists(copy.parent_path() / (".syncthing." + copy.filename().string() + ".tmp"), ec)) {
+        return true;
+    }
+    const std::int64_t settle = settleMs.load();
+    if (settle <= 0) {
+        return false;
+    }
+    const files::FileIdentity id = files::IdentityOf(copy);
+    const std::int64_t nowNs =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
+    const std::int64_t touched = std::max(id.mtimeNs, id.ctimeNs);
+    return nowNs - touched < settle * 1'000'000;
+}
+
+}  // namespace
+
+void DataFile::SetConflictCopySettleTime(std::chrono::milliseconds settle) { settleMs = settle.count(); }
 
 bool DataFile::ChangedOnDisk() const {
     if (!known_ || files::IdentityOf(path_) != *known_) {
@@ -181,7 +210,7 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     // The sync program's conflict copies.
     std::vector<std::filesystem::path> taken;
     for (const auto& copy : ConflictCopiesOf(path_)) {
-        if (m.unreadable.count(copy)) {
+        if (m.unreadable.count(copy) || StillArriving(copy)) {
             continue;
         }
         try {
@@ -353,6 +382,9 @@ void DataFile::TakeAsOwn() {
         return;
     }
     Merging& m = *merging_;
+    if (NothingAt(path_)) {
+        return;  // a file the archive did not hold stays as it was
+    }
     StartHistory();
     try {
         const xml::Document doc = xml::Document::Load(path_);

@@ -23,9 +23,11 @@ std::string EntryKey(const std::string& y, const std::string& m, const TNikkiDay
 
 std::string Packed(const std::vector<std::string>& images) { return history::Pack(images); }
 
-std::string EntryContent(const TNikkiDay& e) {
+// The year and month are where the entry stands in the diary, which is what
+// the file says of it.
+std::string EntryContent(const std::string& year, const std::string& month, const TNikkiDay& e) {
     return history::Pack(
-        {e.Year, e.Month, e.Day, e.Shuu, e.Youbi, e.Tenki, e.SDate, e.UDate, e.Soft, e.Text, Packed(e.Images)});
+        {year, month, e.Day, e.Shuu, e.Youbi, e.Tenki, e.SDate, e.UDate, e.Soft, e.Text, Packed(e.Images)});
 }
 
 TNikkiDay EntryOf(const std::string& content) {
@@ -76,7 +78,7 @@ std::string JoinContents(const std::vector<std::string>& contents) {
     for (std::size_t i = 1; i < entries.size(); ++i) {
         joined = JoinEntries(joined, entries[i]);
     }
-    return EntryContent(joined);
+    return EntryContent(joined.Year, joined.Month, joined);
 }
 
 std::vector<history::Item> ItemsOf(const TNikkiYearList& years) {
@@ -86,7 +88,7 @@ std::vector<history::Item> ItemsOf(const TNikkiYearList& years) {
         for (const auto& m : y->Months) {
             items.push_back({MonthKey(y->Year, m->Month), history::Pack({y->Year, m->Month})});
             for (const TNikkiDay* e : m->Days) {
-                items.push_back({EntryKey(y->Year, m->Month, *e), EntryContent(*e)});
+                items.push_back({EntryKey(y->Year, m->Month, *e), EntryContent(y->Year, m->Month, *e)});
             }
         }
     }

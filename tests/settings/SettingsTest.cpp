@@ -159,7 +159,7 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
         first.Button1->click();
         EXPECT_EQ(first.result(), QDialog::Accepted);
     }
-    EXPECT_EQ(test::ReadBytes(empty.FilePath()),
+    EXPECT_EQ(test::ReadRecords(empty.FilePath()),
               "<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?>\n<data><nikki_year target=\"2026\"/></data>\n");
 }
 
@@ -411,10 +411,11 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     EXPECT_EQ(listed, 1);
     EXPECT_EQ(firstLine, QStringLiteral("2013/05/03 09:00:00　日記 1件（2ファイル）"));
 
-    // The files are the archive's, the link is still a link.
-    EXPECT_EQ(test::ReadBytes(program.DataFile("nikki.xml")), archivedDiary);
+    // The records are the archive's (their history now says the restore is
+    // this computer's change), the link is still a link.
+    EXPECT_EQ(test::ReadRecords(program.DataFile("nikki.xml")), test::RecordsOf(archivedDiary));
     EXPECT_TRUE(std::filesystem::is_symlink(program.DataFile("nikki.xml")));
-    EXPECT_EQ(test::ReadBytes(sync.path() / "nikki.xml"), archivedDiary);
+    EXPECT_EQ(test::ReadRecords(sync.path() / "nikki.xml"), test::RecordsOf(archivedDiary));
     // The state before the restore is in an archive of its own.
     const auto archives = test::FilesStartingWith(program.BackupFolder(), "harvelle-");
     ASSERT_EQ(archives.size(), 2u);

@@ -32,6 +32,7 @@
 #include "photos/PhotoStore.h"
 #include "platform/ContentHash.h"
 #include "platform/Cp932.h"
+#include "store/DataFile.h"
 #include "store/EntryOps.h"
 #include "store/Merge.h"
 #include "store/Nikki.h"
@@ -473,6 +474,9 @@ std::map<std::string, std::string> Contents(const fs::path& data) {
 class SyncthingTest : public testing::Test {
 protected:
     void SetUpPair(int maxConflicts) {
+        // As the program does: a conflict copy is taken in once Syncthing
+        // is done with it on both sides.
+        DataFile::SetConflictCopySettleTime(std::chrono::seconds(2));
         pair_ = std::make_unique<SyncthingPair>(tmp_.path(), maxConflicts);
         a_.folder = ProgramFolder{tmp_.path() / "a", "harvelle"};
         b_.folder = ProgramFolder{tmp_.path() / "b", "harvelle"};
@@ -496,7 +500,12 @@ protected:
             a_.Reload();
             b_.Reload();
             const auto after = std::make_pair(Contents(pair_->A().folder), Contents(pair_->B().folder));
-            const bool settled = before == after && after.first == after.second;
+            // A conflict copy still waiting for Syncthing to be done with it
+            // is taken in at a later round.
+            const bool copiesLeft = std::any_of(after.first.begin(), after.first.end(), [](const auto& f) {
+                return !ConflictCopyOriginal(fs::path(f.first).filename().string()).empty();
+            });
+            const bool settled = before == after && after.first == after.second && !copiesLeft;
             if (!settled) {
                 last = "A changed at the reload:\n" + Differences(before.first, after.first) +
                        "B changed at the reload:\n" + Differences(before.second, after.second) + "A against B:\n" +
@@ -512,12 +521,23 @@ protected:
         }
         FAIL() << "the two data folders did not settle; the last round:\n" << last << pair_->Status();
     }
+    // The same files on both, and nothing left in either data/ but the
+    // data files: no conflict copy, no copy a save made of another version,
+    // no download of Syncthing's left behind.
+    void TearDown() override { DataFile::SetConflictCopySettleTime(std::chrono::milliseconds(0)); }
     void ExpectSameAndNoConflictCopies() {
         const auto a = Contents(pair_->A().folder);
         const auto b = Contents(pair_->B().folder);
         EXPECT_EQ(a, b);
         for (const auto& [name, bytes] : a) {
             EXPECT_TRUE(ConflictCopyOriginal(fs::path(name).filename().string()).empty()) << name;
+            EXPECT_EQ(name.find("changed-elsewhere"), std::string::npos) << name;
+        }
+        for (const fs::path& data : {pair_->A().folder, pair_->B().folder}) {
+            for (const auto& e : fs::recursive_directory_iterator(data)) {
+                const std::string name = e.path().filename().string();
+                EXPECT_FALSE(name.rfind(".syncthing.", 0) == 0 && e.path().extension() == ".tmp") << e.path();
+            }
         }
     }
     // Every version a merge took in or replaced, on either computer.
@@ -662,6 +682,51 @@ TEST_F(SyncthingTest, anOverwrittenChangeComesBackWithoutAConflictCopy) {
     ExpectSameAndNoConflictCopies();
     // The files are CP932.
     EXPECT_NE(KeptVersions().find(cp932::FromUtf8WithReferences("Aだけの記入")), std::string::npos);
+}
+
+// One entry edited on A, then on B after it arrived there, and so on: each
+// computer takes the other's edit, and the text is never joined with itself.
+TEST_F(SyncthingTest, anEntryEditedInTurnIsNeverJoined) {
+    ASSERT_NO_FATAL_FAILURE(SetUpPair(10));
+    a_.WithDiary([](TNikki& n) { AddEntry(n, "1", "20261201080000", "種まき"); });
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    for (int turn = 0; turn < 6; ++turn) {
+        Computer& at = turn % 2 == 0 ? b_ : a_;
+        const std::string text = "手入れ" + std::to_string(turn);
+        at.WithDiary([&](TNikki& n) {
+            TNikkiDay* e = n.FindDay("2026", "12", "1");
+            e->Text = text;
+            e->UDate = "2026120509000" + std::to_string(turn);
+        });
+        ASSERT_NO_FATAL_FAILURE(Settle());
+        EXPECT_EQ(a_.Texts(), std::vector<std::string>{text}) << "turn " << turn;
+        EXPECT_EQ(b_.Texts(), std::vector<std::string>{text}) << "turn " << turn;
+    }
+    ExpectSameAndNoConflictCopies();
+}
+
+// Both computers save in turn while Syncthing runs, each program closed and
+// started again between its saves: every entry ends on both.
+TEST_F(SyncthingTest, aStormOfAlternatingSavesWithSyncRunningLosesNothing) {
+    ASSERT_NO_FATAL_FAILURE(SetUpPair(10));
+    std::vector<std::string> all;
+    for (int i = 0; i < 20; ++i) {
+        Computer& at = i % 2 == 0 ? a_ : b_;
+        const std::string day = std::to_string(1 + i);
+        const std::string text = std::string(i % 2 == 0 ? "A" : "B") + "の記入" + day;
+        char sdate[32];
+        std::snprintf(sdate, sizeof sdate, "202612%02d080000", 1 + i);
+        at.WithDiary([&](TNikki& n) { AddEntry(n, day, sdate, text); });
+        all.push_back(text);
+        // Each program reads what arrived, as its watcher does.
+        at.Reload();
+        std::this_thread::sleep_for(150ms);
+    }
+    ASSERT_NO_FATAL_FAILURE(Settle());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(a_.Texts(), all);
+    EXPECT_EQ(b_.Texts(), all);
+    ExpectSameAndNoConflictCopies();
 }
 
 }  // namespace
