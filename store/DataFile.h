@@ -151,7 +151,10 @@ private:
     // Makes the bytes and replaces the file with them.
     bool SaveBytes(const std::function<std::string()>& make);
     struct Merging;
-    void StartHistory();
+    // Reads this computer's state from sync/ once; `disk` is the data file
+    // as just parsed (with the hash of its bytes), which stands in for the
+    // state when it holds the same bytes.
+    void StartHistory(const xml::Document* disk = nullptr, std::optional<std::uint64_t> diskHash = std::nullopt);
     LoadResult LoadWithHistory(const std::function<void(const xml::Document&)>& read, bool keepDocument);
     bool SaveWithHistory();
     // The state's bytes, written to sync/ when they changed; `shown` gets

@@ -121,7 +121,7 @@ const char* const kConflictCopyUnreadable = "」を読み込めなかったた�
 
 }  // namespace
 
-void DataFile::StartHistory() {
+void DataFile::StartHistory(const xml::Document* disk, std::optional<std::uint64_t> diskHash) {
     Merging& m = *merging_;
     if (m.started) {
         return;
@@ -133,6 +133,17 @@ void DataFile::StartHistory() {
     }
     try {
         const std::string bytes = files::ReadWholeFile(m.statePath, files::kMaxLoadBytes);
+        const std::uint64_t hash = files::ContentHash::Of(bytes);
+        if (disk && diskHash == hash) {
+            // The data file is this computer's state to the byte (the usual
+            // start): one parse serves both.
+            Arrival a = ArrivalOf(m.hooks, *disk);
+            if (a.problem.empty()) {
+                m.state = std::move(a.state);
+                m.stateHash = hash;
+                return;
+            }
+        }
         const xml::Document doc = xml::Document::Parse(bytes);
         Arrival a = ArrivalOf(m.hooks, doc);
         if (!a.problem.empty()) {
@@ -178,10 +189,10 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
                                                bool keepDocument) {
     Merging& m = *merging_;
     const history::Codec& codec = m.hooks.codec;
-    StartHistory();
     std::optional<detail::ParsedFile> ahead = detail::TakeReadAhead(path_);
     detail::ParsedFile parsed = ahead ? std::move(*ahead) : detail::ParseDataFile(path_, files::IdentityOf(path_));
     known_ = parsed.identity;
+    StartHistory(parsed.document.get(), parsed.identity.contentHash);
 
     // Nothing to tell when this computer had no state yet: everything is new.
     const bool fresh = m.state.records.empty();

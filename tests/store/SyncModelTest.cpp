@@ -13,7 +13,6 @@
 // the three files must be the same bytes. A failing seed prints its
 // schedule as steps a person can read.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <array>
