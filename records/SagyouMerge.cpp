@@ -147,6 +147,7 @@ void SagyouMerging::Enable(TSagyouList& list, const ProgramFolder& folder) {
     hooks.write = [](const std::vector<history::Item>& items) { return WriteWhole(SagyouFormat(), RowsOf(items)); };
     std::vector<TSagyou>* rows = &list.rows_;
     hooks.memory = [rows] { return ItemsOf(*rows); };
+    hooks.writeMemory = [rows]() -> std::optional<std::string> { return WriteWhole(SagyouFormat(), *rows); };
     hooks.adopt = [rows](const std::vector<history::Item>& items) { *rows = RowsOf(items); };
     hooks.codec.join = JoinDays;
     hooks.recordWord = "作業の記録";

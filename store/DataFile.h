@@ -159,7 +159,10 @@ private:
     bool SaveWithHistory();
     // The state's bytes, written to sync/ when they changed; `shown` gets
     // the records they show.
-    std::string WriteState(std::vector<history::Item>* shown = nullptr);
+    // `memory`, the store's records as items, lets the store write them
+    // itself when they are just what is shown.
+    std::string WriteState(std::vector<history::Item>* shown = nullptr,
+                           const std::vector<history::Item>* memory = nullptr);
     std::shared_ptr<Merging> merging_;
     std::filesystem::path path_;
     Notifier& notifier_;

@@ -112,11 +112,6 @@ Arrival ArrivalOf(const HistoryHooks& hooks, const xml::Document& doc) {
     return a;
 }
 
-std::string StateBytes(const HistoryHooks& hooks, const history::State& state, std::vector<history::Item>& view) {
-    view = state.View(hooks.codec);
-    return hooks.write(view) + history::HistoryText(state, view, hooks.codec);
-}
-
 const char* const kConflictCopyUnreadable = "」を読み込めなかったため、取り込まずにそのまま残しました。";
 
 }  // namespace
@@ -163,10 +158,18 @@ void DataFile::StartHistory(const xml::Document* disk, std::optional<std::uint64
     }
 }
 
-std::string DataFile::WriteState(std::vector<history::Item>* shown) {
+std::string DataFile::WriteState(std::vector<history::Item>* shown, const std::vector<history::Item>* memory) {
     Merging& m = *merging_;
-    std::vector<history::Item> view;
-    std::string bytes = StateBytes(m.hooks, m.state, view);
+    std::vector<history::Item> view = m.state.View(m.hooks.codec);
+    std::optional<std::string> records;
+    if (memory && m.hooks.writeMemory && *memory == view) {
+        // What is shown is just what the store holds: written from there.
+        records = m.hooks.writeMemory();
+    }
+    if (!records) {
+        records = m.hooks.write(view);
+    }
+    std::string bytes = std::move(*records) + history::HistoryText(m.state, view, m.hooks.codec);
     if (shown) {
         *shown = std::move(view);
     }
@@ -203,12 +206,14 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     // version's file, the Windows program's): it is written again only when
     // they differ from what is shown, not merely to add the history.
     std::optional<std::vector<history::Item>> plainRecords;
+    // The file is this computer's state to the byte: nothing to join from it.
+    const bool same = parsed.document && m.stateHash != 0 && parsed.identity.contentHash == m.stateHash;
+    bool joined = false;
     if (parsed.document) {
-        const bool same = m.stateHash != 0 && parsed.identity.contentHash == m.stateHash;
         if (!same) {
             Arrival a = ArrivalOf(m.hooks, *parsed.document);
             problem = std::move(a.problem);
-            m.state.Join(a.state, codec, stats);
+            joined |= m.state.Join(a.state, codec, stats);
             difference = parsed.document->DifferenceFromWritten(shape_);
             if (!a.hadHistory) {
                 plainRecords = std::move(a.items);
@@ -230,7 +235,7 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
             if (!a.problem.empty()) {
                 throw std::runtime_error(a.problem);
             }
-            m.state.Join(a.state, codec, stats);
+            joined |= m.state.Join(a.state, codec, stats);
             taken.push_back(copy);
         } catch (const std::exception& e) {
             LogFileProblem("cannot read the conflict copy", copy, e.what());
@@ -240,14 +245,22 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     }
 
     std::vector<history::Item> view;
-    std::string bytes = WriteState(&view);
-    const std::uint64_t hash = files::ContentHash::Of(bytes);
+    std::string bytes;
+    std::uint64_t hash = m.stateHash;
+    if (!same || joined) {
+        // (The usual start, where the file is the state and nothing came
+        // in, needs no bytes at all.)
+        bytes = WriteState(&view);
+        hash = files::ContentHash::Of(bytes);
+    }
     const bool parsedHolds = parsed.document && parsed.identity.contentHash == hash;
     bool diskHolds = parsedHolds;
     // Written only when it does not hold the state already, and only over a
     // file that was read whole and as the store writes it: anything else is
     // copied aside by the next save first.
-    const bool replaceable = parsed.document ? problem.empty() && difference.empty() : !parsed.exists;
+    // A missing file is not made at a load either: the next save makes it
+    // (a sync program may just be replacing it).
+    const bool replaceable = parsed.document && problem.empty() && difference.empty();
     const bool onlyHistoryMissing = plainRecords && *plainRecords == view;
     std::filesystem::path kept;
     if (!diskHolds && replaceable && !onlyHistoryMissing && !m.state.records.empty()) {
@@ -336,7 +349,8 @@ bool DataFile::SaveWithHistory() {
         if (beforeSave_) {
             beforeSave_->BeforeSave();
         }
-        m.state.TakeLocal(m.hooks.memory(), m.session, codec, m.memoryFollows);
+        const std::vector<history::Item> memory = m.hooks.memory();
+        m.state.TakeLocal(memory, m.session, codec, m.memoryFollows);
 
         bool diskChanged = false;
         bool joined = false;
@@ -370,7 +384,7 @@ bool DataFile::SaveWithHistory() {
                                  "」として残し、Harvelleの内容で保存します。");
             }
         }
-        const std::string bytes = WriteState();
+        const std::string bytes = WriteState(nullptr, joined ? nullptr : &memory);
         if (joined || !m.memoryFollows) {
             m.hooks.adopt(m.state.View(codec));
             m.memoryFollows = true;

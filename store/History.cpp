@@ -474,13 +474,33 @@ std::size_t State::TakeLocal(const std::vector<Item>& now, Session& session, con
     std::size_t changed = 0;
     std::uint64_t next = LastSeq() + 1;
     // What the person was shown, where it is not simply the record's one
-    // version: siblings joined, a deleted year shown for its entries.
+    // version: siblings joined, a deleted year shown for its entries (as
+    // View shows them, without copying every record).
     std::unordered_map<std::string_view, std::string> shownNow;
-    for (Item& item : View(codec)) {
-        const auto it = records.find(item.key);
-        const Record& r = it->second;
-        if (!(r.versions.size() == 1 && !r.versions[0].deleted)) {
-            shownNow.emplace(it->first, std::move(item.content));
+    std::unordered_set<std::string_view> hidden;
+    for (const auto& [key, r] : records) {
+        if (r.versions.size() == 1 && !r.versions[0].deleted) {
+            continue;
+        }
+        if (std::optional<std::string> content = Shown(r, codec)) {
+            shownNow.emplace(key, std::move(*content));
+        } else {
+            hidden.insert(key);
+        }
+    }
+    if (!hidden.empty() && codec.parents) {
+        for (const auto& [key, r] : records) {
+            const bool shownItself =
+                (r.versions.size() == 1 && !r.versions[0].deleted) || (shownNow.count(key) && !hidden.count(key));
+            if (!shownItself) {
+                continue;
+            }
+            for (Item& parent : codec.parents(key)) {
+                const auto it = hidden.find(parent.key);
+                if (it != hidden.end() && !shownNow.count(*it)) {
+                    shownNow.emplace(*it, std::move(parent.content));
+                }
+            }
         }
     }
     std::unordered_set<std::string_view> present;

@@ -98,6 +98,7 @@ HistoryHooks ListHistoryHooks(OwnedList<R>& live, const RecordFormat<OwnedList<R
         return WriteWhole(*f, list);
     };
     hooks.memory = [&live, byPlace] { return ListItems<R, T>(live, byPlace); };
+    hooks.writeMemory = [f, &live]() -> std::optional<std::string> { return WriteWhole(*f, live); };
     hooks.adopt = [&live, byPlace, normalize](const std::vector<history::Item>& shown) {
         const std::vector<history::Item> items = InListOrder(shown, byPlace);
         const std::vector<history::Item> had = ListItems<R, T>(live, byPlace);

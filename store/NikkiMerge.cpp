@@ -233,6 +233,15 @@ void NikkiMerging::Enable(TNikki& nikki, const ProgramFolder& folder) {
         return NikkiFileBytes(years);
     };
     hooks.memory = [&nikki] { return ItemsOf(nikki.Years); };
+    hooks.writeMemory = [&nikki]() -> std::optional<std::string> {
+        // The file keeps years newest first, as a write of the view would.
+        const auto& y = nikki.Years;
+        if (!std::is_sorted(y.begin(), y.end(),
+                            [](const auto& a, const auto& b) { return CompareYearDesc(a->Year, b->Year); })) {
+            return std::nullopt;
+        }
+        return NikkiFileBytes(nikki.Years);
+    };
     hooks.adopt = [&nikki](const std::vector<history::Item>& items) { Adopt(nikki, items); };
     hooks.codec.join = JoinContents;
     hooks.codec.counts = [](const std::string& key) { return !key.empty() && key[0] == 'E'; };

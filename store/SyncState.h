@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ struct HistoryHooks {
     std::function<void(const xml::Document& doc, std::vector<history::Item>& out)> read;
     // The file's bytes for these items, in this order, without the history.
     std::function<std::string(const std::vector<history::Item>& items)> write;
+    // The file's bytes (without the history) for what the store holds, the
+    // store's own save; nullopt where it cannot tell. Optional.
+    std::function<std::optional<std::string>()> writeMemory;
     // What the store holds in memory now.
     std::function<std::vector<history::Item>()> memory;
     // The store's memory becomes these items; records of the same key stay
