@@ -150,6 +150,14 @@ void SagyouMerging::Enable(TSagyouList& list, const ProgramFolder& folder) {
     hooks.writeMemory = [rows]() -> std::optional<std::string> { return WriteWhole(SagyouFormat(), *rows); };
     hooks.adopt = [rows](const std::vector<history::Item>& items) { *rows = RowsOf(items); };
     hooks.codec.join = JoinDays;
+    hooks.codec.readable = [](const std::string& content) {
+        try {
+            DayOf(content);
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     hooks.recordWord = "作業の記録";
     list.file_.EnableMerge(std::move(hooks), folder);
 }

@@ -108,7 +108,7 @@ Arrival ArrivalOf(const HistoryHooks& hooks, const xml::Document& doc) {
     }
     const history::FileHistory h = history::ReadHistory(doc.Instructions());
     a.hadHistory = h.present;
-    a.state = history::FromFile(a.items, h);
+    a.state = history::FromFile(a.items, h, hooks.codec);
     return a;
 }
 

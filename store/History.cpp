@@ -605,7 +605,10 @@ FileHistory ReadHistory(const std::vector<std::pair<std::string, std::string>>& 
     return h;
 }
 
-State FromFile(const std::vector<Item>& items, const FileHistory& history) {
+State FromFile(const std::vector<Item>& items, const FileHistory& history, const Codec& codec) {
+    const auto readable = [&](const Version& v) {
+        return v.deleted || v.content.empty() || !codec.readable || codec.readable(v.content);
+    };
     State s;
     for (std::size_t i = 0; i < items.size(); ++i) {
         const Item& item = items[i];
@@ -622,6 +625,9 @@ State FromFile(const std::vector<Item>& items, const FileHistory& history) {
             // The record as its history says: the file's content is the one
             // live version that carries none of its own.
             for (Version v : e->versions) {
+                if (!readable(v)) {
+                    continue;
+                }
                 if (!v.deleted && v.content.empty() && v.hash == 0) {
                     v.content = item.content;
                     v.hash = hash;

@@ -105,6 +105,10 @@ struct Codec {
     // Whether the person is told about changes of this key (the diary counts
     // its entries, not the years and months around them). Unset: every key.
     std::function<bool(const std::string& key)> counts;
+    // Whether a content carried in a history (a sibling's) is one the store
+    // can read; a version whose content it cannot read is no version.
+    // Unset: every content.
+    std::function<bool(const std::string& content)> readable;
     // The records a shown record cannot be shown without (an entry's year
     // and month), with their contents: shown too, even when deleted.
     std::function<std::vector<Item>(const std::string& key)> parents;
@@ -166,7 +170,8 @@ struct FileHistory {
 FileHistory ReadHistory(const std::vector<std::pair<std::string, std::string>>& instructions);
 
 // The state a file stands for: its records (in file order) and its history.
-State FromFile(const std::vector<Item>& items, const FileHistory& history);
+// Siblings whose content `codec` cannot read are passed over.
+State FromFile(const std::vector<Item>& items, const FileHistory& history, const Codec& codec = {});
 
 // The processing instructions written after the root element for `state`,
 // whose shown records are `view` (from State::View, in that order).

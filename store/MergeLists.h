@@ -125,6 +125,14 @@ HistoryHooks ListHistoryHooks(OwnedList<R>& live, const RecordFormat<OwnedList<R
         live.swap(result);
     };
     hooks.codec.join = JoinContents<R, T>;
+    hooks.codec.readable = [](const std::string& content) {
+        try {
+            T::FromFields(history::Unpack(content));
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     hooks.recordWord = std::move(recordWord);
     return hooks;
 }

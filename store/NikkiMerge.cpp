@@ -71,6 +71,11 @@ TNikkiDay JoinEntries(const TNikkiDay& later, const TNikkiDay& earlier) {
 std::string JoinContents(const std::vector<std::string>& contents) {
     std::vector<TNikkiDay> entries;
     for (const std::string& c : contents) {
+        if (history::Unpack(c).size() != 11) {
+            // A year or a month (only a hand-made history gives them two
+            // contents): the first in a fixed order.
+            return *std::min_element(contents.begin(), contents.end());
+        }
         entries.push_back(EntryOf(c));
     }
     std::sort(entries.begin(), entries.end(), Later);
@@ -246,6 +251,18 @@ void NikkiMerging::Enable(TNikki& nikki, const ProgramFolder& folder) {
     hooks.codec.join = JoinContents;
     hooks.codec.counts = [](const std::string& key) { return !key.empty() && key[0] == 'E'; };
     hooks.codec.parents = Parents;
+    // Only entries ever have siblings with contents of their own.
+    hooks.codec.readable = [](const std::string& content) {
+        try {
+            const std::size_t fields = history::Unpack(content).size();
+            if (fields != 1 && fields != 2) {
+                EntryOf(content);  // a year's or a month's content, or an entry's
+            }
+            return true;
+        } catch (const std::exception&) {
+            return false;
+        }
+    };
     hooks.recordWord = "記入";
     nikki.file_.EnableMerge(std::move(hooks), folder);
 }

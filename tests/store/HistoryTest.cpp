@@ -324,5 +324,24 @@ TEST_F(DiaryWithHistory, readsAsBeforeThroughAReaderOfTheRecordsOnly) {
     EXPECT_EQ(NikkiFileBytes(years), NikkiFileBytes(list.Years));
 }
 
+// A sibling whose content the diary cannot read (a hand-made history) is
+// no version: the entry shows what the file holds, and nothing throws.
+TEST_F(DiaryWithHistory, aSiblingWhoseContentCannotBeReadIsPassedOver) {
+    test::AddDiaryEntry(list, test::ProgramEntry("2026", "6", "1", "20260601080000", "種"));
+    ASSERT_TRUE(list.SaveToFile());
+    std::string bytes = test::ReadBytes(list.FilePath());
+    const std::size_t at = bytes.find("<?harvelle-record E");
+    ASSERT_NE(at, std::string::npos);
+    bytes.insert(bytes.find("?>", at), " ff.1~cZ2FyYmFnZQ==");  // "garbage"
+    test::TempFolder elsewhere;
+    const ProgramFolder other = elsewhere.Program();
+    test::WriteBytes(other.DataFile("nikki.xml"), bytes);
+    TNikki there(other, notifier);
+    ASSERT_NO_THROW(there.LoadFromFile());
+    const TNikkiDay* e = there.FindDay("2026", "6", "1");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Text, "種");
+}
+
 }  // namespace
 }  // namespace harvelle
