@@ -20,13 +20,6 @@ auto Fields(const TSagyou& r) { return std::tie(r.Work, r.Crop, r.Amount, r.Unit
 
 bool RowBefore(const TSagyou& a, const TSagyou& b) { return Fields(a) < Fields(b); }
 
-// Whether every row of `part` is in `whole`, as often as it is there.
-bool HoldsRows(std::vector<TSagyou> whole, std::vector<TSagyou> part) {
-    std::sort(whole.begin(), whole.end(), RowBefore);
-    std::sort(part.begin(), part.end(), RowBefore);
-    return std::includes(whole.begin(), whole.end(), part.begin(), part.end(), RowBefore);
-}
-
 struct Traits {
     static std::string Key(const Day& d) {
         // Fixed width, so that the order of keys is the order of dates.
@@ -34,14 +27,10 @@ struct Traits {
         std::snprintf(k, sizeof k, "%08d", static_cast<int>(d.date));
         return k;
     }
-    static bool Same(const Day& a, const Day& b) { return a.rows == b.rows; }
-    // The rows carry no time of their own.
-    static std::string Stamp(const Day&) { return {}; }
     static bool Later(const Day& a, const Day& b) {
         return std::lexicographical_compare(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(),
                                             [](const TSagyou& x, const TSagyou& y) { return RowBefore(y, x); });
     }
-    static bool Holds(const Day& a, const Day& b) { return HoldsRows(a.rows, b.rows); }
     static Day Join(const Day& later, const Day& earlier) {
         Day d = later;
         std::vector<TSagyou> have = later.rows;

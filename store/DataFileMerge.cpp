@@ -169,7 +169,7 @@ std::string DataFile::WriteState(std::vector<history::Item>* shown, const std::v
     if (!records) {
         records = m.hooks.write(view);
     }
-    std::string bytes = std::move(*records) + history::HistoryText(m.state, view, m.hooks.codec);
+    std::string bytes = std::move(*records) + history::HistoryText(m.state, view);
     if (shown) {
         *shown = std::move(view);
     }

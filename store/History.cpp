@@ -683,7 +683,7 @@ State FromFile(const std::vector<Item>& items, const FileHistory& history, const
     return s;
 }
 
-std::string HistoryText(const State& state, const std::vector<Item>& view, const Codec&) {
+std::string HistoryText(const State& state, const std::vector<Item>& view) {
     std::string out;
     out.reserve(view.size() * 64);
     out += "<?";

@@ -175,7 +175,7 @@ State FromFile(const std::vector<Item>& items, const FileHistory& history, const
 
 // The processing instructions written after the root element for `state`,
 // whose shown records are `view` (from State::View, in that order).
-std::string HistoryText(const State& state, const std::vector<Item>& view, const Codec& codec);
+std::string HistoryText(const State& state, const std::vector<Item>& view);
 
 // Contents encoded as one string and back (fields of a record).
 std::string Pack(const std::vector<std::string>& fields);

@@ -34,17 +34,8 @@ struct RecordFormat {
 };
 
 namespace detail {
-void ParseWhole(std::string_view bytes, const xml::Shape& shape, const std::function<void(const xml::Document&)>& read);
 std::string WriteWhole(const xml::Shape& shape, const std::function<void(xml::Writer&)>& write);
 }  // namespace detail
-
-// A version of the file read completely into `into`, for a merge: throws
-// when it does not parse, when it holds anything the store does not write
-// (the merge's result would drop it), or when a record lacks what it needs.
-template <class Records>
-void ParseWhole(std::string_view bytes, const RecordFormat<Records>& format, Records& into) {
-    detail::ParseWhole(bytes, format.shape, [&](const xml::Document& doc) { format.read(doc, into); });
-}
 
 // The bytes the store writes for these records.
 template <class Records>

@@ -215,7 +215,7 @@ std::string FileOf(const State& s) {
     for (const Item& i : view) {
         bytes += "<r k=\"" + i.key + "\">" + i.content + "</r>";
     }
-    return bytes + "</data>\n" + history::HistoryText(s, view, kCodec);
+    return bytes + "</data>\n" + history::HistoryText(s, view);
 }
 
 // Reads such a file back into a state, as a store does.
