@@ -68,6 +68,28 @@ InstanceLock::Attempt InstanceLock::TryFile(const std::filesystem::path& file) {
     return a;
 }
 
+InstanceLock::Attempt InstanceLock::TryFolder(const std::filesystem::path& folder) {
+    Attempt a;
+    a.file = folder;
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        a.error = std::strerror(errno);
+        return a;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            a.heldElsewhere = true;
+        } else {
+            a.error = std::strerror(err);
+        }
+        return a;
+    }
+    a.lock.reset(new InstanceLock(fd));
+    return a;
+}
+
 InstanceLock::Attempt InstanceLock::TryNamed(const std::string& name) {
     const std::string first = PathFor(name);
     Attempt a = TryFile(first);
@@ -133,6 +155,13 @@ RunLocks RunLocks::Acquire(const std::string& seriesName, const std::filesystem:
     if (!series.lock) {
         run.Failed(series);
     }
+    // The data folder itself, wherever it is reached from. A data folder not
+    // made yet is locked by the files below only.
+    InstanceLock::Attempt itself = InstanceLock::TryFolder(dataFolder);
+    if (itself.heldElsewhere) {
+        run.outcome_ = Outcome::Busy;
+        return run;
+    }
     InstanceLock::Attempt folder = InstanceLock::TryFile(folderLockFile);
     if (folder.heldElsewhere) {
         run.outcome_ = Outcome::Busy;
@@ -163,7 +192,9 @@ RunLocks RunLocks::Acquire(const std::string& seriesName, const std::filesystem:
     }
     run.series_ = std::move(series.lock);
     run.folder_ = std::move(folder.lock);
-    run.outcome_ = run.folder_ || !run.dataFolder_.empty() ? Outcome::Held : Outcome::Unavailable;
+    run.dataFolderItself_ = std::move(itself.lock);
+    run.outcome_ =
+        run.folder_ || run.dataFolderItself_ || !run.dataFolder_.empty() ? Outcome::Held : Outcome::Unavailable;
     return run;
 }
 

@@ -28,6 +28,10 @@ public:
     // file that is there but cannot be opened for writing (a read-only
     // folder, another user's file) is locked through a read-only open.
     static Attempt TryFile(const std::filesystem::path& file);
+    // An exclusive lock on a folder itself (a flock on the folder, which any
+    // user who can see it may take, also on a read-only mount). Reached
+    // through a link it is the same lock: the folder, not its name, is locked.
+    static Attempt TryFolder(const std::filesystem::path& folder);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -46,13 +50,14 @@ private:
 
 // The locks a run holds for its whole length: the series lock, and the locks
 // of the data folder it works on, so that two starts on one data folder never
-// both run, even when they see different runtime folders (a desktop launcher
-// and a shell, or two users of one program folder), and even when the program
-// folder is read-only. The data folder's locks are the lock file in the
-// program folder and, in the user's runtime folder and in the temporary folder
-// that all users share, a lock file named after the data folder's device and
-// inode: a program folder that cannot hold its lock file is then still locked
-// where every other start looks.
+// both run, whatever their environments (a desktop launcher and a shell, two
+// users of one program folder, two program folders whose data links to one
+// folder), and even when the program folder is read-only. The data folder's
+// locks are the data folder itself, the lock file in the program folder and,
+// in the user's runtime folder and in the temporary folder that all users
+// share, a lock file named after the data folder's device and inode: before
+// the data folder exists, a program folder that cannot hold its lock file is
+// then still locked where every other start looks.
 class RunLocks final {
 public:
     enum class Outcome {
@@ -78,6 +83,8 @@ public:
     bool HoldsSeries() const { return series_ != nullptr; }
     // The lock file in the program folder.
     bool HoldsFolder() const { return folder_ != nullptr; }
+    // The lock on the data folder itself.
+    bool HoldsDataFolderItself() const { return dataFolderItself_ != nullptr; }
     // How many of the lock files named after the data folder are held.
     std::size_t HeldDataFolderLocks() const { return dataFolder_.size(); }
     // The folders in which a lock file could not be made, each once.
@@ -89,6 +96,7 @@ private:
     Outcome outcome_ = Outcome::Unavailable;
     std::unique_ptr<InstanceLock> series_;
     std::unique_ptr<InstanceLock> folder_;
+    std::unique_ptr<InstanceLock> dataFolderItself_;
     std::vector<std::unique_ptr<InstanceLock>> dataFolder_;
     std::vector<std::filesystem::path> failedFolders_;
 };

@@ -60,7 +60,9 @@ TEST_F(Start, noLockFileAnywhere_refusesWithAMessageNamingTheFolders) {
     test::TempFolder runtimeDir, tmpDir;
     test::RuntimeFolder runtime(runtimeDir.path());
     test::ScopedEnv tmpEnv("TMPDIR", tmpDir.path());
-    // Folders where the lock files should be: none can be made.
+    // A first start (no data folder to lock yet), and folders where the lock
+    // files should be: none can be made.
+    std::filesystem::remove_all(program.DataFolder());
     std::filesystem::create_directory(runtimeDir.path() / "Tillora.lock");
     std::filesystem::create_directory(InstanceLock::FallbackPathFor("Tillora"));
     std::filesystem::create_directory(program.LockFile());

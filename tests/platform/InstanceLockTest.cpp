@@ -112,6 +112,30 @@ TEST(RunLocks, twoStartsOnOneFolder_underDifferentRuntimeFolders_theSecondIsBusy
     EXPECT_EQ(RunLocks::Acquire("Tillora", lockFile).outcome(), RunLocks::Outcome::Held);
 }
 
+// Two program folders whose data links to one folder, started with runtime
+// and temporary folders of their own: the data folder itself is locked, so
+// the second does not run.
+TEST(RunLocks, twoProgramFoldersLinkedToOneDataFolder_theSecondIsBusy) {
+    test::TempFolder programA, programB, data, runtimeA, runtimeB, tmpA, tmpB;
+    std::filesystem::create_directory_symlink(data.path(), programA.path() / "data");
+    std::filesystem::create_directory_symlink(data.path(), programB.path() / "data");
+    const pid_t first = HoldInChild([&] {
+        ::setenv("XDG_RUNTIME_DIR", runtimeA.path().c_str(), 1);
+        ::setenv("TMPDIR", tmpA.path().c_str(), 1);
+        static std::optional<RunLocks> held;
+        held.emplace(RunLocks::Acquire("Tillora", programA.path() / "harvelle.lock", programA.path() / "data"));
+        return held->outcome() == RunLocks::Outcome::Held && held->HoldsDataFolderItself();
+    });
+    ASSERT_GT(first, 0);
+    test::ScopedEnv runtime("XDG_RUNTIME_DIR", runtimeB.path());
+    test::ScopedEnv tmp("TMPDIR", tmpB.path());
+    EXPECT_EQ(RunLocks::Acquire("Tillora", programB.path() / "harvelle.lock", programB.path() / "data").outcome(),
+              RunLocks::Outcome::Busy);
+    Kill(first);
+    EXPECT_EQ(RunLocks::Acquire("Tillora", programB.path() / "harvelle.lock", programB.path() / "data").outcome(),
+              RunLocks::Outcome::Held);
+}
+
 TEST(RunLocks, sameRuntimeFolder_otherProgramFolder_theSeriesRuleHolds) {
     test::TempFolder runtimeDir, a, b;
     test::ScopedEnv runtime("XDG_RUNTIME_DIR", runtimeDir.path());
@@ -165,8 +189,9 @@ TEST(RunLocks, lockFilesThatCannotBeMade) {
                 std::filesystem::create_directory(file);
             }
         }
+        // Before the data folder is made: only the lock files count.
         testing::internal::CaptureStderr();
-        const RunLocks locks = RunLocks::Acquire("Tillora", folderLock);
+        const RunLocks locks = RunLocks::Acquire("Tillora", folderLock, program.path() / "data");
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_EQ(locks.outcome(), c.outcome);
         EXPECT_EQ(locks.HoldsSeries(), c.series);
@@ -315,6 +340,7 @@ TEST(RunLocks, oneStartPerDataFolder_whateverTheProgramFolderAllows) {
         bool lockFileThere;  // left by an earlier run while the folder was writable
         bool sharedFoldersWork;
         char first, second;
+        bool dataThere = true;
     };
     const Case cases[] = {
         {"writable", ReadOnly::No, false, true, 'H', 'B'},
@@ -322,15 +348,21 @@ TEST(RunLocks, oneStartPerDataFolder_whateverTheProgramFolderAllows) {
         {"read-only folder with a lock file", ReadOnly::ByPermissions, true, true, 'H', 'B'},
         {"read-only mount", ReadOnly::ByMount, false, true, 'H', 'B'},
         {"read-only mount with a lock file", ReadOnly::ByMount, true, true, 'H', 'B'},
-        {"read-only folder, no other place", ReadOnly::ByPermissions, false, false, 'U', 'U'},
-        {"read-only mount, no other place", ReadOnly::ByMount, false, false, 'U', 'U'},
+        // The data folder itself is locked where no lock file can be made.
+        {"read-only folder, no other place", ReadOnly::ByPermissions, false, false, 'H', 'B'},
+        {"read-only mount, no other place", ReadOnly::ByMount, false, false, 'H', 'B'},
+        {"read-only folder, no other place, no data folder yet", ReadOnly::ByPermissions, false, false, 'U', 'U',
+         false},
+        {"read-only mount, no other place, no data folder yet", ReadOnly::ByMount, false, false, 'U', 'U', false},
     };
     std::string skipped;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         test::TempFolder program, runtimeA, runtimeB, shared;
         test::ScopedEnv tmp("TMPDIR", shared.path());
-        std::filesystem::create_directory(program.path() / "data");
+        if (c.dataThere) {
+            std::filesystem::create_directory(program.path() / "data");
+        }
         if (c.lockFileThere) {
             test::WriteBytes(program.path() / "harvelle.lock", "");
         }
