@@ -70,6 +70,7 @@ std::string Escape(const std::string& s) {
 TOkiniList::TOkiniList(ProgramFolder folder, Notifier& notifier)
     : folder_(std::move(folder)),
       file_(folder_.DataFile("OkiniList.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {
+    file_.LimitSize(kMaxBytes);
     OkiniMerging::Enable(*this, folder_);
 }
 

@@ -20,6 +20,9 @@ struct TOkini final {
 
 class TOkiniList final {
 public:
+    // The largest file read: a list of web sites a person keeps.
+    static constexpr std::size_t kMaxBytes = std::size_t{4} << 20;
+
     TOkiniList(ProgramFolder folder, Notifier& notifier);
     TOkiniList(const TOkiniList&) = delete;
     TOkiniList& operator=(const TOkiniList&) = delete;

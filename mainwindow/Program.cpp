@@ -9,6 +9,7 @@
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
 #include "store/DataFile.h"
+#include "store/Nikki.h"
 #include "store/RunStart.h"
 
 namespace harvelle::ui {
@@ -46,7 +47,7 @@ int RunProgram(int argc, char** argv) {
     // the diary may still come from an earlier install.
     xml::RegisterEncodings();
     if (!choice.earlierInstall) {
-        DataFile::ReadAhead(choice.folder.DataFile("nikki.xml"));
+        DataFile::ReadAhead(choice.folder.DataFile("nikki.xml"), TNikki::kMaxBytes);
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HarvelleApplication app(argc, argv);

@@ -42,7 +42,21 @@ std::int32_t ParseDate(const std::string& text) {
 
 bool ByDate(const TSagyou& a, const TSagyou& b) { return a.Date < b.Date; }
 
+void ReadEachRow(const xml::Document& doc, std::vector<TSagyou>& fresh);
+
 void ReadSagyouRows(const xml::Document& doc, std::vector<TSagyou>& fresh) {
+    // A bad row ends the read, and the rows before it are kept: in date
+    // order too, which every lookup by day relies on.
+    try {
+        ReadEachRow(doc, fresh);
+    } catch (...) {
+        std::stable_sort(fresh.begin(), fresh.end(), ByDate);
+        throw;
+    }
+    std::stable_sort(fresh.begin(), fresh.end(), ByDate);
+}
+
+void ReadEachRow(const xml::Document& doc, std::vector<TSagyou>& fresh) {
     for (const xml::Node& node : doc.Select("/data/nikki_sagyou")) {
         TSagyou row;
         row.Date = ParseDate(Required(node, "date"));
@@ -56,7 +70,6 @@ void ReadSagyouRows(const xml::Document& doc, std::vector<TSagyou>& fresh) {
         row.Note = node.Text();
         fresh.push_back(std::move(row));
     }
-    std::stable_sort(fresh.begin(), fresh.end(), ByDate);
 }
 
 void WriteSagyouRows(xml::Writer& w, const std::vector<TSagyou>& rows) {
@@ -93,6 +106,7 @@ std::int32_t SagyouDate(const std::string& year, const std::string& month, const
 
 TSagyouList::TSagyouList(const ProgramFolder& folder, Notifier& notifier)
     : file_(folder.DataFile("NikkiSagyou.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
+    file_.LimitSize(kMaxBytes);
     SagyouMerging::Enable(*this, folder);
 }
 

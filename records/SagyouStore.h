@@ -30,6 +30,10 @@ std::int32_t SagyouDate(const std::string& year, const std::string& month, const
 
 class TSagyouList final {
 public:
+    // The largest file read: thirty years of rows are about 1 MB, so room
+    // for two centuries.
+    static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
+
     TSagyouList(const ProgramFolder& folder, Notifier& notifier);
     TSagyouList(const TSagyouList&) = delete;
     TSagyouList& operator=(const TSagyouList&) = delete;

@@ -126,7 +126,7 @@ DataFile::~DataFile() = default;
 
 namespace detail {
 
-ParsedFile ParseDataFile(const std::filesystem::path& file, const files::FileIdentity& identity) {
+ParsedFile ParseDataFile(const std::filesystem::path& file, const files::FileIdentity& identity, std::size_t maxBytes) {
     ParsedFile r;
     r.identity = identity;
     // A loop of links is there, only unreadable: never a missing file, over
@@ -136,7 +136,9 @@ ParsedFile ParseDataFile(const std::filesystem::path& file, const files::FileIde
         return r;
     }
     try {
-        r.document = std::make_unique<xml::Document>(xml::Document::Load(file));
+        xml::Limits limits;
+        limits.maxBytes = maxBytes;
+        r.document = std::make_unique<xml::Document>(xml::Document::Load(file, limits));
         r.identity.contentHash = r.document->ReadHash();
     } catch (const std::exception& e) {
         r.failure = e.what();
@@ -178,18 +180,30 @@ std::optional<ParsedFile> detail::TakeReadAhead(const std::filesystem::path& fil
     return pending.get();
 }
 
-void DataFile::ReadAhead(const std::filesystem::path& file) {
+void DataFile::ReadAhead(const std::filesystem::path& file, std::size_t maxBytes) {
     // The version is taken here, before the parse can start: a change made
     // from now on is noticed at the next save, at worst as a copy too many.
     const files::FileIdentity identity = files::IdentityOf(file);
     std::future<ParsedFile> pending =
-        std::async(std::launch::async, [file, identity] { return ParseDataFile(file, identity); });
+        std::async(std::launch::async, [file, identity, maxBytes] { return ParseDataFile(file, identity, maxBytes); });
     ReadAheads& ahead = PendingReadAheads();
     const std::lock_guard<std::mutex> lock(ahead.mutex);
     ahead.pending[file] = std::move(pending);
 }
 
 void DataFile::ReleaseDocument() { kept_.reset(); }
+
+xml::Limits DataFile::FileLimits() const {
+    xml::Limits limits;
+    limits.maxBytes = maxBytes_;
+    return limits;
+}
+
+xml::Limits DataFile::StateLimits() const {
+    xml::Limits limits;
+    limits.maxBytes = 2 * maxBytes_;
+    return limits;
+}
 
 DataFile::LoadResult DataFile::Load(const std::function<void(const xml::Document&)>& read, bool keepDocument) {
     ReleaseDocument();
@@ -200,7 +214,7 @@ DataFile::LoadResult DataFile::Load(const std::function<void(const xml::Document
     // made while the file is read is then noticed at the next save, at worst
     // as a copy too many.
     std::optional<ParsedFile> ahead = detail::TakeReadAhead(path_);
-    ParsedFile parsed = ahead ? std::move(*ahead) : ParseDataFile(path_, files::IdentityOf(path_));
+    ParsedFile parsed = ahead ? std::move(*ahead) : ParseDataFile(path_, files::IdentityOf(path_), maxBytes_);
     known_ = parsed.identity;
     if (!parsed.exists) {
         return LoadResult::Missing;

@@ -53,6 +53,7 @@ class Document;
 class Node;
 class Writer;
 struct Shape;
+struct Limits;
 }  // namespace xml
 
 class DataFile final {
@@ -66,6 +67,11 @@ public:
     DataFile& operator=(const DataFile&) = delete;
 
     const std::filesystem::path& Path() const { return path_; }
+    // The largest file that is read at all: a store sets what it can ever
+    // hold, so that a file far beyond it is refused before it is parsed.
+    // This computer's state beside it may be twice as large (the history).
+    void LimitSize(std::size_t maxBytes) { maxBytes_ = maxBytes; }
+    std::size_t MaxBytes() const { return maxBytes_; }
 
     // Missing: no file. Unparsed: the file could not be read or parsed.
     // Partial: `read` stopped at a problem. Loaded: read completely.
@@ -85,7 +91,7 @@ public:
     // there instead of reading the file itself, and behaves exactly as if it
     // had read it then. Its version is taken before the parse, as Load takes
     // it, so a change made in between is noticed at the next save.
-    static void ReadAhead(const std::filesystem::path& file);
+    static void ReadAhead(const std::filesystem::path& file, std::size_t maxBytes);
     void ReleaseDocument();
     // Whether a store swaps in what Load gave it.
     static bool TakesFresh(LoadResult r) { return r == LoadResult::Partial || r == LoadResult::Loaded; }
@@ -151,6 +157,8 @@ private:
     // Makes the bytes and replaces the file with them.
     bool SaveBytes(const std::function<std::string()>& make);
     struct Merging;
+    xml::Limits FileLimits() const;
+    xml::Limits StateLimits() const;
     // Reads this computer's state from sync/ once; `disk` is the data file
     // as just parsed (with the hash of its bytes), which stands in for the
     // state when it holds the same bytes.
@@ -169,6 +177,7 @@ private:
     std::string readFailed_;
     std::string saveFailed_;
     const xml::Shape& shape_;
+    std::size_t maxBytes_ = files::kMaxLoadBytes;
     std::shared_ptr<SaveHook> beforeSave_;
     // Set when the file on disk failed to load.
     bool keepUnreadable_ = false;
@@ -187,7 +196,7 @@ struct ParsedFile {
     std::unique_ptr<xml::Document> document;
     std::string failure;
 };
-ParsedFile ParseDataFile(const std::filesystem::path& file, const files::FileIdentity& identity);
+ParsedFile ParseDataFile(const std::filesystem::path& file, const files::FileIdentity& identity, std::size_t maxBytes);
 // The parse that DataFile::ReadAhead started for `file`, if any.
 std::optional<ParsedFile> TakeReadAhead(const std::filesystem::path& file);
 }  // namespace detail

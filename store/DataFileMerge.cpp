@@ -127,7 +127,8 @@ void DataFile::StartHistory(const xml::Document* disk, std::optional<std::uint64
         return;
     }
     try {
-        const std::string bytes = files::ReadWholeFile(m.statePath, files::kMaxLoadBytes);
+        // The state holds each record's history beside it: up to twice the file.
+        const std::string bytes = files::ReadWholeFile(m.statePath, 2 * maxBytes_);
         const std::uint64_t hash = files::ContentHash::Of(bytes);
         if (disk && diskHash == hash) {
             // The data file is this computer's state to the byte (the usual
@@ -139,7 +140,7 @@ void DataFile::StartHistory(const xml::Document* disk, std::optional<std::uint64
                 return;
             }
         }
-        const xml::Document doc = xml::Document::Parse(bytes);
+        const xml::Document doc = xml::Document::Parse(bytes, StateLimits());
         Arrival a = ArrivalOf(m.hooks, doc);
         if (!a.problem.empty()) {
             throw std::runtime_error(a.problem);
@@ -193,7 +194,8 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     Merging& m = *merging_;
     const history::Codec& codec = m.hooks.codec;
     std::optional<detail::ParsedFile> ahead = detail::TakeReadAhead(path_);
-    detail::ParsedFile parsed = ahead ? std::move(*ahead) : detail::ParseDataFile(path_, files::IdentityOf(path_));
+    detail::ParsedFile parsed =
+        ahead ? std::move(*ahead) : detail::ParseDataFile(path_, files::IdentityOf(path_), maxBytes_);
     known_ = parsed.identity;
     StartHistory(parsed.document.get(), parsed.identity.contentHash);
 
@@ -230,7 +232,7 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
             continue;
         }
         try {
-            const xml::Document doc = xml::Document::Load(copy);
+            const xml::Document doc = xml::Document::Load(copy, FileLimits());
             Arrival a = ArrivalOf(m.hooks, doc);
             if (!a.problem.empty()) {
                 throw std::runtime_error(a.problem);
@@ -271,7 +273,7 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
             if (parsed.document && stats.Any()) {
                 // The other computer's file as it came, outside data/.
                 kept = KeepInMerged(m.folder, path_.filename().string() + ".changed-elsewhere-" + clock::NowStamp(),
-                                    files::ReadWholeFile(path_, files::kMaxLoadBytes));
+                                    files::ReadWholeFile(path_, maxBytes_));
             }
             known_ = KnownAfterWriting(path_, files::ReplaceDataFile(path_, bytes, keepUnreadable_), bytes);
             diskHolds = true;
@@ -322,7 +324,7 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     if (parsedHolds) {
         doc = std::move(parsed.document);
     } else {
-        doc = std::make_unique<xml::Document>(xml::Document::Parse(bytes));
+        doc = std::make_unique<xml::Document>(xml::Document::Parse(bytes, FileLimits()));
     }
     try {
         read(*doc);
@@ -361,7 +363,7 @@ bool DataFile::SaveWithHistory() {
             // Changed, replaced or made by someone else since this run read
             // or wrote it: kept outside data/, and joined in.
             diskChanged = true;
-            const std::string disk = files::ReadWholeFile(path_, files::kMaxLoadBytes);
+            const std::string disk = files::ReadWholeFile(path_, maxBytes_);
             const std::filesystem::path kept =
                 KeepInMerged(m.folder, path_.filename().string() + ".changed-elsewhere-" + clock::NowStamp(), disk);
             LogFileProblem("changed elsewhere", path_, "kept as " + kept.string());
@@ -370,7 +372,7 @@ bool DataFile::SaveWithHistory() {
             keepUnreadable_ = false;
             merge::Stats stats;
             try {
-                const xml::Document doc = xml::Document::Parse(disk);
+                const xml::Document doc = xml::Document::Parse(disk, FileLimits());
                 Arrival a = ArrivalOf(m.hooks, doc);
                 joined = m.state.Join(a.state, codec, stats);
                 if (stats.Any()) {
@@ -412,7 +414,7 @@ void DataFile::TakeAsOwn() {
     }
     StartHistory();
     try {
-        const xml::Document doc = xml::Document::Load(path_);
+        const xml::Document doc = xml::Document::Load(path_, FileLimits());
         std::vector<history::Item> items;
         m.hooks.read(doc, items);
         m.state.TakeLocal(items, m.session, m.hooks.codec);

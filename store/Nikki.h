@@ -220,6 +220,9 @@ private:
 // The root of the diary, with its file data/nikki.xml.
 class TNikki final {
 public:
+    // The largest diary file read: thirty years are about 9 MB.
+    static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+
     TNikki(const ProgramFolder& folder, Notifier& notifier);
     TNikki(const TNikki&) = delete;
     TNikki& operator=(const TNikki&) = delete;

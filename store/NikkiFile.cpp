@@ -114,6 +114,7 @@ const RecordFormat<TNikkiYearList>& NikkiFormat() {
 TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
     : folder_(folder),
       file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
+    file_.LimitSize(kMaxBytes);
     NikkiMerging::Enable(*this, folder);
 }
 

@@ -39,6 +39,7 @@ std::vector<std::unique_ptr<TNikkiTemplate>> EmptyTemplates() {
 TNikkiTemplateList::TNikkiTemplateList(const ProgramFolder& folder, Notifier& notifier)
     : items_(EmptyTemplates()),
       file_(folder.DataFile("nikki_template.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
+    file_.LimitSize(kMaxBytes);
     TemplateMerging::Enable(*this, folder);
 }
 

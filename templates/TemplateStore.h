@@ -21,6 +21,8 @@ struct TNikkiTemplate final {
 class TNikkiTemplateList final {
 public:
     static constexpr int kCount = 10;
+    // The largest file read: ten phrases.
+    static constexpr std::size_t kMaxBytes = std::size_t{1} << 20;
 
     // Starts with ten empty templates.
     TNikkiTemplateList(const ProgramFolder& folder, Notifier& notifier);

@@ -76,16 +76,42 @@ TEST_F(SagyouStore, incompleteRows_stopTheRead_keepWhatCameBefore) {
         test::RecordingNotifier n;
         test::WriteBytes(
             p.DataFile("NikkiSagyou.xml"),
-            *cp932::FromUtf8(test::kSjisDeclaration + ("<data>" + Row("20240501", "植え付け", "ナス") + c.bad +
+            *cp932::FromUtf8(test::kSjisDeclaration + ("<data>" + Row("20260720", "収穫", "トマト", "2", "個") +
+                                                       Row("20240501", "植え付け", "ナス") + c.bad +
                                                        Row("20240801", "収穫", "ナス", "3", "本") + "</data>")));
         TSagyouList l(p, n);
         l.LoadFromFile();
-        ASSERT_EQ(l.Count(), 1u);
+        ASSERT_EQ(l.Count(), 2u);
+        // What was kept is in date order, as the lookups by day expect.
         EXPECT_EQ(l.Rows()[0].Work, "植え付け");
+        EXPECT_EQ(l.OfDate(20240501).size(), 1u);
+        EXPECT_EQ(l.OfDate(20260720).size(), 1u);
         EXPECT_EQ(n.texts, std::vector<std::string>{"データの読み込みに失敗しました（NikkiSagyou）。"});
         EXPECT_TRUE(l.SaveToFile());
         EXPECT_EQ(test::FilesStartingWith(p.DataFolder(), "NikkiSagyou.xml.unreadable-").size(), 1u);
     }
+}
+
+// A well-formed file far larger than any garden's rows (two centuries of
+// them) is refused before it is parsed, and is not written over; so is this
+// computer's state of them in sync/.
+TEST_F(SagyouStore, aFileFarBeyondWhatTheRowsCanBe_isRefusedUnread) {
+    std::string rows;
+    const std::string row = Row("20240501", "植え付け", "ナス");
+    while (rows.size() <= TSagyouList::kMaxBytes * 3 / 2) {  // Shift-JIS takes fewer bytes
+        rows += row;
+    }
+    const std::string bytes = *cp932::FromUtf8(test::kSjisDeclaration + "<data>" + rows + "</data>");
+    const auto file = program.DataFile("NikkiSagyou.xml");
+    test::WriteBytes(file, bytes);
+    list.LoadFromFile();
+    EXPECT_EQ(list.Count(), 0u);
+    EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの読み込みに失敗しました（NikkiSagyou）。"});
+    list.Add({TSagyou{20240601, "収穫", "", "ナス", "", ""}});
+    EXPECT_TRUE(list.SaveToFile());
+    const auto kept = test::FilesStartingWith(program.DataFolder(), "NikkiSagyou.xml.unreadable-");
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(test::ReadBytes(kept[0]).size(), bytes.size());
 }
 
 TEST_F(SagyouStore, ofDate_addAndRemove_keepTheOtherDates) {

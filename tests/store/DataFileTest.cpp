@@ -100,7 +100,7 @@ TEST(DataFileFrame, everyStore_followsOneClearingRule_andLogsTheCause) {
                 // versions (see the test below).
                 std::filesystem::remove_all(SyncState::Folder(program));
                 if (ahead) {
-                    DataFile::ReadAhead(path);
+                    DataFile::ReadAhead(path, TNikki::kMaxBytes);
                 }
                 return c.loadAndCount(program, notifier, true);
             };
@@ -141,7 +141,7 @@ TEST(DataFileFrame, aChangeAfterTheReadAhead_isKeptAtTheNextSave) {
     const ProgramFolder program = tmp.Program();
     const auto path = program.DataFile("nikki.xml");
     test::WriteBytes(path, Doc("<nikki_year target=\"2020\"/>"));
-    DataFile::ReadAhead(path);
+    DataFile::ReadAhead(path, TNikki::kMaxBytes);
     // Replaced by a new file (a new inode), as an editor's save would.
     const std::string newer = Doc("<nikki_year target=\"2020\"/><nikki_year target=\"2021\"/>");
     test::WriteBytes(path.string() + ".new", newer);

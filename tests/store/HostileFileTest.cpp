@@ -121,12 +121,22 @@ TEST(HostileFile, documentTypeDeclarations_areRefused_andKeptAside) {
     }
 }
 
-TEST(HostileFile, aFiftyMegabyteText_stillLoads) {
+// A fifty-megabyte text loads in the store that can hold one (the diary);
+// every other store refuses such a file unread, as far beyond what it holds.
+TEST(HostileFile, aFiftyMegabyteText_loadsWhereItCanBe_elseIsRefusedUnread) {
     const std::string text(50 << 20, 'x');
     for (const StoreRow& s : Stores()) {
+        if (!s.xml) {
+            continue;
+        }
         SCOPED_TRACE(s.file);
         test::StorePlace at(s, kSjisDeclaration + "<data>" + s.record(text, "a") + "</data>");
         auto store = at.Loaded();
+        if (s.MaxBytes() < text.size()) {
+            EXPECT_EQ(at.notifier.texts, std::vector<std::string>{s.readFailed});
+            EXPECT_EQ(store->Records(), 0u);
+            continue;
+        }
         EXPECT_EQ(at.notifier.texts, s.textKnown ? std::vector<std::string>{} : std::vector<std::string>{s.readInPart});
         EXPECT_EQ(store->Records(), 1u);
         if (const auto longest = store->LongestText()) {
@@ -245,8 +255,10 @@ enum class Outcome { Unreadable, InPart, Whole };
 // counting must not mistake for attributes (in a comment, a processing
 // instruction, CDATA, a quoted value) loads without a word.
 TEST(HostileFile, markupThatCostsTheParserQuadraticTime_isRefusedAsItIsRead) {
-    constexpr std::size_t kSize = std::size_t{2} << 20;
     for (const StoreRow& s : Stores()) {
+        // Well within what the store reads at all, also as UTF-16 (the
+        // templates' file is the smallest).
+        const std::size_t kSize = std::min(std::size_t{2} << 20, s.MaxBytes() / 8);
         const Outcome textWhole = s.textKnown ? Outcome::Whole : Outcome::InPart;
         struct Case {
             const char* what;

@@ -66,6 +66,17 @@ struct StoreRow {
     bool textKnown;
     std::function<std::unique_ptr<StoreHandle>(const ProgramFolder&, Notifier&)> make;
 
+    // The largest file the store reads at all.
+    std::size_t MaxBytes() const {
+        const std::string name = file;
+        return name == "nikki.xml"            ? TNikki::kMaxBytes
+               : name == "nikki_template.xml" ? TNikkiTemplateList::kMaxBytes
+               : name == "OkiniList.xml"      ? TOkiniList::kMaxBytes
+               : name == "NikkiPhoto.xml"     ? TNikkiPhotoList::kMaxBytes
+               : name == "NikkiSagyou.xml"    ? TSagyouList::kMaxBytes
+                                              : files::kMaxLoadBytes;
+    }
+
     std::filesystem::path Path(const ProgramFolder& program) const {
         return xml ? program.DataFile(file) : program.SettingsFile();
     }
