@@ -321,7 +321,7 @@ void TForm21::reject() {
     // Esc, キャンセル and the close box all come here: typed work is not thrown
     // away without a word.
     if (isVisible() && Changed() &&
-        ShowMessage(this, QStringLiteral("入力した内容を破棄しますか？"), Icon::Information, Buttons::YesNo) !=
+        ShowMessage(this, QStringLiteral("入力した内容を破棄しますか？"), Icon::Information, Buttons::YesNoDefaultNo) !=
             Answer::Yes) {
         return;
     }
@@ -407,15 +407,12 @@ void TForm21::ButtonClick(int tag) {
         return;
     }
     const QString phrase = ToQ(t->Text);
-    QString text = Memo1->toPlainText();
-    if (text.isEmpty() || text.endsWith(QLatin1Char('\n'))) {
-        text += phrase + QLatin1Char('\n');
-    } else {
-        text += QLatin1Char('\n') + phrase;
-    }
-    Memo1->setPlainText(text);
+    const QString text = Memo1->toPlainText();
+    // Put at the end as one edit, so that Ctrl+Z takes it back.
     QTextCursor c = Memo1->textCursor();
     c.movePosition(QTextCursor::End);
+    c.insertText(text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? phrase + QLatin1Char('\n')
+                                                                    : QLatin1Char('\n') + phrase);
     Memo1->setTextCursor(c);
 }
 
@@ -458,14 +455,14 @@ void TForm21::RememberPhotoFolder(const QString& folder) {
 }
 
 void TForm21::ImportFiles(const QStringList& files) {
-    // Of several files, the question names the one it is about.
+    // The question names the file it is about; a damaged picture is taken
+    // only when the person says so.
     QString current;
-    const auto askDamaged = [this, &current, &files] {
+    const auto askDamaged = [this, &current] {
         QApplication::setOverrideCursor(Qt::ArrowCursor);
-        const QString question = QStringLiteral("写真の一部が壊れている可能性があります。取り込みますか？");
-        const Answer a =
-            ShowMessage(this, files.size() == 1 ? question : QStringLiteral("「%1」\n\n").arg(current) + question,
-                        Icon::Warning, Buttons::YesNo);
+        const Answer a = ShowMessage(
+            this, QStringLiteral("「%1」\n\n写真の一部が壊れている可能性があります。取り込みますか？").arg(current),
+            Icon::Warning, Buttons::YesNoDefaultNo);
         QApplication::restoreOverrideCursor();
         return a == Answer::Yes;
     };
@@ -474,39 +471,38 @@ void TForm21::ImportFiles(const QStringList& files) {
     for (const QString& f : files) {
         paths.emplace_back(f.toStdString());
     }
-    std::unique_ptr<QProgressDialog> progress;
-    if (files.size() > 2) {
-        progress = std::make_unique<Centred<QProgressDialog>>(QString(), QStringLiteral("中止"), 0, files.size(), this);
-        progress->setObjectName(QStringLiteral("ImportProgress"));
-        progress->setWindowTitle(QStringLiteral("写真を取り込んでいます"));
-        // Wide enough for its title and a long file name; nothing to
-        // minimise or maximise.
-        progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                 Qt::WindowCloseButtonHint);
-        progress->setMinimumWidth(420);
-        progress->setWindowModality(Qt::WindowModal);
-        progress->setMinimumDuration(0);
-        progress->setAutoClose(false);
-        progress->setAutoReset(false);
-    }
+    // The pictures are read by the reader child while this window keeps
+    // painting; the progress window, there for one picture as for twenty,
+    // keeps the editor from being used meanwhile and offers 中止.
+    const auto progress =
+        std::make_unique<Centred<QProgressDialog>>(QString(), QStringLiteral("中止"), 0, files.size(), this);
+    progress->setObjectName(QStringLiteral("ImportProgress"));
+    progress->setWindowTitle(QStringLiteral("写真を取り込んでいます"));
+    // Wide enough for its title and a long file name; nothing to minimise or
+    // maximise.
+    progress->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    progress->setMinimumWidth(420);
+    progress->setWindowModality(Qt::WindowModal);
+    progress->setMinimumDuration(0);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
     std::vector<ImportOutcome> outcomes;
     {
         BusyCursor busy;
+        const WhileDecoding painting([&progress] {
+            QApplication::processEvents();
+            return !progress->wasCanceled();
+        });
         outcomes = ImportPhotos(*PhotoList, paths, ImportMonth(*Clock), askDamaged, [&](std::size_t i) {
             current = ToQ(paths[i].filename().string());
-            if (!progress) {
-                return true;
-            }
             progress->setLabelText(
                 QStringLiteral("写真を取り込んでいます（%1 / %2）\n%3").arg(i + 1).arg(files.size()).arg(current));
             progress->setValue(static_cast<int>(i));
             QApplication::processEvents();
             return !progress->wasCanceled();
         });
-        if (progress) {
-            progress->setValue(progress->maximum());
-            progress->close();
-        }
+        progress->setValue(progress->maximum());
+        progress->close();
     }
     TNikkiPhotoComponent* newest = nullptr;
     for (const ImportOutcome& o : outcomes) {

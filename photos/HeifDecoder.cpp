@@ -472,11 +472,45 @@ std::optional<std::uint64_t> Field(std::string_view b, std::size_t& at, int byte
     return v;
 }
 
-// The AV1 items' own sequence headers: libheif's writers leave them out of
-// av1C, so they are read from the start of each AV1 item's data.
-std::vector<Size> Av1ItemSizes(const files::ReadOnlyFile& file,
-                               const std::vector<std::pair<std::string, std::string_view>>& meta) {
-    std::vector<std::uint64_t> av1;
+// The HEVC sequence parameter sets inside an item's data: a stream may carry
+// its own, which the decoder takes over those of the hvcC box, so a tile
+// whose box claims a small picture can decode to a large one. The NAL units
+// are walked by their lengths (`lengthSize` bytes each); only their headers,
+// and a parameter set's first bytes, are read.
+void HevcSizesInData(const files::ReadOnlyFile& file, std::string_view idat, bool inIdat, std::uint64_t at,
+                     std::uint64_t length, int lengthSize, std::vector<Size>& sizes) {
+    const std::uint64_t size = inIdat ? idat.size() : file.Size();
+    const std::uint64_t end = std::min(size, at + std::min(length, size));
+    const auto read = [&](std::uint64_t from, std::size_t count) {
+        if (inIdat) {
+            return from < idat.size() ? std::string(idat.substr(static_cast<std::size_t>(from), count)) : std::string();
+        }
+        return from < file.Size() ? file.ReadAt(from, count) : std::string();
+    };
+    for (int units = 0; at + static_cast<std::uint64_t>(lengthSize) + 2 <= end && units < 100'000; ++units) {
+        const std::string head = read(at, static_cast<std::size_t>(lengthSize) + 2);
+        if (head.size() < static_cast<std::size_t>(lengthSize) + 2) {
+            return;
+        }
+        const std::uint64_t nal = Be(head, 0, lengthSize);
+        const int type = (static_cast<unsigned char>(head[static_cast<std::size_t>(lengthSize)]) >> 1) & 0x3F;
+        if (type == 33) {
+            if (const auto s =
+                    HevcSpsSize(read(at + lengthSize, static_cast<std::size_t>(std::min<std::uint64_t>(nal, 512))))) {
+                sizes.push_back(*s);
+            }
+        }
+        at += static_cast<std::uint64_t>(lengthSize) + nal;
+    }
+}
+
+// The items' own coded sizes. AV1: libheif's writers leave the sequence
+// header out of av1C, so it is read from the start of each AV1 item's data.
+// HEVC: parameter sets carried in the data (see HevcSizesInData), with NAL
+// lengths of `hevcLengthSize` bytes (0 when the hvcC boxes do not agree).
+std::vector<Size> ItemSizes(const files::ReadOnlyFile& file,
+                            const std::vector<std::pair<std::string, std::string_view>>& meta, int hevcLengthSize) {
+    std::vector<std::uint64_t> av1, hevc;
     std::string_view iloc, idat;
     for (const auto& [type, content] : meta) {
         if (type == "iloc") {
@@ -492,15 +526,21 @@ std::vector<Size> Av1ItemSizes(const files::ReadOnlyFile& file,
                 std::size_t i = 4;
                 const int version = infe.empty() ? 0 : static_cast<unsigned char>(infe[0]);
                 const auto id = Field(infe, i, version == 2 ? 2 : 4);
-                if (t == "infe" && version >= 2 && id && Field(infe, i, 2) && infe.size() >= i + 4 &&
-                    infe.substr(i, 4) == "av01") {
-                    av1.push_back(*id);
+                if (t == "infe" && version >= 2 && id && Field(infe, i, 2) && infe.size() >= i + 4) {
+                    if (infe.substr(i, 4) == "av01") {
+                        av1.push_back(*id);
+                    } else if (infe.substr(i, 4) == "hvc1") {
+                        hevc.push_back(*id);
+                    }
                 }
             }
         }
     }
     std::vector<Size> sizes;
-    if (av1.empty() || iloc.size() < 8) {
+    if (hevcLengthSize != 1 && hevcLengthSize != 2 && hevcLengthSize != 4) {
+        hevc.clear();
+    }
+    if ((av1.empty() && hevc.empty()) || iloc.size() < 8) {
         return sizes;
     }
     const int version = static_cast<unsigned char>(iloc[0]);
@@ -522,6 +562,7 @@ std::vector<Size> Av1ItemSizes(const files::ReadOnlyFile& file,
             break;
         }
         std::optional<std::uint64_t> first;
+        const bool isHevc = std::find(hevc.begin(), hevc.end(), *id) != hevc.end();
         for (std::uint64_t e = 0; e < *extents; ++e) {
             const auto index = Field(iloc, at, indexSize);
             const auto offset = Field(iloc, at, offsetSize);
@@ -531,6 +572,11 @@ std::vector<Size> Av1ItemSizes(const files::ReadOnlyFile& file,
             }
             if (e == 0) {
                 first = *base + *offset;
+            }
+            if (isHevc && method <= 1) {
+                // A length of 0 is the rest of the file.
+                HevcSizesInData(file, idat, method == 1, *base + *offset, *length == 0 ? ~std::uint64_t{0} : *length,
+                                hevcLengthSize, sizes);
             }
         }
         if (!first || std::find(av1.begin(), av1.end(), *id) == av1.end()) {
@@ -578,7 +624,8 @@ std::vector<Size> CodedSizes(const files::ReadOnlyFile& file) {
             const std::string meta = file.ReadAt(at + header, static_cast<std::size_t>(size - header));
             // meta is a full box: four bytes of version and flags first.
             const auto children = Children(std::string_view(meta).substr(std::min<std::size_t>(4, meta.size())));
-            std::vector<Size> sizes = Av1ItemSizes(file, children);
+            std::vector<Size> sizes;
+            int hevcLengthSize = -1;  // none seen yet; 0 when they differ
             for (const auto& [type, content] : children) {
                 if (type != "iprp") {
                     continue;
@@ -592,9 +639,15 @@ std::vector<Size> CodedSizes(const files::ReadOnlyFile& file) {
                                                         : property == "av1C" ? Av1Sizes(data)
                                                                              : std::vector<Size>{};
                         sizes.insert(sizes.end(), found.begin(), found.end());
+                        if (property == "hvcC" && data.size() > 21) {
+                            const int n = (static_cast<unsigned char>(data[21]) & 3) + 1;
+                            hevcLengthSize = hevcLengthSize < 0 || hevcLengthSize == n ? n : 0;
+                        }
                     }
                 }
             }
+            const std::vector<Size> own = ItemSizes(file, children, std::max(hevcLengthSize, 0));
+            sizes.insert(sizes.end(), own.begin(), own.end());
             return sizes;
         }
         at += size;

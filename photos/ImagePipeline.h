@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -32,6 +33,9 @@ public:
         Damaged,            // decodable, but the decoder found corrupt data, and it was not taken
         NotWritten,         // the encoder failed
         NotStored,          // the copies or the catalogue could not be written; nothing of it stays
+        // Not said by the picture reader, only of it:
+        Stopped,      // the person stopped the import while the picture was read
+        Interrupted,  // the reader was ended from outside (a signal that is no fault of its own)
     };
     PhotoError(Kind kind, const std::string& text, std::string cause = {})
         : UserError(text, text, std::move(cause)), kind_(kind) {}
@@ -111,6 +115,20 @@ inline constexpr int kPictureReaderSeconds = 120;
 void SetPictureReader(std::filesystem::path program, int seconds = kPictureReaderSeconds);
 inline constexpr const char* kPictureReaderName = "harvelle-picture-reader";
 const std::filesystem::path& PictureReader();
+// While one is alive, a decode in the picture reader calls `keepWaiting`
+// about every 50 ms (the window that waits keeps painting and can offer to
+// stop); when it answers false the reader is ended and the picture refused
+// as PhotoError::Kind::Stopped. Restores the one before it when it goes.
+class WhileDecoding final {
+public:
+    explicit WhileDecoding(std::function<bool()> keepWaiting);
+    ~WhileDecoding();
+    WhileDecoding(const WhileDecoding&) = delete;
+    WhileDecoding& operator=(const WhileDecoding&) = delete;
+
+private:
+    std::function<bool()> before_;
+};
 // The picture reader's own main: decodes the file its arguments name and
 // writes the copies, or the refusal, to its standard output.
 int RunPictureReader(int argc, char** argv);

@@ -41,6 +41,7 @@ std::string FirstChildText(const xml::Node& node, const char* name) {
 TNikkiPhotoList::TNikkiPhotoList(ProgramFolder folder, Notifier& notifier)
     : folder_(std::move(folder)),
       file_(folder_.DataFile("NikkiPhoto.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {
+    file_.LimitSize(kMaxBytes);
     PhotoMerging::Enable(*this, folder_);
 }
 
@@ -340,6 +341,9 @@ std::vector<ImportOutcome> ImportPhotos(TNikkiPhotoList& catalogue, const std::v
         try {
             o.record = ImportPhoto(catalogue, picked[i], yyyymm, askDamaged);
         } catch (const PhotoError& e) {
+            if (e.kind() == PhotoError::Kind::Stopped) {
+                break;  // the person stopped the import: no failure to tell
+            }
             o.error = e.what();
         }
         outcomes.push_back(std::move(o));

@@ -27,6 +27,10 @@ struct TNikkiPhoto {
 
 class TNikkiPhotoList final {
 public:
+    // The largest catalogue read: a record is about 150 bytes, so room for
+    // 200,000 photos.
+    static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+
     TNikkiPhotoList(ProgramFolder folder, Notifier& notifier);
     TNikkiPhotoList(const TNikkiPhotoList&) = delete;
     TNikkiPhotoList& operator=(const TNikkiPhotoList&) = delete;
@@ -103,7 +107,9 @@ using BeforeEachImport = std::function<bool(std::size_t index)>;
 
 // Imports several picked files in the order given, each as its own photo
 // number. A file that fails changes nothing and the others still go in. The
-// outcomes are those of the files reached, in order.
+// outcomes are those of the files reached, in order; a file whose reading
+// the person stopped (PhotoError::Kind::Stopped) ends the import there,
+// without an outcome.
 std::vector<ImportOutcome> ImportPhotos(TNikkiPhotoList& catalogue, const std::vector<std::filesystem::path>& picked,
                                         const std::string& yyyymm, const DamagedQuestion& askDamaged = {},
                                         const BeforeEachImport& beforeEach = {});

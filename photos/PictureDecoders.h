@@ -36,6 +36,8 @@ inline constexpr const char* kNotStarted = "写真の処理を始められませ
 // For a decode that ran out of the memory it was given, or of its time
 // (PhotoError::Kind::TooLargeForMemory).
 inline constexpr const char* kTooLargeForMemory = "写真が大きすぎて、このコンピューターのメモリーでは読み込めません。";
+inline constexpr const char* kReadingStopped = "写真の読み込みが途中で止まりました。もう一度取り込んでください。";
+inline constexpr const char* kStoppedByPerson = "写真の取り込みを中止しました。";
 // Refuses a picture above kMaxPixels.
 void CheckPixelLimit(std::int64_t width, std::int64_t height);
 // Refuses a decode that needs more memory than the program may still take.

@@ -9,6 +9,7 @@
 // one a line, then the byte fields whose lengths they give.
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -38,11 +39,14 @@ constexpr std::uint64_t kReaderSlack = 512u << 20;
 void CapAtGrant(std::uint64_t need) { process::CapAddressSpace(need + need / 4 + kReaderSlack); }
 
 using pictures::kNotStarted;
+using pictures::kReadingStopped;
+using pictures::kStoppedByPerson;
 using pictures::kTooLargeForMemory;
 
 struct ReaderSetting {
     std::filesystem::path program;
     int seconds = kPictureReaderSeconds;
+    std::function<bool()> keepWaiting;
 };
 ReaderSetting& Reader() {
     static ReaderSetting setting;
@@ -176,6 +180,7 @@ ScaledCopies ReadInChild(const std::filesystem::path& file) {
     limits.seconds = Reader().seconds;
     // The copies are at most kReducedBox and kThumbnailBox JPEGs; a refusal is a line.
     limits.maxOutput = 8u << 20;
+    limits.keepWaiting = Reader().keepWaiting;
     const process::Outcome o = process::Run(PictureReader(), {file.string(), std::to_string(budget)}, limits);
     using End = process::Outcome::End;
     switch (o.end) {
@@ -191,13 +196,26 @@ ScaledCopies ReadInChild(const std::filesystem::path& file) {
         case End::TooMuchOutput:
             throw PhotoError(PhotoError::Kind::TooLargeForMemory, kTooLargeForMemory,
                              "the picture reader ran past " + std::to_string(Reader().seconds) + " s");
+        case End::Stopped:
+            throw PhotoError(PhotoError::Kind::Stopped, kStoppedByPerson, "stopped while the picture was read");
         case End::Killed:
-            // By the kernel, for its memory or its processor time: too large.
-            throw PhotoError(PhotoError::Kind::TooLargeForMemory, kTooLargeForMemory,
+            if (o.code == SIGXCPU) {
+                // Past its processor time: too large to decode here.
+                throw PhotoError(PhotoError::Kind::TooLargeForMemory, kTooLargeForMemory,
+                                 "the picture reader ran out of processor time");
+            }
+            // Its memory is capped, so an allocation fails inside it instead:
+            // a kill comes from outside (a person, a session that ends).
+            throw PhotoError(PhotoError::Kind::Interrupted, kReadingStopped,
                              "the picture reader was killed by signal " + std::to_string(o.code));
         case End::Crashed:
-            // A decoder that broke on the file.
-            pictures::Broken(FormatOf(file), "the picture reader ended by signal " + std::to_string(o.code));
+            if (o.code == SIGSEGV || o.code == SIGBUS || o.code == SIGILL || o.code == SIGFPE || o.code == SIGABRT ||
+                o.code == SIGSYS || o.code == SIGTRAP) {
+                // A decoder that broke on the file.
+                pictures::Broken(FormatOf(file), "the picture reader ended by signal " + std::to_string(o.code));
+            }
+            throw PhotoError(PhotoError::Kind::Interrupted, kReadingStopped,
+                             "the picture reader was ended by signal " + std::to_string(o.code));
         case End::NotStarted:
             break;
     }
@@ -205,6 +223,12 @@ ScaledCopies ReadInChild(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+WhileDecoding::WhileDecoding(std::function<bool()> keepWaiting) : before_(std::move(Reader().keepWaiting)) {
+    Reader().keepWaiting = std::move(keepWaiting);
+}
+
+WhileDecoding::~WhileDecoding() { Reader().keepWaiting = std::move(before_); }
 
 void SetPictureReader(std::filesystem::path program, int seconds) { Reader() = {std::move(program), seconds}; }
 

@@ -75,7 +75,14 @@ Outcome Run(const std::filesystem::path& program, const std::vector<std::string>
     ::close(pipe[1]);
 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
-    bool timedOut = false, tooMuch = false;
+    bool timedOut = false, tooMuch = false, stopped = false;
+    const auto keepWaiting = [&] {
+        if (limits.keepWaiting && !limits.keepWaiting()) {
+            stopped = true;
+        }
+        return !stopped;
+    };
+    const long long tick = limits.keepWaiting ? 50 : 60'000;
     char buffer[64 * 1024];
     while (true) {
         const auto left =
@@ -85,8 +92,11 @@ Outcome Run(const std::filesystem::path& program, const std::vector<std::string>
             break;
         }
         pollfd p{pipe[0], POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, 60'000)));
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, tick)));
         if (ready < 0 && errno != EINTR) {
+            break;
+        }
+        if (!keepWaiting()) {
             break;
         }
         if (ready <= 0) {
@@ -106,13 +116,13 @@ Outcome Run(const std::filesystem::path& program, const std::vector<std::string>
         }
     }
     ::close(pipe[0]);
-    if (timedOut || tooMuch) {
+    if (timedOut || tooMuch || stopped) {
         ::kill(pid, SIGKILL);
     }
     int status = 0;
     // A child that closed its output but keeps running is held to the same deadline.
-    while (true) {
-        const pid_t r = ::waitpid(pid, &status, timedOut || tooMuch ? 0 : WNOHANG);
+    for (int waited = 0;; ++waited) {
+        const pid_t r = ::waitpid(pid, &status, timedOut || tooMuch || stopped ? 0 : WNOHANG);
         if (r == pid) {
             break;
         }
@@ -124,12 +134,16 @@ Outcome Run(const std::filesystem::path& program, const std::vector<std::string>
             if (std::chrono::steady_clock::now() >= deadline) {
                 ::kill(pid, SIGKILL);
                 timedOut = true;
+            } else if (waited % 25 == 24 && !keepWaiting()) {
+                ::kill(pid, SIGKILL);
             } else {
                 ::usleep(2000);
             }
         }
     }
-    if (timedOut) {
+    if (stopped) {
+        out.end = Outcome::End::Stopped;
+    } else if (timedOut) {
         out.end = Outcome::End::TimedOut;
     } else if (tooMuch) {
         out.end = Outcome::End::TooMuchOutput;

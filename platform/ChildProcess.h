@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ namespace harvelle::process {
 struct Limits {
     int seconds = 60;                   // then the child is killed
     std::size_t maxOutput = 64u << 20;  // more standard output than this kills it too
+    // Called about every 50 ms while the child runs (a window keeps
+    // painting); when it answers false the child is killed (End::Stopped).
+    std::function<bool()> keepWaiting;
 };
 
 struct Outcome {
@@ -23,6 +27,7 @@ struct Outcome {
         Killed,    // ended by the system (signal `code`), for its memory or processor time
         TimedOut,  // killed for running past the time limit
         TooMuchOutput,
+        Stopped,     // keepWaiting answered false
         NotStarted,  // `cause` says why
     };
     End end = End::NotStarted;

@@ -18,6 +18,7 @@
 #include "entry/DiaryEditor.h"
 #include "entry/DiarySelectDialog.h"
 #include "entry/PhotoStrip.h"
+#include "photos/ImagePipeline.h"
 #include "platform/Clock.h"
 #include "platform/qt/TextBridge.h"
 #include "platform/qt/WindowShow.h"
@@ -270,6 +271,10 @@ TEST_F(Editor, templates_insertedAsLastLine_andTitlesInOrder) {
     f->Memo1->setPlainText(QStringLiteral("朝"));
     f->TemplateButtons[1]->click();
     EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("朝\n水やり"));
+    // Ctrl+Z takes the phrase back, and only the phrase.
+    f->Memo1->setFocus();
+    QTest::keyClick(f->Memo1, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("朝"));
 }
 
 // A caption shows the title as it is: "&" as itself, never a shortcut
@@ -327,7 +332,7 @@ TEST_F(Editor, cancelWithTypedWork_asks_noKeepsIt_yesCloses) {
             }
             close(*f);  // answered No (the default)
             ASSERT_EQ(test::MessageTexts(), std::vector<QString>{question}) << way << " " << change;
-            EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNo);
+            EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);
             EXPECT_TRUE(f->isVisible()) << way << " " << change;
             if (std::string(change) == "text") {
                 EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("トマトを植えた")) << way;
@@ -478,14 +483,14 @@ TEST_F(Editor, damagedPicture_asksFirst_noWritesNothing_yesImports) {
     const auto picked = tmp.path() / "cut.jpg";
     const std::string good = test::MakeJpeg(400, 300, test::Gradient());
     test::WriteBytes(picked, good.substr(0, good.size() / 2) + "\xFF\xD9");
-    const QString question = QStringLiteral("写真の一部が壊れている可能性があります。取り込みますか？");
+    const QString question = QStringLiteral("「cut.jpg」\n\n写真の一部が壊れている可能性があります。取り込みますか？");
 
     testing::PushFileName(QString::fromStdString(picked.string()));
     testing::PushAnswer(Answer::No);
     f->BitBtn2->click();
     ASSERT_EQ(testing::Messages().size(), 1u);
     EXPECT_EQ(testing::Messages()[0].text, question);
-    EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);
     EXPECT_EQ(f->PhotoStrip->Count(), 0u);
     EXPECT_EQ(photos.Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(photos.FilePath()));
@@ -596,9 +601,9 @@ TEST_F(Selection, changeThroughTheEditor_refillsOnOk_notOnCancel) {
     EXPECT_EQ(All()[1]->Text, "other");
 }
 
-// Several files from one dialog: in the order chosen, each its own number;
-// more than two show a progress dialog; a file that fails is named in one
-// message and the others still go in.
+// Several files from one dialog: in the order chosen, each its own number,
+// with the progress dialog; a file that fails is named in one message and
+// the others still go in.
 TEST_F(Editor, severalFiles_importInOrder_andTheBrokenOneIsNamed) {
     const auto g = test::Gradient();
     struct Case {
@@ -614,7 +619,7 @@ TEST_F(Editor, severalFiles_importInOrder_andTheBrokenOneIsNamed) {
          {"0", "1"},
          true,
          "壊れた.png"},
-        {{{"a.png", test::MakePng(160, 120, g)}, {"b.jpg", test::MakeJpeg(160, 120, g)}}, {"2", "3"}, false, nullptr},
+        {{{"a.png", test::MakePng(160, 120, g)}, {"b.jpg", test::MakeJpeg(160, 120, g)}}, {"2", "3"}, true, nullptr},
     };
     auto f = New();
     for (const Case& c : cases) {
@@ -709,6 +714,37 @@ TEST_F(Editor, severalFiles_cancelledInTheProgressDialog_stopsBetweenFiles) {
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
     EXPECT_EQ(photos.Count(), 1u);
     EXPECT_TRUE(testing::Messages().empty());
+}
+
+// One picture that takes long to read: the window keeps painting while the
+// reader works, and 中止 in the progress window stops the reading itself,
+// with nothing imported and nothing to tell.
+TEST_F(Editor, aSlowPicture_theWindowPaints_andStopEndsTheReading) {
+    auto f = New();
+    const auto picked = tmp.path() / "large.png";
+    test::WriteBytes(picked, test::MakePng(120, 90, test::Gradient()));
+    const auto slow = tmp.path() / "slow-reader";
+    test::WriteBytes(slow, "#!/bin/sh\nexec sleep 60\n");
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+    const std::filesystem::path real = PictureReader();
+    SetPictureReader(slow, 120);
+    int ticks = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        auto* p = f->findChild<QProgressDialog*>(QStringLiteral("ImportProgress"));
+        if (p && p->isVisible() && ++ticks == 5) {
+            p->cancel();
+        }
+    });
+    tick.start(20);
+    testing::PushFileName(QString::fromStdString(picked.string()));
+    f->BitBtn2->click();
+    tick.stop();
+    SetPictureReader(real);
+    EXPECT_GE(ticks, 5);  // events were handled while the reader ran
+    EXPECT_EQ(f->PhotoStrip->Count(), 0u);
+    EXPECT_EQ(photos.Count(), 0u);
+    EXPECT_TRUE(testing::Messages().empty()) << test::MessageTexts().front().toStdString();
 }
 
 // Picture files dropped from the file manager onto the photo button (the strip

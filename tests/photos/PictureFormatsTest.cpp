@@ -175,6 +175,79 @@ std::string HeicClaiming(std::string heic, std::uint32_t w, std::uint32_t h) {
     return Put32(Put32(std::move(heic), at + 8, w), at + 12, h);
 }
 
+std::uint32_t Get(const std::string& b, std::size_t at, int bytes) {
+    std::uint32_t v = 0;
+    for (int i = 0; i < bytes; ++i) {
+        v = v << 8 | static_cast<unsigned char>(b[at + static_cast<std::size_t>(i)]);
+    }
+    return v;
+}
+
+std::string PutN(std::string b, std::size_t at, int bytes, std::uint32_t v) {
+    for (int i = bytes - 1; i >= 0; --i, v >>= 8) {
+        b[at + static_cast<std::size_t>(i)] = static_cast<char>(v & 0xFF);
+    }
+    return b;
+}
+
+// The first item's extent in a HEIC's iloc box: where its offset and length
+// fields are, and their sizes.
+struct Extent {
+    std::size_t baseAt, offsetAt, lengthAt;
+    int baseSize, offsetSize, lengthSize;
+};
+Extent FirstExtent(const std::string& heic) {
+    const std::size_t box = heic.find("iloc") + 4;
+    const int version = static_cast<unsigned char>(heic[box]);
+    const int offsetSize = static_cast<unsigned char>(heic[box + 4]) >> 4, lengthSize = heic[box + 4] & 15;
+    const int baseSize = static_cast<unsigned char>(heic[box + 5]) >> 4,
+              indexSize = version >= 1 ? heic[box + 5] & 15 : 0;
+    std::size_t at = box + 6 + (version < 2 ? 2 : 4);  // the item count
+    at += version < 2 ? 2 : 4;                         // the item's id
+    at += version >= 1 ? 2 : 0;                        // the construction method
+    at += 2;                                           // the data reference
+    const std::size_t baseAt = at;
+    at += static_cast<std::size_t>(baseSize) + 2;  // the base, the extent count
+    at += static_cast<std::size_t>(indexSize);
+    return {baseAt, at, at + static_cast<std::size_t>(offsetSize), baseSize, offsetSize, lengthSize};
+}
+
+// Where an extent's data starts.
+std::size_t Start(const std::string& heic, const Extent& e) {
+    return (e.baseSize ? Get(heic, e.baseAt, e.baseSize) : 0) + Get(heic, e.offsetAt, e.offsetSize);
+}
+
+// A HEIC whose boxes all claim a small picture and whose item data carries
+// the parameter sets of a large one: a decoder takes those, and makes the
+// large picture. Made from a small and a large HEIC: the large one's hvcC
+// NAL units and data go after the small one's, and its extent points there.
+std::string HeicWithLargeStreamInside(const std::string& small, const std::string& large) {
+    std::string inBand;
+    const std::size_t hvcc = large.find("hvcC") + 4;
+    const int arrays = static_cast<unsigned char>(large[hvcc + 22]);
+    std::size_t at = hvcc + 23;
+    for (int a = 0; a < arrays; ++a) {
+        const std::uint32_t count = Get(large, at + 1, 2);
+        at += 3;
+        for (std::uint32_t n = 0; n < count; ++n) {
+            const std::uint32_t length = Get(large, at, 2);
+            inBand += PutN(std::string(4, '\0'), 0, 4, length) + large.substr(at + 2, length);
+            at += 2 + length;
+        }
+    }
+    const Extent big = FirstExtent(large);
+    inBand += large.substr(Start(large, big), Get(large, big.lengthAt, big.lengthSize));
+    const Extent e = FirstExtent(small);
+    std::string out = small + PutN(std::string(4, '\0'), 0, 4, static_cast<std::uint32_t>(inBand.size() + 8)) + "free";
+    const std::size_t data = out.size();
+    out += inBand;
+    if (e.baseSize) {
+        out = PutN(std::move(out), e.baseAt, e.baseSize, 0);
+    }
+    out = PutN(std::move(out), e.offsetAt, e.offsetSize, static_cast<std::uint32_t>(data));
+    return PutN(std::move(out), e.lengthAt, e.lengthSize, static_cast<std::uint32_t>(inBand.size()));
+}
+
 // A lossy WebP whose frame header claims another size (14 bits a side).
 std::string WebpClaiming(std::string webp, int w, int h) {
     webp[26] = static_cast<char>(w & 0xFF);
@@ -280,26 +353,37 @@ TEST(PictureFormats, hostilePictures_areRefusedForWhatTheDecoderWouldMake_andNot
     std::vector<Case> cases = {
         // Within the memory for its claim, far beyond it for its stream.
         {{"lying.heic", HeicClaiming(test::MakeHeic(1200, 900, flat), 17, 13)}, Kind::TooLargeForMemory, "メモリー"},
+        // Its parameter sets inside its data: the boxes all say 64 x 48.
+        {{"inside.heic", HeicWithLargeStreamInside(test::MakeHeic(64, 48, flat), test::MakeHeic(1200, 900, flat))},
+         Kind::TooLargeForMemory,
+         "メモリー"},
     };
     for (const char* chunk : {"tEXt", "zTXt", "iTXt", "pCAL", "sCAL", "sPLT", "iCCP", "eXIf", "prIv"}) {
         cases.push_back({{"claim.png", PngWithChunkClaiming(chunk, 0x40000000)}, Kind::NotJpeg, "PNG"});
     }
     memory::SetAvailableForTest(std::uint64_t{30} << 20);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.picked.bytes.substr(37, 4));
-        Folder f;
-        const auto picked = f.Write(c.picked);
-        const auto before = Snapshot(f.tmp.path() / "data");
-        try {
-            ImportPhoto(f.catalogue, picked, "202612");
-            ADD_FAILURE() << "imported";
-        } catch (const PhotoError& e) {
-            EXPECT_EQ(e.kind(), c.kind) << e.cause();
-            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+    // In the reader child and, where no reader is set, in this process: the
+    // decoders bound what they make themselves; the child is a second wall.
+    const std::filesystem::path reader = PictureReader();
+    for (const bool inChild : {true, false}) {
+        SetPictureReader(inChild ? reader : std::filesystem::path());
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.picked.name) + (inChild ? " in the reader" : " here"));
+            Folder f;
+            const auto picked = f.Write(c.picked);
+            const auto before = Snapshot(f.tmp.path() / "data");
+            try {
+                ImportPhoto(f.catalogue, picked, "202612");
+                ADD_FAILURE() << "imported";
+            } catch (const PhotoError& e) {
+                EXPECT_EQ(e.kind(), c.kind) << e.cause();
+                EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+            }
+            EXPECT_EQ(Snapshot(f.tmp.path() / "data"), before);
+            EXPECT_EQ(f.catalogue.Count(), 0u);
         }
-        EXPECT_EQ(Snapshot(f.tmp.path() / "data"), before);
-        EXPECT_EQ(f.catalogue.Count(), 0u);
     }
+    SetPictureReader(reader);
     memory::SetAvailableForTest(std::nullopt);
 }
 
@@ -317,7 +401,10 @@ TEST(PictureFormats, aReaderThatCrashesHangsOrIsMissing_refusesThePicture_andNot
     const Case cases[] = {
         {"crash", "kill -SEGV $$", PhotoError::Kind::NotJpeg, "PNG ファイルが壊れています"},
         {"hang", "exec sleep 30", PhotoError::Kind::TooLargeForMemory, "大きすぎて"},
-        {"killed", "kill -KILL $$", PhotoError::Kind::TooLargeForMemory, "大きすぎて"},
+        // Ended from outside: not the picture's fault, and said so.
+        {"killed", "kill -KILL $$", PhotoError::Kind::Interrupted, "途中で止まりました"},
+        {"terminated", "kill -TERM $$", PhotoError::Kind::Interrupted, "途中で止まりました"},
+        {"out of processor time", "kill -XCPU $$", PhotoError::Kind::TooLargeForMemory, "大きすぎて"},
         {"nonsense", "printf 'copies\\n1\\n'", PhotoError::Kind::NotWritten, "写真の処理を始められませんでした"},
         {"missing", nullptr, PhotoError::Kind::NotWritten, "写真の処理を始められませんでした"},
     };

@@ -49,5 +49,27 @@ TEST(ChildProcess, tooMuchOutput_endsIt_andAMissingProgramCannotStart) {
     EXPECT_EQ(missing.code, 127);
 }
 
+// The waiting side is called back while the child runs, and ends it by
+// answering false: also a child that closed its output.
+TEST(ChildProcess, keepWaiting_isAskedAllAlong_andStopsTheChild) {
+    for (const char* script : {"exec sleep 30", "exec >&-; exec sleep 30"}) {
+        SCOPED_TRACE(script);
+        int asked = 0;
+        Limits limits;
+        limits.seconds = 60;
+        limits.keepWaiting = [&] { return ++asked < 4; };
+        const Outcome o = process::Run("/bin/sh", {"-c", script}, limits);
+        EXPECT_EQ(o.end, Outcome::End::Stopped);
+        EXPECT_EQ(asked, 4);
+    }
+    int asked = 0;
+    Limits limits;
+    limits.keepWaiting = [&] { return ++asked > 0; };
+    const Outcome done = process::Run("/bin/sh", {"-c", "sleep 0.2; echo done"}, limits);
+    EXPECT_EQ(done.end, Outcome::End::Exited);
+    EXPECT_EQ(done.output, "done\n");
+    EXPECT_GE(asked, 2);
+}
+
 }  // namespace
 }  // namespace harvelle::process
