@@ -85,11 +85,15 @@ void SortTotals(CropYear& y) {
               [](const UnitTotal& a, const UnitTotal& b) { return UnitBefore(a.Unit, b.Unit); });
 }
 
+// A field as a spreadsheet shows it: quoted where it holds a separator, and
+// a text that starts like a formula (=, +, -, @, a tab, a carriage return)
+// kept as text by a leading apostrophe, so that opening the file never runs it.
 std::string CsvField(const std::string& s) {
-    if (s.find_first_of(",\"\r\n") == std::string::npos) {
+    const bool formula = !s.empty() && std::string_view("=+-@\t\r").find(s.front()) != std::string_view::npos;
+    if (!formula && s.find_first_of(",\"\r\n") == std::string::npos) {
         return s;
     }
-    std::string out = "\"";
+    std::string out = formula ? "\"'" : "\"";
     for (char c : s) {
         out += c;
         if (c == '"') {
@@ -358,18 +362,6 @@ bool RemoveSagyouOfDeleted(TSagyouList& list, const TNikki& nikki, std::int32_t 
         return false;
     }
     return list.RemoveDate(date) > 0;
-}
-
-bool DateHasCropWord(const TSagyouList& list, std::int32_t date, const std::string& word) {
-    if (word.empty()) {
-        return false;
-    }
-    for (const TSagyou& r : list.OfDate(date)) {
-        if (r.Crop.find(word) != std::string::npos) {
-            return true;
-        }
-    }
-    return false;
 }
 
 std::vector<CropYear> CropYears(const std::vector<TSagyou>& rows, const std::string& crop,

@@ -72,9 +72,6 @@ bool ApplySagyou(TSagyouList& list, EntryMode mode, std::int32_t openedDate, std
 // whether the list changed.
 bool RemoveSagyouOfDeleted(TSagyouList& list, const TNikki& nikki, std::int32_t date);
 
-// Whether any row of the date names a crop that holds the word (the search).
-bool DateHasCropWord(const TSagyouList& list, std::int32_t date, const std::string& word);
-
 // ---- one crop across the years ---------------------------------------------
 
 struct UnitTotal {

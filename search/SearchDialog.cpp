@@ -299,13 +299,16 @@ void TForm22::Button1Click() {
         Edit1->setFocus();
         return;
     }
+    // The red note stands while the entries are read, and goes with the results.
     Label2->show();
+    Label2->repaint();
     Label1->setText(Label1->text().isEmpty() ? QStringLiteral("ワード：") + word
                                              : Label1->text() + QLatin1Char(',') + word);
     NarrowByWord(*Results, FromQ(word), Sagyou);
     Words.push_back(FromQ(word));
     Edit1->clear();
     ShowResults();
+    Label2->hide();
 }
 
 void TForm22::ComboBox1Change() {

@@ -8,10 +8,12 @@
 
 namespace harvelle {
 
-// Keeps the entries whose text holds the word at least once: an exact,
-// case-sensitive search, matched only at character starts. With the work
-// records, an entry also stays when a work row of its day names a crop that
-// holds the word.
+// Keeps the entries whose text holds the word at least once: a
+// case-sensitive search, matched only at character starts, that takes a
+// character's half-width and full-width forms as the same (ﾄﾏﾄ finds トマト,
+// tomato finds ｔｏｍａｔｏ). With the work records, an entry also stays when a
+// work row of its day names a crop that holds the word.
+bool HoldsWord(const std::string& text, const std::string& word);
 void NarrowByWord(TNikkiDayRefList& results, const std::string& word, const TSagyouList* records = nullptr);
 
 // The date filters; an empty text or 0 means no filter.

@@ -219,17 +219,6 @@ TEST(SagyouRules, deletingAnEntry_takesItsDaysRows_unlessAnotherEntryKeepsTheDay
     EXPECT_EQ(list.Rows()[0].Date, 20240510);
 }
 
-TEST(SagyouRules, cropWord_findsTheDaysOfThatCrop) {
-    test::TempFolder tmp;
-    test::RecordingNotifier n;
-    TSagyouList list(tmp.Program(), n);
-    list.Add({R(20240501, "植え付け", "ミニトマト"), R(20240502, "その他", "", "", "", "トマトの支柱")});
-    EXPECT_TRUE(DateHasCropWord(list, 20240501, "トマト"));
-    EXPECT_FALSE(DateHasCropWord(list, 20240501, "ナス"));
-    EXPECT_FALSE(DateHasCropWord(list, 20240502, "トマト"));  // the crop, not the note
-    EXPECT_FALSE(DateHasCropWord(list, 20240501, ""));
-}
-
 // The search's word finds a day by the text or by a crop of its rows.
 TEST(SagyouRules, searchWord_findsDaysByCrop) {
     test::TempFolder tmp;
@@ -355,6 +344,29 @@ TEST(SagyouRules, cropTable_andItsCsv) {
               "トマト,2024,2024/03/01,,2024/07/05,2024/07/06,2,3,,1.5\r\n"
               "ナス,2023,,,2023/07/10,2023/07/10,1,,2,\r\n"
               "\"ナス\"\"長\"\",青\",2023,,,2023/08/01,2023/08/01,1,,1,\r\n");
+}
+
+// A crop name that a spreadsheet would run as a formula is written as text:
+// a leading apostrophe inside the quoted field; other names stay as typed.
+TEST(SagyouRules, cropTableCsv_aFormulaLikeNameStaysText) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"=1+1", "\"'=1+1\""},
+        {"+81", "\"'+81\""},
+        {"-3", "\"'-3\""},
+        {"@SUM(A1)", "\"'@SUM(A1)\""},
+        {"\tトマト", "\"'\tトマト\""},
+        {"=HYPERLINK(\"x\",1)", "\"'=HYPERLINK(\"\"x\"\",1)\""},
+        {"ミニ=トマト", "ミニ=トマト"},
+        {"’=1", "’=1"},
+    };
+    for (const auto& [crop, field] : cases) {
+        const auto csv = CropTableCsv(CropTable({R(20240705, "収穫", crop.c_str(), "1", "個")}));
+        const auto line = csv.substr(csv.find("\r\n") + 2);
+        EXPECT_EQ(line.substr(0, line.find(",2024,")), field) << crop;
+    }
+    // A unit is a field of the header.
+    const auto csv = CropTableCsv(CropTable({R(20240705, "収穫", "トマト", "1", "=A1")}));
+    EXPECT_NE(csv.find(",収穫量（=A1）"), std::string::npos);
 }
 
 TEST(SagyouRules, cropChoices_recordedFirst_thenTheCalendars) {

@@ -66,7 +66,9 @@ TEST_F(SearchFilter, wordsAndDateFilters) {
         {"every word must be there", {"苗", "種"}, {}, {"2013/6/8"}},
         {"the same word twice narrows once", {"種", "種"}, {}, {"2013/6/8", "2013/2/28", "2012/6/8"}},
         {"a word and a month", {"種"}, {.month = 6}, {"2013/6/8", "2012/6/8"}},
-        {"exact letters, not their full-width forms", {"tomato"}, {}, {"2013/6/1"}},
+        {"letters of either width", {"tomato"}, {}, {"2013/6/1", "2012/3/31"}},
+        {"a full-width word finds half-width letters", {"ｔｏｍａｔｏ"}, {}, {"2013/6/1", "2012/3/31"}},
+        {"case still counts", {"Tomato"}, {}, {}},
         {"one text with its space", {"苗 tomato"}, {}, {}},
         {"a text across a space", {"植えた tomato"}, {}, {"2013/6/1"}},
         {"a weekday", {}, {.weekday = "土"}, {"2013/6/8", "2013/6/1", "2012/3/31"}},
@@ -81,10 +83,40 @@ TEST_F(SearchFilter, wordsAndDateFilters) {
     }
 }
 
+// Half-width kana, with their voiced marks, full-width digits and the
+// ideographic space are the same characters to the search.
+TEST(SearchWidths, eachFormFindsTheOther) {
+    struct Case {
+        const char* text;
+        const char* word;
+        bool found;
+    };
+    const Case cases[] = {
+        {"トマトを植えた", "ﾄﾏﾄ", true},
+        {"ﾄﾏﾄを植えた", "トマト", true},
+        {"ｷｬﾍﾞﾂ3個", "キャベツ３個", true},
+        {"ジャガイモ", "ｼﾞｬｶﾞｲﾓ", true},
+        {"ｶﾞ", "カ", false},
+        {"ｶﾞ", "ガ", true},
+        {"2026年", "２０２６", true},
+        {"苗　植えた", "苗 植えた", true},
+        {"「ﾄﾏﾄ」", "｢トマト｣", true},
+        {"収穫", "収穫", true},
+        {"収穫", "収", true},
+        {"トマト", "ﾄﾏﾄ苗", false},
+        {"", "ﾄ", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(HoldsWord(c.text, c.word), c.found) << c.text << " / " << c.word;
+    }
+}
+
 TEST_F(SearchFilter, aCropOfTheDaysWorkRowsCountsAsItsText) {
     TSagyouList records(program, notifier);
-    records.Add({TSagyou{20130228, "種まき", "", "キャベツ", "", ""}});
+    records.Add({TSagyou{20130228, "種まき", "", "キャベツ", "", ""},
+                 TSagyou{20130601, "その他", "キャベツの支柱", "", "", ""}});  // a note is not a crop
     EXPECT_EQ(Left({"キャベツ"}, {}, &records), std::vector<std::string>{"2013/2/28"});
+    EXPECT_EQ(Left({"ｷｬﾍﾞﾂ"}, {}, &records), std::vector<std::string>{"2013/2/28"});
     EXPECT_TRUE(Left({"キャベツ"}, {}).empty());
 }
 

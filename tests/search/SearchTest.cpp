@@ -117,23 +117,26 @@ TEST_F(Search, narrowingCases) {
         EXPECT_EQ(Dates(), c.expected) << c.words.size();
         if (!c.label.isEmpty()) {
             EXPECT_EQ(d->Label1->text(), c.label);
-            EXPECT_TRUE(d->Label2->isVisible());
+            EXPECT_FALSE(d->Label2->isVisible());  // gone with the results
         }
     }
     EXPECT_TRUE(testing::Messages().empty());
 }
 
-// Narrowing shows the red "内容を絞り込み中..." and the words: nothing else
-// moves or shrinks, however long the list of words grows.
+// Narrowing shows the red "内容を絞り込み中..." while it reads, then the
+// words: nothing else moves or shrinks, however long the list grows.
 TEST_F(Search, narrowing_movesNothing) {
     Open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
     const QSize window = d->size();
     const QRect button = d->Button1->geometry(), field = d->Edit1->geometry(), list = d->ListView1->geometry();
+    test::EventCounter shown(d->Label2, QEvent::Show);
     for (const char* word : {"苗", "トマトの苗と種を植えた日のことをとても長い言葉で書いておく"}) {
         Narrow(QString::fromUtf8(word));
         QApplication::processEvents();  // the layout settles
-        ASSERT_TRUE(d->Label2->isVisible());
+        EXPECT_GE(shown.count, 1) << word;
+        EXPECT_FALSE(d->Label2->isVisible()) << word;
+        shown.count = 0;
         EXPECT_EQ(d->Button1->geometry(), button) << word;
         EXPECT_EQ(d->Edit1->geometry(), field) << word;
         EXPECT_EQ(d->ListView1->geometry(), list) << word;
