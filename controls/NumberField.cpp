@@ -11,10 +11,36 @@
 
 namespace harvelle::ui {
 
+namespace {
+
+bool IsFullWidthDigit(char16_t u) { return u >= 0xFF10 && u <= 0xFF19; }
+
+// Full-width digits (as a Japanese keyboard or a paste gives them) as the
+// digits they are.
+QString HalfWidthDigits(QString text) {
+    for (QChar& c : text) {
+        if (IsFullWidthDigit(c.unicode())) {
+            c = QChar(static_cast<char16_t>(u'0' + (c.unicode() - 0xFF10)));
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 Sujiin::Sujiin(QWidget* parent) : QLineEdit(parent) {
     SetAlignment(Qt::AlignRight);
     // The input method is off in this control.
     setAttribute(Qt::WA_InputMethodEnabled, false);
+    // A pasted or committed full-width number is taken as its digits.
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        const QString half = HalfWidthDigits(typed);
+        if (half != typed) {
+            const int at = cursorPosition();
+            setText(half);
+            setCursorPosition(at);
+        }
+    });
 }
 
 int Sujiin::CountedLength() const {
@@ -71,8 +97,16 @@ void Sujiin::keyPressEvent(QKeyEvent* event) {
             break;
     }
 
-    // The key as a character.
+    // The key as a character; a full-width digit as its digit.
     const QString typed = event->text();
+    if (typed.size() == 1 && IsFullWidthDigit(typed.at(0).unicode())) {
+        const int digit = typed.at(0).unicode() - 0xFF10;
+        QKeyEvent half(event->type(), Qt::Key_0 + digit, event->modifiers(), QString(QChar(u'0' + digit)),
+                       event->isAutoRepeat(), static_cast<ushort>(event->count()));
+        keyPressEvent(&half);
+        event->setAccepted(half.isAccepted());
+        return;
+    }
     if (typed.size() == 1) {
         const QChar c = typed.at(0);
         const char16_t u = c.unicode();

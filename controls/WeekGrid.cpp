@@ -130,6 +130,12 @@ void TMLInplaceEdit::keyPressEvent(QKeyEvent* event) {
 
 TMyStringGrid::TMyStringGrid(QWidget* parent) : QTableWidget(parent) {
     setItemDelegate(new GridDelegate(this));
+    // A selection colour that its white text reads on (the style's own
+    // blue gives only 3.7:1).
+    QPalette pal = palette();
+    pal.setColor(QPalette::Highlight, QColor(0, 90, 180));
+    pal.setColor(QPalette::HighlightedText, Qt::white);
+    setPalette(pal);
     setShowGrid(false);  // drawn by the delegate, at the grid line width
     horizontalHeader()->hide();
     verticalHeader()->hide();

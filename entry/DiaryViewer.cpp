@@ -201,7 +201,8 @@ QImage TForm30::ExportPicture() {
 
 void TForm30::Button1Click() {
     const QString file =
-        AskSaveFileName(this, QStringLiteral("日記を画像で保存"), QStringLiteral("nikki.jpg"), QString());
+        AskSaveFileName(this, QStringLiteral("日記を画像で保存"), DocumentsFile(QStringLiteral("nikki.jpg")),
+                        QStringLiteral("JPEG 画像 (*.jpg *.jpeg)"), QStringLiteral("jpg"));
     if (file.isEmpty()) {
         return;
     }

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QWidget>
 
+#include "platform/qt/InnerLoop.h"
+
 namespace harvelle::ui {
 
 TDataWatcher::TDataWatcher(QObject* parent, const std::filesystem::path& dataFolder, std::function<bool()> changed,
@@ -21,7 +23,7 @@ TDataWatcher::TDataWatcher(QObject* parent, const std::filesystem::path& dataFol
 }
 
 void TDataWatcher::Check() {
-    if (reloading_ || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
+    if (reloading_ || InnerLoop::Running() || QApplication::activeModalWidget() || QApplication::activePopupWidget()) {
         return;  // the next look comes within a second
     }
     if (!changed_()) {

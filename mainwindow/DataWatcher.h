@@ -1,8 +1,9 @@
 #pragma once
 // Notices when another program (a sync program) replaced one of the data
 // files while Harvelle runs, and has them read again: within two seconds
-// when no dialog is open, otherwise as soon as the last dialog has closed
-// (a dialog may hold an entry of the diary being replaced).
+// when no dialog is open and no handler waits in an inner loop, otherwise
+// as soon as the last has closed or ended (either may hold an entry of the
+// diary being replaced).
 
 #include <QFileSystemWatcher>
 #include <QObject>

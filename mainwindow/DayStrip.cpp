@@ -10,6 +10,8 @@ const QColor TFrame26::White(255, 255, 255);
 const QColor TFrame26::Lime(0, 255, 0);
 const QColor TFrame26::Yellow(255, 255, 0);
 const QColor TFrame26::Aqua(0, 255, 255);
+// Dark enough that each of the day colours reads at 4.5:1 or more on it.
+const QColor TFrame26::Ground(0, 96, 96);
 
 namespace {
 const char* const kTag = "Tag";
@@ -56,7 +58,7 @@ QColor TFrame26::DayColour(int n) const {
 
 void TFrame26::SetColour(QLabel* box, const QColor& c) {
     QPalette pal = box->palette();
-    pal.setColor(QPalette::Window, QColor(0, 128, 128));
+    pal.setColor(QPalette::Window, Ground);
     pal.setColor(QPalette::WindowText, c);
     box->setPalette(pal);
 }

@@ -28,6 +28,7 @@ public:
     QColor DayColour(int n) const;
 
     static const QColor White, Lime, Yellow, Aqua;
+    static const QColor Ground;  // behind every day number
 
 private:
     void Colour();

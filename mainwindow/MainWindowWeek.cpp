@@ -63,7 +63,8 @@ void TForm20::ShowWeek() {
     RememberSelectedRow();
     const int keptRow = MyStringGrid1->currentRow();
     Week->Rebuild(*Nikki);
-    const std::string m = Week->MonthText();
+    // The month as the month list above writes it.
+    const std::string m = ToFullWidth(Week->MonthText());
     for (std::size_t r = 0; r < Week->Count() && static_cast<int>(r) < MyStringGrid1->rowCount(); ++r) {
         const TWeekYear* year = Week->Row(static_cast<int>(r));
         const int row = static_cast<int>(r);

@@ -2,8 +2,6 @@
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,7 +10,6 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "platform/qt/Dialogs.h"
@@ -187,15 +184,11 @@ void TPrintDialog::ButtonPdfClick() {
     if (!TakeBook(book)) {
         return;
     }
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    const QString proposed = QDir(folder).filePath(ToQ(print::ProposedFileName(book.span)));
-    QString chosen =
-        AskSaveFileName(this, QStringLiteral("PDF で保存"), proposed, QStringLiteral("PDF ファイル (*.pdf)"));
+    const QString chosen =
+        AskSaveFileName(this, QStringLiteral("PDF で保存"), DocumentsFile(ToQ(print::ProposedFileName(book.span))),
+                        QStringLiteral("PDF ファイル (*.pdf)"), QStringLiteral("pdf"));
     if (chosen.isEmpty()) {
         return;
-    }
-    if (QFileInfo(chosen).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0) {
-        chosen += QStringLiteral(".pdf");
     }
     const std::filesystem::path target(chosen.toStdString());
     const PrintOptions options = SelectedOptions();

@@ -13,6 +13,7 @@
 #include <QLineSeries>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -176,8 +177,14 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
         "<span style='color:#e67800'>▲</span> 最初の収穫　<span style='color:#c81e1e'>▲</span> 最後の収穫<br>"
         "うしろの薄い色：菜園情報のおおよその時期（<span style='color:#3caa3c'>種まき</span>・"
         "<span style='color:#3c6edc'>植え付け</span>・<span style='color:#f08c1e'>収穫</span>）"));
+    TimelineScroll = new QScrollBar(Qt::Vertical, crop);
+    TimelineScroll->setObjectName(QStringLiteral("TimelineScroll"));
+    auto* timelineRow = new QHBoxLayout;
+    timelineRow->setSpacing(2);
+    timelineRow->addWidget(Charts.timelineView, 1);
+    timelineRow->addWidget(TimelineScroll);
     auto* left = new QVBoxLayout;
-    left->addWidget(Charts.timelineView, 1);
+    left->addLayout(timelineRow, 1);
     left->addWidget(LabelLegend);
     cropLayout->addLayout(left, 1, 0, 2, 1);
     cropLayout->addWidget(YearGrid, 1, 1);
@@ -209,6 +216,12 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
 
     On(ComboCrop, &QComboBox::activated, this, [this] { ChooseCrop(FromQ(ComboCrop->currentText())); });
     On(ComboUnit, &QComboBox::activated, this, [this] { ShowUnit(); });
+    On(TimelineScroll, &QScrollBar::valueChanged, this, [this] {
+        ShowTimelineRows();
+        ShowUnit();
+    });
+    // The rows follow the chart's height.
+    On(Charts.timeline, &QChart::plotAreaChanged, this, [this] { FitTimeline(); });
     On(ButtonCsv, &QPushButton::clicked, this, [this] { SaveCsv(); });
     On(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1) {
@@ -339,6 +352,8 @@ void TCropWindow::MakeCharts() {
         }
     }
     lines_.clear();
+    amountAxis_ = nullptr;
+    yearAxis_ = nullptr;
     const int n = static_cast<int>(years_.size());
 
     QChart* t = Charts.timeline;
@@ -357,9 +372,11 @@ void TCropWindow::MakeCharts() {
     y->setRange(-0.5, std::max(n, 1) - 0.5);
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     y->setLabelsFont(ChartFont(11));
+    // Each row's top edge; its label sits between two.
     for (int i = 0; i < n; ++i) {
         y->append(QString::number(years_[static_cast<std::size_t>(n - 1 - i)]), i + 0.5);
     }
+    yearAxis_ = y;
     t->addAxis(x, Qt::AlignBottom);
     t->addAxis(y, Qt::AlignLeft);
     const struct {
@@ -411,7 +428,7 @@ void TCropWindow::MakeCharts() {
                 }));
         marks_[k] = s;
     }
-    Charts.timelineView->setMinimumHeight(std::min(560, 120 + 18 * n));
+    Charts.timelineView->setMinimumHeight(std::min(320, 120 + 22 * n));
 
     // The cumulative chart: weeks along the bottom, labelled by the months
     // they fall in; a line for each year, the oldest first so that the
@@ -451,6 +468,56 @@ void TCropWindow::MakeCharts() {
                 }));
         lines_[static_cast<std::size_t>(i)] = line;
     }
+    shownRows_ = 0;
+    FitTimeline();
+}
+
+namespace {
+// The least height of a row of the timeline: its year label stays whole.
+constexpr double kRowPixels = 22;
+}  // namespace
+
+void TCropWindow::FitTimeline() {
+    const int n = static_cast<int>(years_.size());
+    const double height = Charts.timeline->plotArea().height();
+    const int rows = std::clamp(height > 0 ? static_cast<int>(height / kRowPixels) : n, 1, std::max(n, 1));
+    if (rows == shownRows_) {
+        return;
+    }
+    shownRows_ = rows;
+    const QSignalBlocker quiet(TimelineScroll);
+    TimelineScroll->setRange(0, std::max(0, n - rows));
+    TimelineScroll->setPageStep(rows);
+    TimelineScroll->setSingleStep(1);
+    TimelineScroll->setVisible(n > rows);
+    // The current year in view, at the top where it can be.
+    const auto at = std::find(years_.begin(), years_.end(), current_);
+    if (at != years_.end()) {
+        const int k = static_cast<int>(at - years_.begin());
+        if (k < TimelineScroll->value() || k >= TimelineScroll->value() + rows) {
+            TimelineScroll->setValue(k);
+        }
+    }
+    ShowTimelineRows();
+    ShowUnit();
+}
+
+void TCropWindow::ShowTimelineRows() {
+    if (!yearAxis_) {
+        return;
+    }
+    const int n = static_cast<int>(years_.size());
+    const int rows = std::max(1, std::min(shownRows_, n));
+    // Scrolled to v: years_[v] (a row n - 1 - v) at the top.
+    const int top = n - 1 - TimelineScroll->value();
+    yearAxis_->setRange(top - rows + 0.5, top + 0.5);
+}
+
+std::vector<int> TCropWindow::ShownYears() const {
+    const int n = static_cast<int>(years_.size());
+    const int first = std::clamp(TimelineScroll->value(), 0, n);
+    const int count = std::min(std::max(1, shownRows_), n - first);
+    return {years_.begin() + first, years_.begin() + first + count};
 }
 
 double TCropWindow::RowOf(int year) const {
@@ -459,17 +526,23 @@ double TCropWindow::RowOf(int year) const {
 }
 
 void TCropWindow::ShowUnit() {
+    if (!amountAxis_) {
+        return;  // the charts are being made
+    }
     const std::string crop = Crop();
     const std::string unit = FromQ(ComboUnit->currentText());
     QChart* c = Charts.cumulative;
     c->setTitle(unit.empty() ? QStringLiteral("収穫量の累計（週ごと）")
                              : QStringLiteral("収穫量の累計（週ごと、%1）").arg(ToQ(unit)));
     double most = 0;
+    const std::vector<int> years = ShownYears();
     for (std::size_t i = 0; i < answers_.size() && i < lines_.size(); ++i) {
         const CropYear& a = answers_[i];
         QLineSeries* line = lines_[i];
-        const bool shown = !unit.empty() && std::any_of(a.Totals.begin(), a.Totals.end(),
-                                                        [&](const UnitTotal& t) { return t.Unit == unit; });
+        const bool inView = a.Year == current_ || std::find(years.begin(), years.end(), a.Year) != years.end();
+        const bool shown =
+            inView && !unit.empty() &&
+            std::any_of(a.Totals.begin(), a.Totals.end(), [&](const UnitTotal& t) { return t.Unit == unit; });
         QList<QPointF> points;
         if (shown) {
             const auto sums = CumulativeByWeek(cropRows_, crop, a.Year, unit);
@@ -540,8 +613,9 @@ void TCropWindow::FillTable() {
 }
 
 bool TCropWindow::SaveCsv() {
-    const QString name = AskSaveFileName(this, QStringLiteral("CSV で保存"), QStringLiteral("作物の記録.csv"),
-                                         QStringLiteral("CSV ファイル (*.csv)"));
+    const QString name =
+        AskSaveFileName(this, QStringLiteral("CSV で保存"), DocumentsFile(QStringLiteral("作物の記録.csv")),
+                        QStringLiteral("CSV ファイル (*.csv)"), QStringLiteral("csv"));
     if (name.isEmpty()) {
         return false;
     }

@@ -14,6 +14,7 @@
 #include "records/SagyouRules.h"
 
 class QAreaSeries;
+class QCategoryAxis;
 class QChart;
 class QChartView;
 class QLineSeries;
@@ -22,6 +23,7 @@ class QValueAxis;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollBar;
 class QTabWidget;
 class QTableWidget;
 
@@ -58,14 +60,20 @@ public:
     std::function<void(int year, int month, int day)> JumpTo;
 
     QTabWidget* PageControl1;
-    QComboBox* ComboCrop;     // 作物
-    QComboBox* ComboUnit;     // 単位 of the cumulative chart
-    QTableWidget* YearGrid;   // the harvest per year
-    QTableWidget* TableGrid;  // every crop × year
-    QPushButton* ButtonCsv;   // CSV で保存
-    QLabel* LabelNone;        // shown when nothing is recorded yet
-    QLabel* LabelLegend;      // the timeline's key
+    QComboBox* ComboCrop;        // 作物
+    QComboBox* ComboUnit;        // 単位 of the cumulative chart
+    QTableWidget* YearGrid;      // the harvest per year
+    QTableWidget* TableGrid;     // every crop × year
+    QPushButton* ButtonCsv;      // CSV で保存
+    QLabel* LabelNone;           // shown when nothing is recorded yet
+    QLabel* LabelLegend;         // the timeline's key
+    QScrollBar* TimelineScroll;  // pages the timeline through the years
     CropCharts Charts;
+
+    // The years the timeline shows now, newest first: as many as its height
+    // gives readable rows. The cumulative chart draws these and the current
+    // year, and its key names each of them.
+    std::vector<int> ShownYears() const;
 
     // What the charts show, for tests: per year, the marks drawn.
     const std::vector<CropYear>& Answers() const { return answers_; }
@@ -76,6 +84,10 @@ private:
     double RowOf(int year) const;
     void ShowUnit();
     void Jump(std::int32_t date);
+    // The rows the timeline's height holds, and the range of years shown.
+    void FitTimeline();
+    void ShowTimelineRows();
+    int shownRows_ = 0;
     std::vector<TSagyou> rows_;
     std::vector<TSagyou> cropRows_;  // the chosen crop's rows
     std::vector<int> years_;
@@ -87,6 +99,7 @@ private:
     QScatterSeries* marks_[4] = {};    // sowing, planting, first and last harvest
     std::vector<QLineSeries*> lines_;  // the cumulative harvest, by years_
     QValueAxis* amountAxis_ = nullptr;
+    QCategoryAxis* yearAxis_ = nullptr;
 };
 
 }  // namespace harvelle::ui

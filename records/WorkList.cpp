@@ -1,6 +1,7 @@
 #include "records/WorkList.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -98,8 +99,25 @@ TWorkList::TWorkList(QWidget* parent) : QWidget(parent) {
         ButtonChange->setEnabled(row >= 0);
         ButtonRemove->setEnabled(row >= 0);
     });
+    for (QWidget* field : {static_cast<QWidget*>(ComboCrop->lineEdit()), static_cast<QWidget*>(EditAmount),
+                           static_cast<QWidget*>(EditNote)}) {
+        field->installEventFilter(this);
+    }
     ClearFields();
     Refill(-1);
+}
+
+bool TWorkList::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            // Never the dialog's OK: the row goes into the list.
+            ButtonAddClick();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TWorkList::SetCrops(const std::vector<std::string>& crops) {

@@ -50,6 +50,10 @@ public:
     void ButtonChangeClick();
     void ButtonRemoveClick();
 
+protected:
+    // Enter in a field of the row adds it, as 追加 does.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     // The row the fields hold, or nullopt after telling what is wrong.
     std::optional<TSagyou> FieldsRow();

@@ -1,15 +1,20 @@
 #include "platform/qt/Dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "platform/UserError.h"
 #include "platform/qt/WindowShow.h"
@@ -102,9 +107,43 @@ void WidenColumns(QFileDialog& dialog) {
     }
 }
 
+// The name the person typed, with the kind's suffix when it does not end in
+// it ("season" and "season.2024" become "season.pdf" and "season.2024.pdf").
+QString WithSuffix(const QString& name, const QString& suffix) {
+    if (suffix.isEmpty() || name.isEmpty() || name.endsWith(QLatin1Char('/')) ||
+        name.endsWith(QLatin1Char('.') + suffix, Qt::CaseInsensitive)) {
+        return name;
+    }
+    return name + QLatin1Char('.') + suffix;
+}
+
+// A save dialog that puts the suffix on the typed name before the toolkit
+// checks whether such a file exists: the question to replace it is asked of
+// the file that will be written.
+class SaveDialog : public QFileDialog {
+public:
+    SaveDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter, QString suffix)
+        : QFileDialog(parent, caption, start, filter), suffix_(std::move(suffix)) {}
+
+    void accept() override {
+        auto* edit = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (edit && !suffix_.isEmpty()) {
+            const QString typed = edit->text().trimmed();
+            const QFileInfo info(directory(), typed);
+            if (!typed.isEmpty() && !info.isDir()) {
+                edit->setText(WithSuffix(typed, suffix_));
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    QString suffix_;
+};
+
 QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString& start, const QString& filter,
-                          QFileDialog::FileMode mode) {
-    Centred<QFileDialog> dialog(parent, caption, start, filter);
+                          QFileDialog::FileMode mode, const QString& suffix = QString()) {
+    Centred<SaveDialog> dialog(parent, caption, start, filter, suffix);
     dialog.setObjectName(QStringLiteral("FileDialog"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(mode);
@@ -124,6 +163,27 @@ QStringList RunFileDialog(QWidget* parent, const QString& caption, const QString
     return dialog.selectedFiles();
 }
 
+// A paragraph's last few characters held together (a word joiner between
+// each), so that a wrapped question never leaves 「か？」 alone on its last line.
+QString KeepEndsTogether(const QString& text) {
+    constexpr int kHeld = 5;
+    QStringList paragraphs = text.split(QLatin1Char('\n'));
+    for (QString& p : paragraphs) {
+        if (p.size() <= kHeld) {
+            continue;
+        }
+        QString end;
+        for (int i = p.size() - kHeld; i < p.size(); ++i) {
+            if (!end.isEmpty() && !p.at(i).isLowSurrogate()) {
+                end += QChar(0x2060);
+            }
+            end += p.at(i);
+        }
+        p = p.left(p.size() - kHeld) + end;
+    }
+    return paragraphs.join(QLatin1Char('\n'));
+}
+
 }  // namespace
 
 Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons buttons) {
@@ -139,7 +199,7 @@ Answer ShowMessage(QWidget* parent, const QString& text, Icon icon, Buttons butt
     }
     Centred<QMessageBox> box(parent);
     box.setWindowTitle(QStringLiteral("Harvelle"));
-    box.setText(text);
+    box.setText(KeepEndsTogether(text));
     box.setIcon(icon == Icon::Information ? QMessageBox::Information
                 : icon == Icon::Warning   ? QMessageBox::Warning
                                           : QMessageBox::Critical);
@@ -187,12 +247,21 @@ QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QStr
     return RunFileDialog(parent, caption, folder, filter, QFileDialog::ExistingFiles);
 }
 
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter) {
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter,
+                        const QString& suffix) {
     if (TheHooks().enabled) {
-        return NextFileName(proposed);
+        return WithSuffix(NextFileName(proposed), suffix);
     }
-    const QStringList names = RunFileDialog(parent, caption, proposed, filter, QFileDialog::AnyFile);
-    return names.isEmpty() ? QString() : names.front();
+    const QStringList names = RunFileDialog(parent, caption, proposed, filter, QFileDialog::AnyFile, suffix);
+    return names.isEmpty() ? QString() : WithSuffix(names.front(), suffix);
+}
+
+QString DocumentsFile(const QString& name) {
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty()) {
+        folder = QDir::homePath();
+    }
+    return QDir(folder).filePath(name);
 }
 
 void ReportError(QWidget* parent, const QString& text) { ShowMessage(parent, text, Icon::Error, Buttons::Ok); }

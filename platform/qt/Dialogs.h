@@ -27,7 +27,13 @@ QString AskOpenFileName(QWidget* parent, const QString& caption, const QString& 
 // A file-open dialog in which several files may be chosen; they come in the
 // order the person chose them, none when the person cancels.
 QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QString& folder, const QString& filter);
-QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter);
+// A file-save dialog. The suffix (without its dot) goes on a typed name that
+// does not end in it before the dialog asks whether to replace a file.
+QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter,
+                        const QString& suffix);
+// A name proposed for a save: in the person's documents folder (the home
+// folder where the desktop names none).
+QString DocumentsFile(const QString& name);
 
 // The program-wide error report: a text in a message box. Of an exception,
 // a UserError's text for the person (its cause to standard error); any other

@@ -15,6 +15,7 @@
 
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Handlers.h"
+#include "platform/qt/InnerLoop.h"
 
 namespace harvelle::ui {
 namespace {
@@ -250,6 +251,7 @@ bool TWebBrowser::WaitReady(int timeoutMs) {
         }
     });
     limit.start(timeoutMs);
+    const InnerLoop waiting;
     loop.exec();
     return state_ >= Interactive;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QKeyEvent>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -51,6 +53,30 @@ TEST_F(NumericEdit, typingOverTheWholeText_andTheLengthLimit) {
     field->setText(QString());
     QTest::keyClicks(field, QStringLiteral("a1-"));  // digits only
     EXPECT_EQ(field->text(), QStringLiteral("1"));
+}
+
+// Full-width digits, typed or pasted, are taken as digits; other full-width
+// characters are still refused.
+TEST_F(NumericEdit, fullWidthDigits_areTakenAsDigits) {
+    // As a keyboard in full-width mode sends them (no key code, the text only).
+    const auto type = [&](const QString& text) {
+        for (const QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(field, &press);
+        }
+    };
+    field->setText(QString());
+    type(QStringLiteral("２０２７"));
+    EXPECT_EQ(field->text(), QStringLiteral("2027"));
+    field->setText(QString());
+    type(QStringLiteral("１Ａ９"));
+    EXPECT_EQ(field->text(), QStringLiteral("19"));
+
+    field->setText(QString());
+    QApplication::clipboard()->setText(QStringLiteral("２０３０"));
+    field->paste();
+    EXPECT_EQ(field->text(), QStringLiteral("2030"));
+    EXPECT_EQ(field->cursorPosition(), 4);
 }
 
 TEST_F(NumericEdit, validValue_andByteCounting) {

@@ -33,6 +33,17 @@ TEST(GridText, wrapsJapaneseBetweenCharacters_andKeepsTextLines) {
 
 // An emoji typed into an entry is drawn from the colour emoji font, not as an
 // empty box: the tomato shows red in the grid's Gothic and in the dialogs' font.
+// The colours the cells are painted in: text on a plain cell and on a
+// selected one reads at 4.5:1 or more.
+TEST(GridText, cellColoursRead) {
+    TMyStringGrid grid;
+    const QPalette p = grid.palette();
+    EXPECT_GE(test::Contrast(p.color(QPalette::Text), p.color(QPalette::Base)), 4.5);
+    EXPECT_GE(test::Contrast(p.color(QPalette::Active, QPalette::HighlightedText),
+                             p.color(QPalette::Active, QPalette::Highlight)),
+              4.5);
+}
+
 TEST(GridText, emojiShowsInColour) {
     for (const QFont& font : {GridFont(9), GridFont(12), QFont(QStringLiteral("Tahoma"))}) {
         QImage cell(80, 40, QImage::Format_RGB32);

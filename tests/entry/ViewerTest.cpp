@@ -98,10 +98,13 @@ TEST_F(Viewer, savedPicture_sizeLayoutAndFooter) {
     EXPECT_EQ(v->FooterText(), QStringLiteral("Harvelle　https://harvelle.example.jp"));
     for (const QSize size : {QSize(524, 615), QSize(800, 700)}) {
         v->resize(size);
-        const auto file = tmp.path() / ("page-" + std::to_string(size.width()) + ".jpg");
-        testing::PushFileName(QString::fromStdString(file.string()));
+        // Typed without its suffix, which the save puts on.
+        const std::string name = "page-" + std::to_string(size.width());
+        const auto file = tmp.path() / (name + ".jpg");
+        testing::PushFileName(QString::fromStdString((tmp.path() / name).string()));
         v->Button1->click();
         ASSERT_TRUE(std::filesystem::exists(file));
+        EXPECT_EQ(testing::FileDialogFolders().back(), DocumentsFile(QStringLiteral("nikki.jpg")));
         EXPECT_EQ(JpegSize(file), (Size{size.width(), size.height()}));
         const RgbImage img = DecodeJpeg(file);
         auto grey = [&](int x, int y) {

@@ -69,6 +69,23 @@ TEST(DayStrip, colouringCases) {
     }
 }
 
+// Every day number reads on its box: 4.5:1 or more for each colour, the
+// chosen week's, today's and February's 29th included.
+TEST(DayStrip, everyDayNumberReadsOnItsBox) {
+    TFrame26 f;
+    f.TodayMonth = "2";
+    f.TodayDay = "10";
+    f.ShowMonth("2");
+    f.MarkWeek("1");
+    for (int n = 1; n <= 29; ++n) {
+        const QPalette p = f.DayBox(n)->palette();
+        EXPECT_GE(test::Contrast(p.color(QPalette::WindowText), p.color(QPalette::Window)), 4.5) << n;
+    }
+    for (const QColor& c : {TFrame26::White, TFrame26::Lime, TFrame26::Yellow, TFrame26::Aqua}) {
+        EXPECT_GE(test::Contrast(c, TFrame26::Ground), 4.5) << c.name().toStdString();
+    }
+}
+
 TEST(DayStrip, sameValueAgain_changesNothing_andShorterMonthsEmptyTheirTail) {
     TFrame26 f;
     f.ShowMonth("1");

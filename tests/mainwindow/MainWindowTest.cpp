@@ -13,6 +13,7 @@
 #include <optional>
 
 #include "controls/WeekGrid.h"
+#include "mainwindow/DataWatcher.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/Program.h"
 #include "platform/Clock.h"
@@ -130,7 +131,7 @@ TEST_F(MainWindow, firstStart_onlyWhileTheDiaryFileIsMissing) {
         EXPECT_EQ(w->NoDiary, !ok);
         EXPECT_EQ(DiaryButtons(*w), (std::vector<bool>(4, ok)));
         // The new year's row is shown at once, not only after a step.
-        EXPECT_EQ(w->MyStringGrid1->Cell(0, 0), ok ? QStringLiteral("2013年\n5月") : QString());
+        EXPECT_EQ(w->MyStringGrid1->Cell(0, 0), ok ? QStringLiteral("2013年\n５月") : QString());
     }
 }
 
@@ -477,11 +478,29 @@ TEST(WebBrowser, waitGivesUpAfterItsTimeLimit) {
     b.resize(200, 200);
     b.show();
     b.Navigate(site);
+    // A change on disk is waiting all along: no reload replaces the stores
+    // under the handler that waits; it comes once the wait is over.
+    test::TempFolder data;
+    int reloads = 0;
+    TDataWatcher watcher(
+        nullptr, data.path(), [] { return true; }, [&] { ++reloads; });
+    int looks = 0;
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        ++looks;
+        watcher.Check();
+    });
+    look.start(50);
     QElapsedTimer t;
     t.start();
     EXPECT_FALSE(b.WaitReady(400));
     EXPECT_GE(t.elapsed(), 380);  // it did wait (a busy machine only makes this longer)
     EXPECT_EQ(b.ReadyState(), TWebBrowser::Loading);
+    look.stop();
+    EXPECT_GT(looks, 0);
+    EXPECT_EQ(reloads, 0);
+    watcher.Check();
+    EXPECT_EQ(reloads, 1);
 }
 
 // Records the addresses handed to the system browser.
@@ -788,7 +807,7 @@ TEST_F(MainWindow, newYear_askedOnce_yesAddsTheYear) {
             EXPECT_EQ(w->Nikki->HasYear("2014"), answer == Answer::Yes);
             if (answer == Answer::Yes) {
                 EXPECT_EQ(w->MyStringGrid1->rowCount(), 2);
-                EXPECT_EQ(w->MyStringGrid1->Cell(0, 0), QStringLiteral("2014年\n1月"));
+                EXPECT_EQ(w->MyStringGrid1->Cell(0, 0), QStringLiteral("2014年\n１月"));
                 EXPECT_NE(test::ReadBytes(program.DataFile("nikki.xml")).find("target=\"2014\""), std::string::npos);
             }
         }

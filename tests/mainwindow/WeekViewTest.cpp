@@ -75,9 +75,9 @@ TEST_F(WeekView, yearsStoredOutOfOrder_showNewestFirst_andTheTreeFollows) {
           Day("3", "金", "20130503090000", "a") + "</nikki_month></nikki_year><nikki_year target=\"2012\"/>");
     Start();
     ASSERT_EQ(w->MyStringGrid1->rowCount(), 3);
-    EXPECT_EQ(Cell(0, 0), QStringLiteral("2013年\n5月"));
-    EXPECT_EQ(Cell(0, 1), QStringLiteral("2012年\n5月"));
-    EXPECT_EQ(Cell(0, 2), QStringLiteral("2011年\n5月"));
+    EXPECT_EQ(Cell(0, 0), QStringLiteral("2013年\n５月"));
+    EXPECT_EQ(Cell(0, 1), QStringLiteral("2012年\n５月"));
+    EXPECT_EQ(Cell(0, 2), QStringLiteral("2011年\n５月"));
     EXPECT_EQ(Cell(1, 0), QStringLiteral("【3日(金)】a"));
     EXPECT_EQ(Cell(1, 1), QString());  // no month node for May
     EXPECT_EQ(w->Nikki->Years[0]->Year, "2013");
@@ -114,7 +114,8 @@ TEST_F(WeekView, navigationStopsAtTheEndsOfTheYear) {
         EXPECT_EQ(Selection(), std::make_pair(c.month2, c.week2)) << c.month << "/" << c.week;
         EXPECT_EQ(w->Frame261->ShownMonth, std::to_string(c.month2));
         EXPECT_EQ(w->Frame261->ShownWeek, std::to_string(c.week2));
-        EXPECT_EQ(Cell(0, 0), QStringLiteral("2013年\n%1月").arg(c.month2));
+        // The month in one width, as the month list shows it.
+        EXPECT_EQ(Cell(0, 0), QStringLiteral("2013年\n") + w->ComboBox1->currentText());
     }
     QTest::mouseClick(w->Button3, Qt::LeftButton);  // 今週: 3 May
     EXPECT_EQ(Selection(), std::make_pair(5, 1));

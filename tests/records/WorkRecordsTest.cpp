@@ -5,16 +5,20 @@
 
 #include <QAbstractSeries>
 #include <QAreaSeries>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScatterSeries>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 
@@ -313,6 +317,69 @@ TEST_F(CropWindowTest, oneCrop_timelineMarks_perYear_andCumulativeLines) {
     EXPECT_EQ(BandMonths(timeline, QStringLiteral("種まきの目安")), 0);
 }
 
+// Thirty years at the window's own size and on a small screen: every year
+// label the timeline shows has a row tall enough to be read, the scroll bar
+// reaches the oldest year, and the cumulative chart's key names the current
+// year and the years in view, each of them whole.
+TEST_F(CropWindowTest, thirtyYears_everyShownYearIsReadable) {
+    std::vector<TSagyou> many;
+    std::vector<int> years;
+    for (int y = 2026; y >= 1997; --y) {
+        years.push_back(y);
+        many.push_back({y * 10000 + 705, "収穫", "", "トマト", "2", "個"});
+        many.push_back({y * 10000 + 801, "収穫", "", "トマト", std::to_string(y % 7 + 1), "個"});
+    }
+    for (const QSize size : {QSize(1000, 700), QSize(1366, 728)}) {
+        SCOPED_TRACE(size.width());
+        TCropWindow w;
+        w.SetRecords(many, years, 2026, "トマト");
+        w.resize(size);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        QApplication::processEvents();
+        QChart* timeline = w.Charts.timelineView->chart();
+        auto* yAxis = qobject_cast<QCategoryAxis*>(timeline->axes(Qt::Vertical).front());
+        const int labelHeight = QFontMetrics(yAxis->labelsFont()).height();
+        const std::vector<int> shown = w.ShownYears();
+        ASSERT_GE(shown.size(), 3u);
+        EXPECT_EQ(shown.front(), 2026);
+        EXPECT_GE(timeline->plotArea().height() / static_cast<double>(shown.size()), labelHeight);
+        EXPECT_DOUBLE_EQ(yAxis->max() - yAxis->min(), static_cast<double>(shown.size()));
+
+        // The key: the current year and the years in view, whole.
+        QChart* cumulative = w.Charts.cumulativeView->chart();
+        std::vector<QString> keyed;
+        for (QLegendMarker* m : cumulative->legend()->markers()) {
+            if (m->isVisible()) {
+                keyed.push_back(m->label());
+            }
+        }
+        std::vector<QString> expected;
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
+            expected.push_back(QString::number(*it));
+        }
+        EXPECT_EQ(keyed, expected);
+        EXPECT_LE(cumulative->legend()->effectiveSizeHint(Qt::PreferredSize).height(),
+                  cumulative->legend()->geometry().height() + 1);
+
+        // Down to the oldest years; the current year stays in the key.
+        ASSERT_TRUE(w.TimelineScroll->isVisible());
+        w.TimelineScroll->setValue(w.TimelineScroll->maximum());
+        QApplication::processEvents();
+        EXPECT_EQ(w.ShownYears().back(), 1997);
+        keyed.clear();
+        for (QLegendMarker* m : cumulative->legend()->markers()) {
+            if (m->isVisible()) {
+                keyed.push_back(m->label());
+            }
+        }
+        EXPECT_EQ(keyed.back(), QStringLiteral("2026"));
+        EXPECT_EQ(keyed.front(), QStringLiteral("1997"));
+        EXPECT_LE(cumulative->legend()->effectiveSizeHint(Qt::PreferredSize).height(),
+                  cumulative->legend()->geometry().height() + 1);
+    }
+}
+
 TEST_F(CropWindowTest, clickingAPoint_jumpsToThatWeek) {
     auto w = Open();
     std::vector<int> jumped;
@@ -341,9 +408,12 @@ TEST_F(CropWindowTest, table_sortsByNumber_andCsvIsUtf8WithBom) {
     EXPECT_EQ(t->item(0, 7)->text(), QStringLiteral("8"));
     EXPECT_EQ(t->item(1, 7)->text(), QStringLiteral("2"));
 
+    // Typed without its suffix; proposed in the documents folder.
     const auto file = tmp.path() / "crops.csv";
-    testing::PushFileName(QString::fromStdString(file.string()));
+    testing::PushFileName(QString::fromStdString((tmp.path() / "crops").string()));
     w->ButtonCsv->click();
+    ASSERT_EQ(testing::FileDialogFolders().size(), 1u);
+    EXPECT_EQ(testing::FileDialogFolders()[0], DocumentsFile(QStringLiteral("作物の記録.csv")));
     const std::string csv = test::ReadBytes(file);
     EXPECT_EQ(csv, CropTableCsv(CropTable(rows)));
     EXPECT_EQ(csv.rfind("\xEF\xBB\xBF作物,年,", 0), 0u);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColor>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QMargins>
 #include <QPointer>
 #include <QRect>
@@ -15,6 +17,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -36,6 +40,33 @@ inline void PrintTo(const QMargins& m, std::ostream* os) {
 }
 
 namespace harvelle::test {
+
+// The contrast ratio of two colours as the accessibility guidelines define
+// it: 1 for the same luminance, 21 for black on white.
+inline double Contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// Counts the events of one type that reach a widget, e.g. each time it is shown.
+class EventCounter final : public QObject {
+public:
+    EventCounter(QObject* target, QEvent::Type type) : type_(type) { target->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == type_ ? 1 : 0;
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+};
 
 // Processes events until the condition holds or the time runs out.
 inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000) {

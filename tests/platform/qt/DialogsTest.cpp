@@ -9,12 +9,14 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTextLayout>
 #include <QTreeView>
 #include <memory>
 #include <string_view>
@@ -117,6 +119,30 @@ TEST_F(RealDialogs, messageBox_centred_japaneseButtons_enterTakesTheDefault) {
     }
 }
 
+// A question that wraps keeps its last words together: its last line is
+// never 「か？」 alone.
+TEST_F(RealDialogs, messageBox_aWrappedQuestionKeepsItsEndTogether) {
+    const QString question = QStringLiteral("選択中の日記と、この日の作業の記録（12件）を削除します。よろしいですか？");
+    int lines = 0;
+    QString last;
+    test::WhenModal([&](QWidget* m) {
+        auto* label = m->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QTextLayout layout(label->text(), label->font());
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(label->contentsRect().width());
+            last = label->text().mid(line.textStart(), line.textLength());
+            ++lines;
+        }
+        layout.endLayout();
+        QTest::keyClick(m, Qt::Key_Escape);
+    });
+    ShowMessage(&owner, question, Icon::Information, Buttons::YesNoDefaultNo);
+    ASSERT_GE(lines, 1);
+    last.remove(QChar(0x2060));
+    EXPECT_GE(last.size(), 5) << lines << " lines, the last: " << last.toStdString();
+}
+
 TEST_F(RealDialogs, addYearAndProgressWindows_centredOnTheirOwner) {
     test::TempFolder tmp;
     test::RecordingNotifier notifier;
@@ -206,6 +232,48 @@ TEST_F(RealDialogs, fileDialog_japanese_withReadableColumns) {
     EXPECT_TRUE(listed);
     EXPECT_TRUE(english.isEmpty()) << english.join(QStringLiteral(", ")).toStdString();
     EXPECT_TRUE(narrow.isEmpty()) << narrow.join(QStringLiteral(", ")).toStdString();
+}
+
+// A save dialog puts its suffix on the typed name before it asks whether to
+// replace a file: "季節" asks about the existing 季節.pdf; a new name is
+// taken with the suffix and without a question.
+TEST_F(RealDialogs, saveDialog_addsTheSuffixBeforeTheReplaceQuestion) {
+    test::TempFolder tmp;
+    test::WriteBytes(tmp.path() / "季節.pdf", "%PDF-1.4");
+    const QString proposed = QString::fromStdString((tmp.path() / "2024年.pdf").string());
+    struct Case {
+        const char* typed;
+        bool asks;
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"季節", true, ""}, {"季節.pdf", true, ""}, {"新しい", false, "新しい.pdf"}, {"2024.春", false, "2024.春.pdf"}};
+    for (const Case& c : cases) {
+        QString question;
+        test::WhenModal([&](QWidget* m) {
+            auto* edit = m->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(edit, nullptr);
+            edit->setText(QString::fromUtf8(c.typed));
+            if (c.asks) {
+                test::WhenModal([&](QWidget* box) {
+                    question = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))->text();
+                    static_cast<QMessageBox*>(box)->button(QMessageBox::No)->click();
+                });
+            }
+            QTest::keyClick(edit, Qt::Key_Return);
+            if (m->isVisible()) {
+                static_cast<QDialog*>(m)->reject();
+            }
+        });
+        const QString chosen = AskSaveFileName(&owner, QStringLiteral("PDF で保存"), proposed,
+                                               QStringLiteral("PDF ファイル (*.pdf)"), QStringLiteral("pdf"));
+        if (c.asks) {
+            EXPECT_TRUE(question.contains(QStringLiteral("季節."))) << question.toStdString();
+            EXPECT_TRUE(chosen.isEmpty()) << chosen.toStdString();
+        } else {
+            EXPECT_EQ(chosen, QString::fromStdString((tmp.path() / c.chosen).string()));
+        }
+    }
 }
 
 // The pages' right-click menu: three Japanese entries, and no way to save a
