@@ -5,10 +5,12 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLegend>
 #include <QLegendMarker>
 #include <QLineSeries>
 #include <QPushButton>
@@ -220,8 +222,9 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
         ShowTimelineRows();
         ShowUnit();
     });
-    // The rows follow the chart's height.
+    // The rows follow the charts' heights.
     On(Charts.timeline, &QChart::plotAreaChanged, this, [this] { FitTimeline(); });
+    On(Charts.cumulative, &QChart::plotAreaChanged, this, [this] { FitTimeline(); });
     On(ButtonCsv, &QPushButton::clicked, this, [this] { SaveCsv(); });
     On(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1) {
@@ -372,10 +375,9 @@ void TCropWindow::MakeCharts() {
     y->setRange(-0.5, std::max(n, 1) - 0.5);
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     y->setLabelsFont(ChartFont(11));
-    // Each row's top edge; its label sits between two.
-    for (int i = 0; i < n; ++i) {
-        y->append(QString::number(years_[static_cast<std::size_t>(n - 1 - i)]), i + 0.5);
-    }
+    // The rows shown get their labels in ShowTimelineRows: the axis gives
+    // each label the height of one of all its categories, so it holds only
+    // those in view.
     yearAxis_ = y;
     t->addAxis(x, Qt::AlignBottom);
     t->addAxis(y, Qt::AlignLeft);
@@ -472,15 +474,20 @@ void TCropWindow::MakeCharts() {
     FitTimeline();
 }
 
-namespace {
-// The least height of a row of the timeline: its year label stays whole.
-constexpr double kRowPixels = 22;
-}  // namespace
-
 void TCropWindow::FitTimeline() {
     const int n = static_cast<int>(years_.size());
+    // A row tall enough for its year label with the axis' padding around it
+    // (a label in less is cut to "..."), and no more rows than the key of
+    // the cumulative chart can name beside the current year.
+    const double rowPixels = QFontMetricsF(ChartFont(11)).height() + 14;
+    const double entryPixels = QFontMetricsF(Charts.cumulative->legend()->font()).height() + 10;
     const double height = Charts.timeline->plotArea().height();
-    const int rows = std::clamp(height > 0 ? static_cast<int>(height / kRowPixels) : n, 1, std::max(n, 1));
+    const double keyHeight = Charts.cumulative->legend()->geometry().height();
+    int rows = height > 0 ? static_cast<int>(height / rowPixels) : n;
+    if (keyHeight > 0) {
+        rows = std::min(rows, static_cast<int>(keyHeight / entryPixels) - 1);
+    }
+    rows = std::clamp(rows, 1, std::max(n, 1));
     if (rows == shownRows_) {
         return;
     }
@@ -510,6 +517,13 @@ void TCropWindow::ShowTimelineRows() {
     const int rows = std::max(1, std::min(shownRows_, n));
     // Scrolled to v: years_[v] (a row n - 1 - v) at the top.
     const int top = n - 1 - TimelineScroll->value();
+    for (const QString& label : yearAxis_->categoriesLabels()) {
+        yearAxis_->remove(label);
+    }
+    yearAxis_->setStartValue(top - rows + 0.5);
+    for (int row = top - rows + 1; row <= top && row >= 0; ++row) {
+        yearAxis_->append(QString::number(years_[static_cast<std::size_t>(n - 1 - row)]), row + 0.5);
+    }
     yearAxis_->setRange(top - rows + 0.5, top + 0.5);
 }
 

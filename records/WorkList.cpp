@@ -99,8 +99,9 @@ TWorkList::TWorkList(QWidget* parent) : QWidget(parent) {
         ButtonChange->setEnabled(row >= 0);
         ButtonRemove->setEnabled(row >= 0);
     });
-    for (QWidget* field : {static_cast<QWidget*>(ComboCrop->lineEdit()), static_cast<QWidget*>(EditAmount),
-                           static_cast<QWidget*>(EditNote)}) {
+    // The crop list takes the keys of its own edit line.
+    for (QWidget* field : {static_cast<QWidget*>(ComboCrop), static_cast<QWidget*>(ComboCrop->lineEdit()),
+                           static_cast<QWidget*>(EditAmount), static_cast<QWidget*>(EditNote)}) {
         field->installEventFilter(this);
     }
     ClearFields();

@@ -9,6 +9,9 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QHeaderView>
 #include <QLegend>
 #include <QLegendMarker>
@@ -107,6 +110,40 @@ TEST_F(WorkRecords, newEntry_withRows_savesThemOnItsDay) {
     EXPECT_TRUE(testing::Messages().empty());
     EXPECT_EQ(Saved(), (std::vector<std::string>{"20130503 収穫　トマト　1.5kg", "20130503 その他（草取り）",
                                                  "20130503 種まき　ナス"}));
+}
+
+// Enter in a field of the row adds the row, as 追加 does; it never presses
+// the editor's OK.
+TEST_F(WorkRecords, enterInARowField_addsTheRow) {
+    auto f = Editor();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
+    f->Memo1->setPlainText(QStringLiteral("畑へ"));
+    TWorkList* w = f->WorkList1;
+    struct Case {
+        const char* work;
+        QLineEdit* field;  // besides the crop; none: the crop itself
+        const char* typed;
+    };
+    const Case cases[] = {
+        {"種まき", nullptr, ""},
+        {"収穫", w->EditAmount, "2"},
+        {"その他", w->EditNote, "草取り"},
+    };
+    int rows = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.work);
+        w->ComboWork->setCurrentIndex(w->ComboWork->findText(QString::fromUtf8(c.work)));
+        w->ComboCrop->setEditText(std::string(c.work) == "その他" ? QString() : QStringLiteral("ナス"));
+        QWidget* field = c.field ? static_cast<QWidget*>(c.field) : static_cast<QWidget*>(w->ComboCrop);
+        field->setFocus();
+        if (c.field) {
+            c.field->setText(QString::fromUtf8(c.typed));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(w->List1->count(), ++rows);
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_TRUE(testing::Messages().empty()) << test::MessageTexts().front().toStdString();
+    }
 }
 
 // Bad input is refused with a message naming the field; nothing is added and
@@ -317,10 +354,25 @@ TEST_F(CropWindowTest, oneCrop_timelineMarks_perYear_andCumulativeLines) {
     EXPECT_EQ(BandMonths(timeline, QStringLiteral("種まきの目安")), 0);
 }
 
+// The texts a chart shows now, with where they are drawn: its axis labels
+// and its key's entries are text items of its scene.
+std::vector<std::pair<QString, QRectF>> ShownTexts(QChartView* view) {
+    std::vector<std::pair<QString, QRectF>> texts;
+    for (QGraphicsItem* item : view->scene()->items()) {
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible()) {
+            texts.emplace_back(text->toPlainText(), text->sceneBoundingRect());
+        }
+        if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item); simple && simple->isVisible()) {
+            texts.emplace_back(simple->text(), simple->sceneBoundingRect());
+        }
+    }
+    return texts;
+}
+
 // Thirty years at the window's own size and on a small screen: every year
-// label the timeline shows has a row tall enough to be read, the scroll bar
-// reaches the oldest year, and the cumulative chart's key names the current
-// year and the years in view, each of them whole.
+// label of the timeline is whole, the scroll bar reaches the oldest year,
+// and the cumulative chart's key names the current year and the years in
+// view, each entry inside the key.
 TEST_F(CropWindowTest, thirtyYears_everyShownYearIsReadable) {
     std::vector<TSagyou> many;
     std::vector<int> years;
@@ -336,47 +388,50 @@ TEST_F(CropWindowTest, thirtyYears_everyShownYearIsReadable) {
         w.resize(size);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        QApplication::processEvents();
-        QChart* timeline = w.Charts.timelineView->chart();
-        auto* yAxis = qobject_cast<QCategoryAxis*>(timeline->axes(Qt::Vertical).front());
-        const int labelHeight = QFontMetrics(yAxis->labelsFont()).height();
-        const std::vector<int> shown = w.ShownYears();
-        ASSERT_GE(shown.size(), 3u);
-        EXPECT_EQ(shown.front(), 2026);
-        EXPECT_GE(timeline->plotArea().height() / static_cast<double>(shown.size()), labelHeight);
-        EXPECT_DOUBLE_EQ(yAxis->max() - yAxis->min(), static_cast<double>(shown.size()));
-
-        // The key: the current year and the years in view, whole.
-        QChart* cumulative = w.Charts.cumulativeView->chart();
-        std::vector<QString> keyed;
-        for (QLegendMarker* m : cumulative->legend()->markers()) {
-            if (m->isVisible()) {
-                keyed.push_back(m->label());
+        const auto check = [&](int newest, int oldest) {
+            QApplication::processEvents();
+            const std::vector<int> shown = w.ShownYears();
+            ASSERT_GE(shown.size(), 3u);
+            EXPECT_EQ(shown.front(), newest);
+            EXPECT_EQ(shown.back(), oldest == 0 ? shown.back() : oldest);
+            // The timeline: each year in view labelled in full, nothing cut.
+            const auto labels = ShownTexts(w.Charts.timelineView);
+            for (const auto& [text, where] : labels) {
+                EXPECT_FALSE(text.contains(QStringLiteral("..."))) << text.toStdString();
             }
-        }
-        std::vector<QString> expected;
-        for (auto it = shown.rbegin(); it != shown.rend(); ++it) {
-            expected.push_back(QString::number(*it));
-        }
-        EXPECT_EQ(keyed, expected);
-        EXPECT_LE(cumulative->legend()->effectiveSizeHint(Qt::PreferredSize).height(),
-                  cumulative->legend()->geometry().height() + 1);
-
-        // Down to the oldest years; the current year stays in the key.
+            for (const int y : shown) {
+                EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [&](const auto& l) {
+                    return l.first == QString::number(y);
+                })) << y;
+            }
+            // The key: the years in view and the current year, each inside it.
+            QChart* cumulative = w.Charts.cumulativeView->chart();
+            std::vector<int> keyed;
+            for (QLegendMarker* m : cumulative->legend()->markers()) {
+                if (m->isVisible()) {
+                    keyed.push_back(m->label().toInt());
+                }
+            }
+            std::vector<int> expected = shown;
+            if (std::find(expected.begin(), expected.end(), 2026) == expected.end()) {
+                expected.insert(expected.begin(), 2026);
+            }
+            std::sort(keyed.begin(), keyed.end());
+            std::sort(expected.begin(), expected.end());
+            EXPECT_EQ(keyed, expected);
+            const QRectF key = cumulative->legend()->sceneBoundingRect();
+            const auto entries = ShownTexts(w.Charts.cumulativeView);
+            for (const int y : expected) {
+                EXPECT_TRUE(
+                    std::any_of(entries.begin(), entries.end(),
+                                [&](const auto& e) { return e.first == QString::number(y) && key.contains(e.second); }))
+                    << y << " is not inside the key";
+            }
+        };
+        check(2026, 0);
         ASSERT_TRUE(w.TimelineScroll->isVisible());
         w.TimelineScroll->setValue(w.TimelineScroll->maximum());
-        QApplication::processEvents();
-        EXPECT_EQ(w.ShownYears().back(), 1997);
-        keyed.clear();
-        for (QLegendMarker* m : cumulative->legend()->markers()) {
-            if (m->isVisible()) {
-                keyed.push_back(m->label());
-            }
-        }
-        EXPECT_EQ(keyed.back(), QStringLiteral("2026"));
-        EXPECT_EQ(keyed.front(), QStringLiteral("1997"));
-        EXPECT_LE(cumulative->legend()->effectiveSizeHint(Qt::PreferredSize).height(),
-                  cumulative->legend()->geometry().height() + 1);
+        check(static_cast<int>(1997 + w.ShownYears().size() - 1), 1997);
     }
 }
 
