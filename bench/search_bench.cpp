@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
     harvelle::TNikki nikki(harvelle::ProgramFolder{dir, "harvelle"}, notifier);
     harvelle::bench::FillThirtyYears(nikki);
 
-    std::vector<double> open, narrow;
-    std::size_t listed = 0, kept = 0;
+    std::vector<double> open, narrow, narrowKana;
+    std::size_t listed = 0, kept = 0, keptKana = 0;
     for (int i = 0; i < 9; ++i) {
         auto t0 = std::chrono::steady_clock::now();
         harvelle::ui::TForm22 d;
@@ -55,8 +55,20 @@ int main(int argc, char** argv) {
         d.grab();
         narrow.push_back(Ms(t0));
         kept = static_cast<std::size_t>(d.RowCount());
+
+        // A katakana word is matched across widths: every text is compared
+        // in its full-width form.
+        d.Button5->click();
+        d.Edit1->setText(QStringLiteral("トマト"));
+        t0 = std::chrono::steady_clock::now();
+        d.Button1->click();
+        d.grab();
+        narrowKana.push_back(Ms(t0));
+        keptKana = static_cast<std::size_t>(d.RowCount());
     }
     std::printf("open:   %6.2f ms median (%zu entries listed; goal < 16 ms)\n", Median(open), listed);
     std::printf("narrow: %6.2f ms median (%zu entries kept; goal < 16 ms)\n", Median(narrow), kept);
+    std::printf("narrow by katakana, across widths: %6.2f ms median (%zu entries kept; goal < 16 ms)\n",
+                Median(narrowKana), keptKana);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <vector>
 
 #include "records/SagyouRules.h"
 #include "store/TilloraUtils.h"
@@ -10,22 +11,6 @@
 namespace harvelle {
 
 namespace {
-
-// The code point at the start of a UTF-8 sequence and its length; a stray
-// byte counts as itself.
-char32_t Decode(std::string_view s, std::size_t i, std::size_t& len) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-    if (len == 1 || i + len > s.size()) {
-        len = 1;
-        return b;
-    }
-    char32_t c = b & (0x3F >> (len - 1));
-    for (std::size_t k = 1; k < len; ++k) {
-        c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    return c;
-}
 
 // Whether a character has a form of another width that the search treats as
 // the same: ASCII and full-width letters, digits and signs, the two spaces,
@@ -36,25 +21,17 @@ bool HasOtherWidth(char32_t c) {
 }
 
 // A word matched across widths (ﾄﾏﾄ finds トマト, ｔｏｍａｔｏ finds tomato): both
-// sides are compared in their full-width form. A word without such a
-// character is searched for as it is; otherwise a text must first hold the
-// word's longest run of characters that have only one width.
+// sides are compared in their full-width form, the text's a character at a
+// time without copying it. A word without such a character is searched for
+// as it is, by its bytes.
 class WordMatcher {
 public:
-    explicit WordMatcher(const std::string& word)
-        : folded_(ToFullWidth(word)), searcher_(folded_.begin(), folded_.end()) {
-        std::size_t runStart = 0;
+    explicit WordMatcher(const std::string& word) : raw_(word), searcher_(raw_.begin(), raw_.end()) {
         for (std::size_t i = 0, len = 0; i < word.size(); i += len) {
-            if (HasOtherWidth(Decode(word, i, len))) {
-                varies_ = true;
-                if (i - runStart > anchor_.size()) {
-                    anchor_ = word.substr(runStart, i - runStart);
-                }
-                runStart = i + len;
-            }
-        }
-        if (word.size() - runStart > anchor_.size()) {
-            anchor_ = word.substr(runStart);
+            const char32_t c = FullWidthCharAt(word, i, len);
+            folded_.push_back(c);
+            // Every form of another width folds into one that this tells.
+            varies_ = varies_ || HasOtherWidth(c);
         }
     }
 
@@ -62,18 +39,29 @@ public:
         if (!varies_) {
             return std::search(text.begin(), text.end(), searcher_) != text.end();
         }
-        if (!anchor_.empty() && text.find(anchor_) == std::string::npos) {
-            return false;
+        const std::string_view t(text);
+        std::size_t first = 0;
+        for (std::size_t i = 0; i < t.size(); i += first) {
+            if (FullWidthCharAt(t, i, first) != folded_.front()) {
+                continue;
+            }
+            std::size_t at = i + first, len = 0, matched = 1;
+            while (matched < folded_.size() && at < t.size() && FullWidthCharAt(t, at, len) == folded_[matched]) {
+                at += len;
+                ++matched;
+            }
+            if (matched == folded_.size()) {
+                return true;
+            }
         }
-        const std::string wide = ToFullWidth(text);
-        return std::search(wide.begin(), wide.end(), searcher_) != wide.end();
+        return false;
     }
 
 private:
-    std::string folded_;
+    std::string raw_;
     std::boyer_moore_horspool_searcher<std::string::const_iterator> searcher_;
+    std::vector<char32_t> folded_;
     bool varies_ = false;
-    std::string anchor_;
 };
 
 }  // namespace

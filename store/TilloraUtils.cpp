@@ -147,36 +147,49 @@ std::string YoubiOf(std::string_view year, std::string_view month, std::string_v
     return kKanji[w];
 }
 
+char32_t FullWidthCharAt(std::string_view text, std::size_t at, std::size_t& length) {
+    const char32_t c = NextChar(text, at, length);
+    if (c == 0xFFFFFFFF) {
+        // A byte that starts no character stands for itself, apart from
+        // every character.
+        return 0x110000 + static_cast<unsigned char>(text[at]);
+    }
+    if (c == 0x20) {
+        return 0x3000;
+    }
+    if (c >= 0x21 && c <= 0x7E) {
+        return c - 0x21 + 0xFF01;
+    }
+    if (c >= 0xFF61 && c <= 0xFF9F) {
+        char32_t kana = kHalfKana[c - 0xFF61];
+        // A following voiced or semi-voiced mark joins the kana when it can.
+        if (at + length < text.size()) {
+            std::size_t markLength = 0;
+            const char32_t mark = NextChar(text, at + length, markLength);
+            if (mark == 0xFF9E && TakesVoicedMark(kana)) {
+                kana = kana == 0x30A6 ? 0x30F4 : kana + 1;
+                length += markLength;
+            } else if (mark == 0xFF9F && TakesSemiVoicedMark(kana)) {
+                kana += 2;
+                length += markLength;
+            }
+        }
+        return kana;
+    }
+    return c;
+}
+
 std::string ToFullWidth(std::string_view text) {
     std::string out;
     out.reserve(text.size() * 3);
     std::size_t i = 0;
     while (i < text.size()) {
         std::size_t len = 0;
-        const char32_t c = NextChar(text, i, len);
-        if (c == 0xFFFFFFFF) {
+        const char32_t c = FullWidthCharAt(text, i, len);
+        if (c >= 0x110000) {
             out.push_back(text[i]);
-        } else if (c == 0x20) {
-            AppendUtf8(out, 0x3000);
-        } else if (c >= 0x21 && c <= 0x7E) {
-            AppendUtf8(out, c - 0x21 + 0xFF01);
-        } else if (c >= 0xFF61 && c <= 0xFF9F) {
-            char32_t kana = kHalfKana[c - 0xFF61];
-            // A following voiced or semi-voiced mark joins the kana when it can.
-            if (i + len < text.size()) {
-                std::size_t len2 = 0;
-                const char32_t mark = NextChar(text, i + len, len2);
-                if (mark == 0xFF9E && TakesVoicedMark(kana)) {
-                    kana = kana == 0x30A6 ? 0x30F4 : kana + 1;
-                    len += len2;
-                } else if (mark == 0xFF9F && TakesSemiVoicedMark(kana)) {
-                    kana += 2;
-                    len += len2;
-                }
-            }
-            AppendUtf8(out, kana);
         } else {
-            out.append(text.substr(i, len));
+            AppendUtf8(out, c);
         }
         i += len;
     }

@@ -26,6 +26,11 @@ int DaysInMonth(int year, int month);
 // Full-width forms: ASCII and the space, half-width katakana (voiced and
 // semi-voiced marks joined to their kana). Other characters stay as they are.
 std::string ToFullWidth(std::string_view text);
+// The full-width form of the character at `at` (see ToFullWidth) without
+// making the text; `length` is set to the bytes it takes (a half-width kana
+// with its mark, two characters). A byte that starts no character gives a
+// value above U+10FFFF that no character has.
+char32_t FullWidthCharAt(std::string_view text, std::size_t at, std::size_t& length);
 
 // Non-overlapping occurrences of word in text, left to right, matched only at
 // character starts. 0 for an empty word or text.
