@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "controls/WeekGridLook.h"
+#include "diary/DiaryRules.h"
 #include "entry/PhotoStrip.h"
 #include "entry/PhotoView.h"
 #include "photos/ImagePipeline.h"
@@ -325,7 +326,17 @@ void TForm21::reject() {
             Answer::Yes) {
         return;
     }
+    DiscardImports();
     QDialog::reject();
+}
+
+void TForm21::DiscardImports() {
+    // The photos this edit imported that no entry refers to now: those of a
+    // cancelled edit, and those taken off the strip before OK.
+    if (PhotoList && Nikki && !importedHere_.empty()) {
+        DiscardUnusedImports(*PhotoList, *Nikki, importedHere_);
+        importedHere_.clear();
+    }
 }
 
 // ---- date lists -------------------------------------------------------------
@@ -507,6 +518,7 @@ void TForm21::ImportFiles(const QStringList& files) {
     TNikkiPhotoComponent* newest = nullptr;
     for (const ImportOutcome& o : outcomes) {
         if (o.record) {
+            importedHere_.push_back(o.record->No);
             newest = PhotoStrip->AddThumbnail(o.record->No, ThumbnailPath(*PhotoList, *o.record), true);
         }
     }
@@ -605,6 +617,7 @@ void TForm21::Button1Click() {
     } else if (result.Mode == EntryMode::AppendChange) {
         EditDay = nullptr;  // merged into the other entry and destroyed
     }
+    DiscardImports();
     accept();
 }
 

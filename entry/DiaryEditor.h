@@ -111,6 +111,9 @@ public:
     void reject() override;
 
 private:
+    // Takes back the photos this edit imported that no entry refers to.
+    void DiscardImports();
+    std::vector<std::string> importedHere_;
     struct Input {
         QString text;
         int weather = 0;

@@ -20,6 +20,7 @@
 
 #include "controls/WeekGrid.h"
 #include "controls/WeekGridLook.h"
+#include "diary/DiaryRules.h"
 #include "entry/DiaryEditor.h"
 #include "entry/DiarySelectDialog.h"
 #include "entry/DiaryViewer.h"
@@ -576,7 +577,7 @@ void TForm20::BitBtn5Click() {
         settings.Setting = Setting.get();
         settings.YearsChanged = [this] { RebuildWeekView(); };
         settings.Folder = &folder_;
-        settings.Restored = [this] { ReloadFiles(); };
+        settings.Restored = [this](const RestoreResult& restored) { ReloadFiles(restored); };
         settings.exec();
     }
     SetNoDiary(Nikki->Years.Empty());
@@ -584,7 +585,7 @@ void TForm20::BitBtn5Click() {
     ShowWeek();
 }
 
-void TForm20::ReloadFiles() {
+void TForm20::ReloadFiles(const RestoreResult& restored) {
     // The restored records are this computer's own change now, above
     // everything it has seen: without this, each load would bring the
     // replaced records back from this computer's state, and the other
@@ -603,6 +604,7 @@ void TForm20::ReloadFiles() {
     OkiniList->LoadFromFile();
     PhotoList->LoadFromFile();
     Sagyou->LoadFromFile();
+    EmptyStoresTheArchiveDidNotHold(restored, *Sagyou, *OkiniList);
     if (okiniStarted_) {
         RefreshOkiniPageReporting();
     }
@@ -735,15 +737,28 @@ void TForm20::ButtonCropsClick() {
             SelectWeek(std::to_string(month), ShuuOfDay(std::to_string(day)));
         };
     }
+    FollowInCropWindow(true);
+    CropWindow->show();
+    CropWindow->raise();
+    CropWindow->activateWindow();
+}
+
+void TForm20::FollowInCropWindow(bool always) {
+    if (!CropWindow) {
+        return;
+    }
     std::vector<int> years;
     for (const auto& y : Nikki->Years) {
         years.push_back(ToIntDef(y->Year, 0));
     }
     std::sort(years.begin(), years.end(), std::greater<>());
+    // Shown again only when the rows or the years changed since.
+    if (!always && Sagyou->Changes() == cropChanges_ && years == cropYears_) {
+        return;
+    }
+    cropChanges_ = Sagyou->Changes();
+    cropYears_ = years;
     CropWindow->SetRecords(Sagyou->Rows(), years, ToIntDef(TodayYear, 0), CropWindow->Crop());
-    CropWindow->show();
-    CropWindow->raise();
-    CropWindow->activateWindow();
 }
 
 void TForm20::resizeEvent(QResizeEvent* event) {

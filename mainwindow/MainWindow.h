@@ -13,6 +13,7 @@
 #include "photos/PhotoStore.h"
 #include "platform/ProgramFolder.h"
 #include "records/SagyouStore.h"
+#include "store/Backups.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
 #include "store/WeekView.h"
@@ -140,12 +141,15 @@ public:
     // it goes when it is closed).
     void ButtonCropsClick();
     QPointer<TCropWindow> CropWindow;
+    // An open crop window shows the rows and years again when they changed
+    // (an entry written, a reload, a restore); `always` even when not.
+    void FollowInCropWindow(bool always = false);
     // The week view made again from the tree as it is now, with as many rows
     // as years (after years were added or deleted).
     void RebuildWeekView();
     // Every store reads its file again and the windows show it (after a
-    // restore from a backup).
-    void ReloadFiles();
+    // restore from a backup); a store the archive did not hold is emptied.
+    void ReloadFiles(const RestoreResult& restored = {});
     // Reads again each data file that another program changed (or left a
     // conflict copy of) and shows what it now holds.
     void ReloadChangedFiles();
@@ -175,6 +179,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    std::uint64_t cropChanges_ = 0;
+    std::vector<int> cropYears_;
     void FormCreate();
     void FormShow();
     void FormShowSteps();

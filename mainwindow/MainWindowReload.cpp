@@ -69,6 +69,7 @@ void TForm20::ReloadChangedFiles() {
             OkiniList->LoadFromFile();
             RefreshOkiniPageReporting();
         }
+        FollowInCropWindow();
     } catch (const std::exception& e) {
         ReportError(this, e);
     }

@@ -77,6 +77,8 @@ void TForm20::ShowWeek() {
     }
     RestoreSelectedRow();
     MyStringGrid1->viewport()->update();
+    // Every change of the diary or the rows ends in showing the week again.
+    FollowInCropWindow();
 }
 
 TWeekYear* TForm20::RowObject(int row) const {

@@ -112,7 +112,10 @@ TSagyouList::TSagyouList(const ProgramFolder& folder, Notifier& notifier)
 
 std::string TSagyouList::FilePath() const { return file_.Path().string(); }
 
-void TSagyouList::LoadFromFile() { file_.LoadInto(SagyouFormat(), rows_); }
+void TSagyouList::LoadFromFile() {
+    ++changes_;
+    file_.LoadInto(SagyouFormat(), rows_);
+}
 
 bool TSagyouList::SaveToFile() { return file_.Save(SagyouFormat(), rows_); }
 
@@ -130,13 +133,20 @@ bool TSagyouList::HasDate(std::int32_t date) const {
 }
 
 void TSagyouList::Add(const std::vector<TSagyou>& rows) {
+    ++changes_;
     // After the rows already there: a stable sort keeps a date's rows in the
     // order they came.
     rows_.insert(rows_.end(), rows.begin(), rows.end());
     std::stable_sort(rows_.begin(), rows_.end(), ByDate);
 }
 
+void TSagyouList::Clear() {
+    ++changes_;
+    rows_.clear();
+}
+
 std::size_t TSagyouList::RemoveDate(std::int32_t date) {
+    ++changes_;
     const auto before = rows_.size();
     std::erase_if(rows_, [date](const TSagyou& r) { return r.Date == date; });
     return before - rows_.size();

@@ -58,9 +58,14 @@ public:
     void Add(const std::vector<TSagyou>& rows);
     // Removes every row of the date; answers how many went.
     std::size_t RemoveDate(std::int32_t date);
+    void Clear();
+    // Counts the changes of the rows (each add, removal and load), so that a
+    // view knows when to show them again.
+    std::uint64_t Changes() const { return changes_; }
 
 private:
     friend struct SagyouMerging;
+    std::uint64_t changes_ = 0;
     std::vector<TSagyou> rows_;
     DataFile file_;
 };

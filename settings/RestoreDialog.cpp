@@ -63,7 +63,7 @@ void TRestoreDialog::Button1Click() {
     try {
         BusyCursor busy;
         Restored = true;
-        backups_.Restore(chosen.file);
+        Result = backups_.Restore(chosen.file);
     } catch (const files::FileError& e) {
         QString text = QStringLiteral("バックアップ「") + QString::fromStdString(chosen.file.string()) +
                        QStringLiteral("」から戻すことができませんでした。");

@@ -22,6 +22,8 @@ public:
     // Set once a restore has written anything or tried to: what the windows
     // show must then be read again.
     bool Restored = false;
+    // What the restore did, when it went through.
+    RestoreResult Result;
 
     QLabel* Label1;         // the explanation
     QListWidget* ListBox1;  // the archives, newest first

@@ -144,7 +144,7 @@ void TForm23::Button4Click() {
         return;
     }
     if (Restored) {
-        Restored();
+        Restored(restore.Result);
     }
     QDialog::done(QDialog::Accepted);
 }

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "platform/ProgramFolder.h"
+#include "store/Backups.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
 
@@ -29,11 +30,12 @@ public:
     // the deleted entries while this dialog is open.
     std::function<void()> YearsChanged;
     // The folder whose backups "バックアップから戻す" offers (the button is
-    // off without one). Restored is called after a restore, so that
-    // everything shown is read again; the dialog then closes without storing
-    // its fields, which showed the files as they were before.
+    // off without one). Restored is called after a restore, with what it
+    // did (nothing known when it failed part way), so that everything shown
+    // is read again; the dialog then closes without storing its fields,
+    // which showed the files as they were before.
     const ProgramFolder* Folder = nullptr;  // not owned
-    std::function<void()> Restored;
+    std::function<void(const RestoreResult&)> Restored;
 
     QTabWidget* PageControl1;    // the two tabs
     QWidget* TabSheet1;          // the years

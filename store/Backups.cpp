@@ -494,7 +494,12 @@ RestoreResult TBackups::Restore(const std::filesystem::path& archive) {
     for (const Member& m : members_) {
         const auto found = bytes.find(m.name);
         if (found == bytes.end()) {
-            continue;  // not in that archive: left as it is
+            // Not in that archive: left as it is, and told.
+            std::error_code ec;
+            if (m.name.rfind("data/", 0) == 0 && std::filesystem::exists(m.file, ec)) {
+                result.absent.push_back(m.file);
+            }
+            continue;
         }
         try {
             bool keepUnreadable = false;

@@ -49,6 +49,9 @@ struct RestoreResult {
     // was no file to keep.
     std::optional<std::filesystem::path> before;
     std::vector<std::filesystem::path> written;  // the files replaced, in the stores' order
+    // The data files that are there now but that the archive does not hold
+    // (left as they are here; see EmptyStoresTheArchiveDidNotHold).
+    std::vector<std::filesystem::path> absent;
 };
 
 class TBackups final : public SaveHook {

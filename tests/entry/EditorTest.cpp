@@ -348,7 +348,7 @@ TEST_F(Editor, cancelWithTypedWork_asks_noKeepsIt_yesCloses) {
     EXPECT_TRUE(All().empty());
 }
 
-TEST_F(Editor, cancelAfterAPhotoImport_asks) {
+TEST_F(Editor, cancelAfterAPhotoImport_asks_andTakesThePhotoBack) {
     auto f = New();
     const auto picked = tmp.path() / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(160, 120, test::Gradient()));
@@ -358,6 +358,29 @@ TEST_F(Editor, cancelAfterAPhotoImport_asks) {
     f->Button2->click();
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("入力した内容を破棄しますか？")});
     EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(photos.Count(), 1u);  // kept while the edit goes on
+
+    // Thrown away: the photo goes with the edit, record and files.
+    testing::PushAnswer(Answer::Yes);
+    f->Button2->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_EQ(photos.Count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(photos.PhotoDir() / "201305" / "0.jpg"));
+    EXPECT_FALSE(std::filesystem::exists(photos.PhotoDir() / "201305" / "thumbnail" / "0.jpg"));
+
+    // Taken off the strip before OK: no entry refers to it, and it goes too;
+    // the one the entry keeps stays.
+    auto g = New();
+    testing::PushFileNames({QString::fromStdString(picked.string()), QString::fromStdString(picked.string())});
+    g->BitBtn2->click();
+    const std::vector<std::string> imported = g->PhotoStrip->PhotoNos();
+    ASSERT_EQ(imported.size(), 2u);
+    g->PhotoStrip->RemoveThumbnail(imported[1]);
+    g->Memo1->setPlainText(QStringLiteral("苗"));
+    g->Button1->click();
+    EXPECT_EQ(g->result(), QDialog::Accepted);
+    EXPECT_NE(photos.FindPhoto(imported[0]), nullptr);
+    EXPECT_EQ(photos.FindPhoto(imported[1]), nullptr);
 }
 
 // Changing an entry: what it showed when it opened is not a change.

@@ -19,6 +19,8 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/qt/WebBrowser.h"
+#include "records/CropWindow.h"
+#include "records/SagyouStore.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -80,6 +82,35 @@ TEST_F(MainWindow, secondStart_isRefusedWithTheWarning_andMakesNoWindow) {
 
     first.reset();  // the first program ends
     EXPECT_EQ(TakeRunLocks(other.Program()).outcome(), RunLocks::Outcome::Held);
+}
+
+// An open crop window follows the rows: those written here (every change
+// ends in showing the week again) and those another computer's file brings.
+TEST_F(MainWindow, anOpenCropWindow_followsTheRows) {
+    test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
+    auto w = Make();
+    Show(*w);
+    ShowDiaryTab(*w);
+    w->ButtonCrops->click();
+    ASSERT_TRUE(w->CropWindow);
+    EXPECT_TRUE(w->CropWindow->Crop().empty());
+
+    w->Sagyou->Add({TSagyou{20130503, "収穫", "", "トマト", "3", "個"}});
+    ASSERT_TRUE(w->Sagyou->SaveToFile());
+    w->ShowWeek();
+    EXPECT_EQ(w->CropWindow->Crop(), "トマト");
+    ASSERT_EQ(w->CropWindow->Answers().size(), 1u);
+    EXPECT_EQ(w->CropWindow->Answers()[0].HarvestDays, 1);
+
+    // Another computer's version of the file, with a second harvest.
+    test::WriteBytes(program.DataFile("NikkiSagyou.xml"),
+                     *cp932::FromUtf8("<?xml version=\"1.0\" encoding=\"SHIFT-JIS\"?><data>"
+                                      "<nikki_sagyou date=\"20130503\" work=\"収穫\" crop=\"トマト\" amount=\"3\" "
+                                      "unit=\"個\"></nikki_sagyou><nikki_sagyou date=\"20130504\" work=\"収穫\" "
+                                      "crop=\"トマト\" amount=\"2\" unit=\"個\"></nikki_sagyou></data>"));
+    ASSERT_TRUE(w->Sagyou->ChangedOnDisk());
+    w->ReloadChangedFiles();
+    EXPECT_EQ(w->CropWindow->Answers()[0].HarvestDays, 2);
 }
 
 TEST_F(MainWindow, startUp_firstTab_todayLabel_andDiaryButtonsWithAYear) {
