@@ -30,6 +30,7 @@ bool EmptyStoresTheArchiveDidNotHold(const RestoreResult& restored, TSagyouList&
 // files (the original copy, the reduced copy, the thumbnail). The catalogue
 // is saved first; when it cannot be, nothing is removed. Answers how many
 // photos went.
-std::size_t DiscardUnusedImports(TNikkiPhotoList& catalogue, const TNikki& diary, const std::vector<std::string>& numbers);
+std::size_t DiscardUnusedImports(TNikkiPhotoList& catalogue, const TNikki& diary,
+                                 const std::vector<std::string>& numbers);
 
 }  // namespace harvelle

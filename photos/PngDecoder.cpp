@@ -76,7 +76,8 @@ void OnRead(png_structp png, png_bytep out, png_size_t n) {
             }
         }
         const std::size_t take = std::min(n, job->buffer.size() - job->used);
-        std::memcpy(out, job->buffer.data() + job->used, take);
+        // Bytes of the file, not a string.
+        std::memcpy(out, job->buffer.data() + job->used, take);  // NOLINT(bugprone-not-null-terminated-result)
         job->used += take;
         out += take;
         n -= take;

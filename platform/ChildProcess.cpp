@@ -39,6 +39,7 @@ Outcome Run(const std::filesystem::path& program, const std::vector<std::string>
     strings.push_back(path);
     strings.insert(strings.end(), args.begin(), args.end());
     std::vector<char*> argv;
+    argv.reserve(strings.size() + 1);
     for (std::string& s : strings) {
         argv.push_back(s.data());
     }

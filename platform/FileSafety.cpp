@@ -122,10 +122,18 @@ void CopyFd(int in, int out, const std::filesystem::path& source, const std::fil
     }
 }
 
-// Errors of a link() on a file system that has no hard links.
-bool NoHardLinks(int err) {
-    return err == EPERM || err == ENOTSUP || err == EOPNOTSUPP || err == ENOSYS || err == EMLINK;
+// An operation the file system does not offer: ENOTSUP and EOPNOTSUPP are
+// one value on Linux, two names elsewhere.
+bool NotSupported(int err) {
+#if EOPNOTSUPP != ENOTSUP
+    return err == ENOTSUP || err == EOPNOTSUPP;
+#else
+    return err == ENOTSUP;
+#endif
 }
+
+// Errors of a link() on a file system that has no hard links.
+bool NoHardLinks(int err) { return err == EPERM || NotSupported(err) || err == ENOSYS || err == EMLINK; }
 
 // The one temporary-file frame that every write of a file goes through: the
 // content is written in full to ".<owner>.saving-XXXXXX" beside the target,
@@ -219,7 +227,7 @@ public:
             if (err == EEXIST) {
                 return false;
             }
-            if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP) {
+            if (err != EINVAL && err != ENOSYS && !NotSupported(err)) {
                 throw FileError(Describe(FileError::Action::Save, "cannot create", target, err));
             }
             struct stat st {};
@@ -336,7 +344,7 @@ std::filesystem::path CopyAsideAs(const std::filesystem::path& file, const std::
     frame.Flush();
     // Never over an earlier copy, even one made a moment ago: a counter instead.
     for (int n = 1; n < 10000; ++n) {
-        const std::filesystem::path copy = folder / (n == 1 ? base : base + "-" + std::to_string(n));
+        std::filesystem::path copy = folder / (n == 1 ? base : base + "-" + std::to_string(n));
         if (frame.PlaceAs(copy)) {
             return copy;
         }
@@ -478,7 +486,7 @@ bool MoveNoReplace(const std::filesystem::path& from, const std::filesystem::pat
     if (err == EEXIST) {
         return false;
     }
-    if (err != EINVAL && err != ENOSYS && err != ENOTSUP && err != EOPNOTSUPP && err != EXDEV) {
+    if (err != EINVAL && err != ENOSYS && !NotSupported(err) && err != EXDEV) {
         throw FileError(Describe(FileError::Action::Save, "cannot rename", from, err));
     }
     // A link never replaces a file either.

@@ -26,8 +26,9 @@
 
 #include "platform/FileSafety.h"
 
-struct _xmlNode;
-struct _xmlDoc;
+// libxml2's own names for its node and document.
+struct _xmlNode;  // NOLINT(bugprone-reserved-identifier)
+struct _xmlDoc;   // NOLINT(bugprone-reserved-identifier)
 
 namespace harvelle::xml {
 

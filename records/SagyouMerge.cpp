@@ -106,6 +106,7 @@ std::vector<TSagyou> RowsOf(const std::vector<history::Item>& items) {
 
 std::string JoinDays(const std::vector<std::string>& contents) {
     std::vector<Day> days;
+    days.reserve(contents.size());
     for (const std::string& c : contents) {
         days.push_back(DayOf(c));
     }

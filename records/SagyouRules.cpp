@@ -309,6 +309,7 @@ std::vector<std::string> CropChoices(const std::vector<TSagyou>& rows) {
     std::vector<std::pair<std::string, int>> used(uses.begin(), uses.end());
     std::stable_sort(used.begin(), used.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
     std::vector<std::string> out;
+    out.reserve(used.size() + CropCalendar().size());
     for (const auto& u : used) {
         out.push_back(u.first);
     }

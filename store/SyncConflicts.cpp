@@ -121,7 +121,7 @@ std::filesystem::path MoveInto(const std::filesystem::path& file, const std::fil
     }
     const std::string name = file.filename().string();
     for (int n = 0; n < 1000; ++n) {
-        const fs::path target = folder / (n == 0 ? name : name + "." + std::to_string(n));
+        fs::path target = folder / (n == 0 ? name : name + "." + std::to_string(n));
         if (files::MoveNoReplace(file, target)) {
             return target;
         }

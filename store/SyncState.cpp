@@ -37,7 +37,7 @@ std::filesystem::path KeepInMerged(const ProgramFolder& folder, const std::strin
         throw files::Describe(files::FileError::Action::Save, "cannot make folder", dir, ec.value());
     }
     for (int n = 0; n < 1000; ++n) {
-        const std::filesystem::path target = dir / (n == 0 ? name : name + "." + std::to_string(n));
+        std::filesystem::path target = dir / (n == 0 ? name : name + "." + std::to_string(n));
         if (files::CreateExclusively(target, bytes)) {
             return target;
         }

@@ -28,6 +28,7 @@ namespace {
 
 std::vector<std::unique_ptr<TNikkiTemplate>> EmptyTemplates() {
     std::vector<std::unique_ptr<TNikkiTemplate>> list;
+    list.reserve(TNikkiTemplateList::kCount);
     for (int i = 0; i < TNikkiTemplateList::kCount; ++i) {
         list.push_back(std::make_unique<TNikkiTemplate>());
     }
