@@ -491,15 +491,17 @@ void TCropWindow::FitTimeline() {
     if (rows == shownRows_) {
         return;
     }
+    const bool first = shownRows_ == 0;
     shownRows_ = rows;
     const QSignalBlocker quiet(TimelineScroll);
     TimelineScroll->setRange(0, std::max(0, n - rows));
     TimelineScroll->setPageStep(rows);
     TimelineScroll->setSingleStep(1);
     TimelineScroll->setVisible(n > rows);
-    // The current year in view, at the top where it can be.
+    // At first the current year in view, at the top where it can be; a
+    // resize keeps the years the person scrolled to.
     const auto at = std::find(years_.begin(), years_.end(), current_);
-    if (at != years_.end()) {
+    if (first && at != years_.end()) {
         const int k = static_cast<int>(at - years_.begin());
         if (k < TimelineScroll->value() || k >= TimelineScroll->value() + rows) {
             TimelineScroll->setValue(k);

@@ -257,8 +257,10 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
 }
 
 QString DocumentsFile(const QString& name) {
+    // A documents folder the desktop names but nobody made would leave the
+    // dialog in the folder the program was started from.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (folder.isEmpty()) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) {
         folder = QDir::homePath();
     }
     return QDir(folder).filePath(name);

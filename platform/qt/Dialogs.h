@@ -32,7 +32,7 @@ QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QStr
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter,
                         const QString& suffix);
 // A name proposed for a save: in the person's documents folder (the home
-// folder where the desktop names none).
+// folder where there is none).
 QString DocumentsFile(const QString& name);
 
 // The program-wide error report: a text in a message box. Of an exception,

@@ -432,6 +432,12 @@ TEST_F(CropWindowTest, thirtyYears_everyShownYearIsReadable) {
         ASSERT_TRUE(w.TimelineScroll->isVisible());
         w.TimelineScroll->setValue(w.TimelineScroll->maximum());
         check(static_cast<int>(1997 + w.ShownYears().size() - 1), 1997);
+        // A taller window shows more years, still down to the ones scrolled to.
+        const std::size_t rows = w.ShownYears().size();
+        w.resize(size.width(), size.height() + 120);
+        QApplication::processEvents();
+        EXPECT_GT(w.ShownYears().size(), rows);
+        EXPECT_EQ(w.ShownYears().back(), 1997);
     }
 }
 

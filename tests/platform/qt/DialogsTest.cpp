@@ -234,6 +234,18 @@ TEST_F(RealDialogs, fileDialog_japanese_withReadableColumns) {
     EXPECT_TRUE(narrow.isEmpty()) << narrow.join(QStringLiteral(", ")).toStdString();
 }
 
+// A save is proposed in the documents folder, or in the home folder where
+// there is none (never in the folder the program was started from).
+TEST(SaveNames, proposedInTheDocumentsFolder_elseAtHome) {
+    test::TempFolder home;
+    test::ScopedEnv homeEnv("HOME", home.path());
+    test::ScopedEnv xdg("XDG_CONFIG_HOME", home.path() / ".config");
+    EXPECT_EQ(DocumentsFile(QStringLiteral("a.csv")), QString::fromStdString((home.path() / "a.csv").string()));
+    std::filesystem::create_directory(home.path() / "Documents");
+    EXPECT_EQ(DocumentsFile(QStringLiteral("a.csv")),
+              QString::fromStdString((home.path() / "Documents" / "a.csv").string()));
+}
+
 // A save dialog puts its suffix on the typed name before it asks whether to
 // replace a file: "季節" asks about the existing 季節.pdf; a new name is
 // taken with the suffix and without a question.
