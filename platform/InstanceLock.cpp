@@ -37,21 +37,12 @@ std::string InstanceLock::FallbackPathFor(const std::string& name) {
     return dir + "/" + name + "-" + std::to_string(::getuid()) + ".lock";
 }
 
-InstanceLock::Attempt InstanceLock::TryFile(const std::filesystem::path& file) {
+InstanceLock::Attempt InstanceLock::LockOpened(int fd, const std::filesystem::path& file) {
+    const int openError = fd < 0 ? errno : 0;
     Attempt a;
     a.file = file;
-    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
-        // A flock needs no write access: a lock file that is there already
-        // still serves on a read-only mount or when another user made it.
-        const int err = errno;
-        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            errno = err;
-        }
-    }
     if (fd < 0) {
-        a.error = std::strerror(errno);
+        a.error = std::strerror(openError);
         return a;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -68,26 +59,22 @@ InstanceLock::Attempt InstanceLock::TryFile(const std::filesystem::path& file) {
     return a;
 }
 
-InstanceLock::Attempt InstanceLock::TryFolder(const std::filesystem::path& folder) {
-    Attempt a;
-    a.file = folder;
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        a.error = std::strerror(errno);
-        return a;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+InstanceLock::Attempt InstanceLock::TryFile(const std::filesystem::path& file) {
+    int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        // A flock needs no write access: a lock file that is there already
+        // still serves on a read-only mount or when another user made it.
         const int err = errno;
-        ::close(fd);
-        if (err == EWOULDBLOCK) {
-            a.heldElsewhere = true;
-        } else {
-            a.error = std::strerror(err);
+        fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            errno = err;
         }
-        return a;
     }
-    a.lock.reset(new InstanceLock(fd));
-    return a;
+    return LockOpened(fd, file);
+}
+
+InstanceLock::Attempt InstanceLock::TryFolder(const std::filesystem::path& folder) {
+    return LockOpened(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), folder);
 }
 
 InstanceLock::Attempt InstanceLock::TryNamed(const std::string& name) {

@@ -45,6 +45,8 @@ public:
 
 private:
     explicit InstanceLock(int fd) : fd_(fd) {}
+    // Takes the lock on what `fd` opened (its errno told when it is below 0).
+    static Attempt LockOpened(int fd, const std::filesystem::path& file);
     int fd_;
 };
 
