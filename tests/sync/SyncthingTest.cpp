@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -172,18 +173,47 @@ public:
         Post(b_, "/rest/system/resume?device=" + a_.id);
     }
     // Until each has a connection to the other; false after the limit.
-    bool WaitConnected(std::chrono::seconds limit = 60s) {
-        const auto end = std::chrono::steady_clock::now() + limit;
+    // Now and then a resumed pair stays apart (both dial at once and each
+    // drops the other's connection, or one dials while the other still has
+    // it paused); pausing and resuming again starts the dialling anew.
+    bool WaitConnected(std::chrono::seconds limit = 90s) {
+        const auto start = std::chrono::steady_clock::now();
+        auto lastKick = start;
         const std::regex connected("\"connected\"\\s*:\\s*true");
-        while (std::chrono::steady_clock::now() < end) {
+        while (std::chrono::steady_clock::now() < start + limit) {
             const auto a = Http(a_.guiPort, "GET", "/rest/system/connections", a_.apiKey);
             const auto b = Http(b_.guiPort, "GET", "/rest/system/connections", b_.apiKey);
             if (a && b && std::regex_search(*a, connected) && std::regex_search(*b, connected)) {
                 return true;
             }
+            if (std::chrono::steady_clock::now() - lastKick > 20s) {
+                Pause();
+                std::this_thread::sleep_for(1s);
+                Resume();
+                lastKick = std::chrono::steady_clock::now();
+            }
             std::this_thread::sleep_for(200ms);
         }
         return false;
+    }
+    // The last lines of both instances' logs, for a failure message.
+    std::string LogTails() const {
+        std::string out;
+        for (const Instance* i : {&a_, &b_}) {
+            std::ifstream in(i->home / "log.txt");
+            std::deque<std::string> lines;
+            for (std::string line; std::getline(in, line);) {
+                lines.push_back(line);
+                if (lines.size() > 25) {
+                    lines.pop_front();
+                }
+            }
+            out += "log of " + i->name + ":\n";
+            for (const auto& line : lines) {
+                out += "  " + line + "\n";
+            }
+        }
+        return out;
     }
     void Scan() {
         Post(a_, "/rest/db/scan?folder=data");
@@ -480,7 +510,7 @@ protected:
         pair_ = std::make_unique<SyncthingPair>(tmp_.path(), maxConflicts);
         a_.folder = ProgramFolder{tmp_.path() / "a", "harvelle"};
         b_.folder = ProgramFolder{tmp_.path() / "b", "harvelle"};
-        ASSERT_TRUE(pair_->WaitConnected()) << "the two instances never connected";
+        ASSERT_TRUE(pair_->WaitConnected()) << "the two instances never connected\n" << pair_->LogTails();
         ASSERT_TRUE(pair_->WaitIdle(60s)) << "the two instances never settled";
     }
     // Both computers reload (merging what arrived) until a round changes
@@ -514,7 +544,7 @@ protected:
                 ASSERT_TRUE(pair_->WaitIdle(60s, false)) << "Syncthing did not scan\n" << pair_->Status();
             }
             pair_->Resume();
-            ASSERT_TRUE(pair_->WaitConnected()) << "the two instances did not connect again";
+            ASSERT_TRUE(pair_->WaitConnected()) << "the two instances did not connect again\n" << pair_->LogTails();
             if (settled) {
                 return;
             }
@@ -577,7 +607,7 @@ TEST_F(SyncthingTest, twoComputersWritingApartEndWithEveryEntryOnBoth) {
     pair_->Scan();
     ASSERT_TRUE(pair_->WaitIdle(60s, false));
     pair_->Resume();
-    ASSERT_TRUE(pair_->WaitConnected());
+    ASSERT_TRUE(pair_->WaitConnected()) << pair_->LogTails();
     ASSERT_NO_FATAL_FAILURE(Settle());
     const std::vector<std::string> three = {"Aの一日目", "Aの二日目", "Bの三日目"};
     EXPECT_EQ(a_.Texts(), three);
@@ -599,7 +629,7 @@ TEST_F(SyncthingTest, twoComputersWritingApartEndWithEveryEntryOnBoth) {
     pair_->Scan();
     ASSERT_TRUE(pair_->WaitIdle(60s, false));
     pair_->Resume();
-    ASSERT_TRUE(pair_->WaitConnected());
+    ASSERT_TRUE(pair_->WaitConnected()) << pair_->LogTails();
     ASSERT_NO_FATAL_FAILURE(Settle());
     const std::string joined = std::string("Bで書き足した\r\n") + merge::kOtherComputerLine + "\r\nAで書き足した";
     std::vector<std::string> joinedThree = {"Aの二日目", "Bの三日目", joined};
@@ -622,7 +652,7 @@ TEST_F(SyncthingTest, twoComputersWritingApartEndWithEveryEntryOnBoth) {
     pair_->Scan();
     ASSERT_TRUE(pair_->WaitIdle(60s, false));
     pair_->Resume();
-    ASSERT_TRUE(pair_->WaitConnected());
+    ASSERT_TRUE(pair_->WaitConnected()) << pair_->LogTails();
     ASSERT_NO_FATAL_FAILURE(Settle());
     for (Computer* c : {&a_, &b_}) {
         EXPECT_EQ(c->PhotosOf("10"), std::vector<std::uint64_t>{photoA});
@@ -646,7 +676,7 @@ TEST_F(SyncthingTest, twoComputersWritingApartEndWithEveryEntryOnBoth) {
     pair_->Scan();
     ASSERT_TRUE(pair_->WaitIdle(60s, false));
     pair_->Resume();
-    ASSERT_TRUE(pair_->WaitConnected());
+    ASSERT_TRUE(pair_->WaitConnected()) << pair_->LogTails();
     ASSERT_NO_FATAL_FAILURE(Settle());
     for (Computer* c : {&a_, &b_}) {
         TNikkiTemplateList t(c->folder, c->said);
@@ -674,7 +704,7 @@ TEST_F(SyncthingTest, anOverwrittenChangeComesBackWithoutAConflictCopy) {
     pair_->Scan();
     ASSERT_TRUE(pair_->WaitIdle(60s, false));
     pair_->Resume();
-    ASSERT_TRUE(pair_->WaitConnected());
+    ASSERT_TRUE(pair_->WaitConnected()) << pair_->LogTails();
     ASSERT_NO_FATAL_FAILURE(Settle());
     const std::vector<std::string> all = {"Aだけの記入", "Bだけの記入", "共通"};
     EXPECT_EQ(a_.Texts(), all);
