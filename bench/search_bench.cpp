@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/DiaryGenerator.h"
+#include "diary/Diary.h"
 #include "platform/qt/Dialogs.h"
 #include "search/SearchDialog.h"
 
@@ -35,15 +36,14 @@ int main(int argc, char** argv) {
     harvelle::ui::testing::Enable();
     QuietNotifier notifier;
     const auto dir = std::filesystem::temp_directory_path() / "harvelle-search-bench";
-    harvelle::TNikki nikki(harvelle::ProgramFolder{dir, "harvelle"}, notifier);
-    harvelle::bench::FillThirtyYears(nikki);
+    harvelle::Diary diary(harvelle::ProgramFolder{dir, "harvelle"}, notifier);
+    harvelle::bench::FillThirtyYears(diary.Entries());
 
     std::vector<double> open, narrow, narrowKana;
     std::size_t listed = 0, kept = 0, keptKana = 0;
     for (int i = 0; i < 9; ++i) {
         auto t0 = std::chrono::steady_clock::now();
-        harvelle::ui::TForm22 d;
-        d.Nikki = &nikki;
+        harvelle::ui::TForm22 d(diary);
         d.show();
         d.grab();  // the first frame, with the visible rows drawn
         open.push_back(Ms(t0));

@@ -377,7 +377,7 @@ int main(int argc, char** argv) {
                 const int next = (crops->ComboCrop->currentIndex() + 1 + cropStep++) % crops->ComboCrop->count();
                 const std::string crop = FromQ(crops->ComboCrop->itemText(next));
                 ms = b.Repaint(crops->Charts.cumulativeView->viewport(), [&] { crops->ChooseCrop(crop); });
-                if (crops->Crop() != crop || crops->Answers().size() != w.Nikki->Years.Count()) {
+                if (crops->Crop() != crop || crops->Answers().size() != w.TheDiary().Entries().Years.Count()) {
                     Fail("the crop window did not switch the crop");
                 }
             });
@@ -442,12 +442,13 @@ int main(int argc, char** argv) {
             Await([&] { return seen; }, "the grid did not show the new entry");
             Settle();
             // Taken out again (not timed), so that every run writes a new entry.
-            TNikkiDay* e = w.Nikki->FindDay(std::to_string(bench::kToday.year), std::to_string(bench::kToday.month),
-                                            std::to_string(bench::kToday.day));
+            TNikkiDay* e =
+                w.TheDiary().Entries().FindDay(std::to_string(bench::kToday.year), std::to_string(bench::kToday.month),
+                                               std::to_string(bench::kToday.day));
             if (!e || !w.MyStringGrid1->Cell(1, 0).contains(QStringLiteral("脇芽"))) {
                 Fail("the new entry is not in the grid");
             }
-            DeleteEntry(*w.Nikki, w.RowObject(0), e);
+            DeleteEntry(w.TheDiary().Entries(), w.RowObject(0), e);
             w.ShowWeek();
             Settle();
             return Ms(t0, t1);

@@ -19,10 +19,10 @@
 #include <functional>
 
 #include "controls/WeekGridLook.h"
-#include "diary/DiaryRules.h"
 #include "entry/PhotoStrip.h"
 #include "entry/PhotoView.h"
 #include "photos/ImagePipeline.h"
+#include "photos/PhotoStore.h"
 #include "platform/Clock.h"
 #include "platform/FileSafety.h"
 #include "platform/qt/Anchors.h"
@@ -36,9 +36,11 @@
 #include "records/WorkList.h"
 #include "store/DataFile.h"
 #include "store/EntryOps.h"
+#include "store/NikkiSetting.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateEditDialog.h"
 #include "templates/TemplateListDialog.h"
+#include "templates/TemplateStore.h"
 
 namespace harvelle::ui {
 namespace {
@@ -133,7 +135,7 @@ private:
 
 }  // namespace
 
-TForm21::TForm21(QWidget* parent) : QDialog(parent) {
+TForm21::TForm21(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     auto* form = SetUpAnchoredWindow(this, "Form21", QStringLiteral("日記"), kDesign, Sizing::Fixed, 11);
 
     Panel2 = new QFrame(this);
@@ -255,7 +257,7 @@ TForm21::TForm21(QWidget* parent) : QDialog(parent) {
 TForm21::~TForm21() = default;
 
 void TForm21::FormShow() {
-    PhotoDir = PhotoList->PhotoDir();
+    PhotoDir = diary_.Photos().PhotoDir();
     std::error_code ec;
     std::filesystem::create_directories(PhotoDir, ec);  // a failure shows at the first import
 
@@ -266,7 +268,7 @@ void TForm21::FormShow() {
         Label3->hide();
     }
     ComboBox3->clear();
-    for (const auto& year : Nikki->Years) {
+    for (const auto& year : diary_.Entries().Years) {
         ComboBox3->addItem(ToQ(ToFullWidth(year->Year) + "年"), ToQ(year->Year));
     }
     if (EditDay) {
@@ -286,16 +288,17 @@ void TForm21::FormShow() {
         // cannot be read (the strip shows a placeholder): OK writes the strip's
         // numbers back, and only a number the catalogue lacks may be dropped.
         for (const std::string& no : EditDay->Images) {
-            if (const TNikkiPhoto* p = PhotoList->FindPhoto(no)) {
-                PhotoStrip->AddThumbnail(no, ThumbnailPath(*PhotoList, *p), true);
+            if (const TNikkiPhoto* p = diary_.Photos().FindPhoto(no)) {
+                PhotoStrip->AddThumbnail(no, ThumbnailPath(diary_.Photos(), *p), true);
             }
         }
     }
-    if (Sagyou) {
-        WorkList1->SetCrops(CropChoices(Sagyou->Rows()));
+    {
+        const TSagyouList& records = diary_.Records();
+        WorkList1->SetCrops(CropChoices(records.Rows()));
         if (EditDay) {
             openedDate_ = SagyouDate(EditDay->Year, EditDay->Month, EditDay->Day);
-            WorkList1->SetRows(Sagyou->OfDate(openedDate_));
+            WorkList1->SetRows(records.OfDate(openedDate_));
         }
     }
     if (PhotoStrip->Count() == 0) {
@@ -333,10 +336,8 @@ void TForm21::reject() {
 void TForm21::DiscardImports() {
     // The photos this edit imported that no entry refers to now: those of a
     // cancelled edit, and those taken off the strip before OK.
-    if (PhotoList && Nikki && !importedHere_.empty()) {
-        DiscardUnusedImports(*PhotoList, *Nikki, importedHere_);
-        importedHere_.clear();
-    }
+    diary_.DiscardImports(importedHere_);
+    importedHere_.clear();
 }
 
 // ---- date lists -------------------------------------------------------------
@@ -406,14 +407,15 @@ void TForm21::ShowGivenMonthAndDay() {
 // ---- templates --------------------------------------------------------------
 
 void TForm21::ShowTemplateTitles() {
-    TemplateList->SortByOrder();
-    for (std::size_t i = 0; i < TemplateButtons.size() && i < TemplateList->Count(); ++i) {
-        SetCaption(TemplateButtons[i], ToQ((*TemplateList)[i]->Title));
+    TNikkiTemplateList& templates = diary_.Templates();
+    templates.SortByOrder();
+    for (std::size_t i = 0; i < TemplateButtons.size() && i < templates.Count(); ++i) {
+        SetCaption(TemplateButtons[i], ToQ(templates[i]->Title));
     }
 }
 
 void TForm21::ButtonClick(int tag) {
-    const TNikkiTemplate* t = (*TemplateList)[static_cast<std::size_t>(tag - 1)];
+    const TNikkiTemplate* t = diary_.Templates()[static_cast<std::size_t>(tag - 1)];
     if (t->Text.empty()) {
         return;
     }
@@ -429,8 +431,7 @@ void TForm21::ButtonClick(int tag) {
 
 void TForm21::Button3Click() {
     {
-        TForm27 list(this);
-        list.TemplateList = TemplateList;
+        TForm27 list(diary_, this);
         list.exec();
     }
     ShowTemplateTitles();
@@ -440,8 +441,9 @@ void TForm21::Button3Click() {
 
 void TForm21::BitBtn2Click() {
     QString folder;
-    if (Setting && !Setting->PhotoFolder.empty() && QDir(ToQ(Setting->PhotoFolder)).exists()) {
-        folder = ToQ(Setting->PhotoFolder);
+    const TNikkiSetting& setting = diary_.Settings();
+    if (!setting.PhotoFolder.empty() && QDir(ToQ(setting.PhotoFolder)).exists()) {
+        folder = ToQ(setting.PhotoFolder);
     }
     const QStringList picked = AskOpenFileNames(this, QStringLiteral("写真を取り込む"), folder, kPhotoFilter);
     if (picked.isEmpty()) {
@@ -452,16 +454,17 @@ void TForm21::BitBtn2Click() {
 }
 
 void TForm21::RememberPhotoFolder(const QString& folder) {
-    if (!Setting || FromQ(folder) == Setting->PhotoFolder) {
+    TNikkiSetting& setting = diary_.Settings();
+    if (FromQ(folder) == setting.PhotoFolder) {
         return;
     }
-    Setting->PhotoFolder = FromQ(folder);
+    setting.PhotoFolder = FromQ(folder);
     try {
         // A folder the file cannot hold is remembered for this run only.
-        Setting->SavePhotoFolder();
+        setting.SavePhotoFolder();
     } catch (const std::exception& e) {
         // Only a convenience: the import goes on, and the cause is logged.
-        LogFileProblem("cannot save", Setting->File(), e.what());
+        LogFileProblem("cannot save", setting.File(), e.what());
     }
 }
 
@@ -504,7 +507,7 @@ void TForm21::ImportFiles(const QStringList& files) {
             QApplication::processEvents();
             return !progress->wasCanceled();
         });
-        outcomes = ImportPhotos(*PhotoList, paths, ImportMonth(*Clock), askDamaged, [&](std::size_t i) {
+        outcomes = ImportPhotos(diary_.Photos(), paths, ImportMonth(diary_.Clock()), askDamaged, [&](std::size_t i) {
             current = ToQ(paths[i].filename().string());
             progress->setLabelText(
                 QStringLiteral("写真を取り込んでいます（%1 / %2）\n%3").arg(i + 1).arg(files.size()).arg(current));
@@ -519,7 +522,7 @@ void TForm21::ImportFiles(const QStringList& files) {
     for (const ImportOutcome& o : outcomes) {
         if (o.record) {
             importedHere_.push_back(o.record->No);
-            newest = PhotoStrip->AddThumbnail(o.record->No, ThumbnailPath(*PhotoList, *o.record), true);
+            newest = PhotoStrip->AddThumbnail(o.record->No, ThumbnailPath(diary_.Photos(), *o.record), true);
         }
     }
     // The strip opens for a photo, never for a failure alone; the window
@@ -544,7 +547,7 @@ void TForm21::ShowNewest(TNikkiPhotoComponent* newest) {
 }
 
 void TForm21::TurboImage1Click(TTurboImage* image) {
-    const TNikkiPhoto* p = PhotoList->FindPhoto(std::to_string(image->Tag));
+    const TNikkiPhoto* p = diary_.Photos().FindPhoto(std::to_string(image->Tag));
     if (!p) {
         return;
     }
@@ -590,7 +593,7 @@ void TForm21::Button1Click() {
     draft.Text = FromQ(Memo1->toPlainText());
     draft.Photos = PhotoStrip->PhotoNos();
 
-    TNikkiDay* other = FindOtherEntry(*Nikki, draft, EditDay);
+    TNikkiDay* other = FindOtherEntry(diary_.Entries(), draft, EditDay);
     bool append = false;
     if (other) {
         const Answer a = ShowMessage(
@@ -606,18 +609,24 @@ void TForm21::Button1Click() {
     DateMonth = draft.Month;
     DateDay = draft.Day;
     DateShuu = ShuuOfDay(draft.Day);
-    const EntryResult result = ApplyEntry(*Nikki, RowYear, EditDay, other, append, draft, *Clock);
+    // The entry, the day's work rows and the photos this edit imported, as
+    // one change; imports that no entry refers to afterwards go again.
+    EntryWrite write{.draft = draft,
+                     .row = RowYear,
+                     .editing = EditDay,
+                     .other = other,
+                     .append = append,
+                     .openedDate = openedDate_,
+                     .rows = WorkList1->Rows(),
+                     .imported = importedHere_};
+    const EntryResult result = diary_.WriteEntry(std::move(write));
+    importedHere_.clear();
     Mode = ModeName(result.Mode);
-    if (Sagyou && ApplySagyou(*Sagyou, result.Mode, openedDate_, SagyouDate(draft.Year, draft.Month, draft.Day),
-                              WorkList1->Rows())) {
-        Sagyou->SaveToFile();
-    }
     if (result.Mode == EntryMode::New || result.Mode == EntryMode::ExistingNew) {
         EditDay = result.Entry;
     } else if (result.Mode == EntryMode::AppendChange) {
         EditDay = nullptr;  // merged into the other entry and destroyed
     }
-    DiscardImports();
     accept();
 }
 

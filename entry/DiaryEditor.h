@@ -9,13 +9,10 @@
 #include <memory>
 #include <string>
 
-#include "photos/PhotoStore.h"
-#include "platform/Clock.h"
+#include "diary/Diary.h"
 #include "records/SagyouStore.h"
 #include "store/Nen.h"
 #include "store/Nikki.h"
-#include "store/NikkiSetting.h"
-#include "templates/TemplateStore.h"
 
 class QComboBox;
 class QFrame;
@@ -34,24 +31,16 @@ class TWorkList;
 class TForm21 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm21(QWidget* parent = nullptr);
+    explicit TForm21(Diary& diary, QWidget* parent = nullptr);
     ~TForm21() override;
 
     // ---- set by the opener
     std::string DateYear;
     std::string DateMonth;
     std::string DateDay;
-    std::string DateShuu;  // after OK
-    TNikki* Nikki = nullptr;
+    std::string DateShuu;          // after OK
     TWeekYear* RowYear = nullptr;  // the week copy the entry was picked from, if any
     TNikkiDay* EditDay = nullptr;
-    TNikkiTemplateList* TemplateList = nullptr;
-    TNikkiPhotoList* PhotoList = nullptr;
-    // The settings: the photo dialog opens in the folder it was last closed
-    // in, also in a later run. Optional.
-    TNikkiSetting* Setting = nullptr;
-    TSagyouList* Sagyou = nullptr;  // the work records; none: the list is not written
-    const clock::Clock* Clock = &clock::SystemClock();
 
     // ---- owned
     std::unique_ptr<TNen> Nen;
@@ -111,6 +100,7 @@ public:
     void reject() override;
 
 private:
+    Diary& diary_;
     // Takes back the photos this edit imported that no entry refers to.
     void DiscardImports();
     std::vector<std::string> importedHere_;

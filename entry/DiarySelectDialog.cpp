@@ -12,11 +12,9 @@
 #include "platform/qt/TextBridge.h"
 #include "platform/qt/WidgetHelpers.h"
 #include "platform/qt/WindowShow.h"
-#include "records/SagyouRules.h"
-#include "store/EntryOps.h"
 
 namespace harvelle::ui {
-TForm25::TForm25(QWidget* parent) : QDialog(parent) {
+TForm25::TForm25(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(451, 336);
     auto* a = SetUpAnchoredWindow(this, "Form25", QStringLiteral("日記選択"), kDesign, Sizing::Grows, 11);
 
@@ -78,17 +76,12 @@ void TForm25::Button1Click() {
         return;
     }
     TNikkiDay* entry = ItemEntry(i);
-    TForm21 editor(this);
+    TForm21 editor(diary_, this);
     editor.DateYear = DateYear;
     editor.DateMonth = DateMonth;
     editor.DateDay = entry->Day;
-    editor.Nikki = Nikki;
     editor.RowYear = RowYear;
     editor.EditDay = entry;
-    editor.TemplateList = TemplateList;
-    editor.PhotoList = PhotoList;
-    editor.Setting = Setting;
-    editor.Sagyou = Sagyou;
     if (editor.exec() == QDialog::Accepted) {
         FillList();
     }
@@ -102,10 +95,8 @@ void TForm25::Button3Click() {
         return;
     }
     TNikkiDay* entry = ItemEntry(i);
-    const std::int32_t date = SagyouDate(entry->Year, entry->Month, entry->Day);
     // One question for the entry and the day's work rows.
-    const std::size_t rows =
-        Sagyou && !Nikki->FindOtherDay(entry->Year, entry->Month, entry->Day, entry) ? Sagyou->OfDate(date).size() : 0;
+    const std::size_t rows = diary_.RowsGoingWith(*entry);
     const QString question =
         rows == 0
             ? QStringLiteral("選択中の日記を削除します。よろしいですか？")
@@ -113,10 +104,7 @@ void TForm25::Button3Click() {
     if (ShowMessage(this, question, Icon::Information, Buttons::YesNoDefaultNo) != Answer::Yes) {
         return;
     }
-    DeleteEntry(*Nikki, RowYear, entry);
-    if (Sagyou && RemoveSagyouOfDeleted(*Sagyou, *Nikki, date)) {
-        Sagyou->SaveToFile();
-    }
+    diary_.DeleteEntry(RowYear, entry);
     FillList();
 }
 

@@ -5,11 +5,8 @@
 #include <QDialog>
 #include <string>
 
-#include "photos/PhotoStore.h"
-#include "records/SagyouStore.h"
+#include "diary/Diary.h"
 #include "store/Nikki.h"
-#include "store/NikkiSetting.h"
-#include "templates/TemplateStore.h"
 
 class QLabel;
 class QListWidget;
@@ -22,16 +19,11 @@ class TForm21;
 class TForm25 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm25(QWidget* parent = nullptr);
+    explicit TForm25(Diary& diary, QWidget* parent = nullptr);
 
-    TNikki* Nikki = nullptr;
     TWeekYear* RowYear = nullptr;  // the grid row's week copy
     std::string DateYear;
     std::string DateMonth;
-    TNikkiTemplateList* TemplateList = nullptr;
-    TNikkiPhotoList* PhotoList = nullptr;
-    TNikkiSetting* Setting = nullptr;  // handed to the editor
-    TSagyouList* Sagyou = nullptr;     // the work records, which a delete takes too
 
     QLabel* Label1;         // the row's year and month
     QPushButton* Button3;   // 削除
@@ -45,6 +37,7 @@ public:
     TNikkiDay* ItemEntry(int i) const;
 
 private:
+    Diary& diary_;
     void FormShow();
     void FillList();
 };

@@ -12,6 +12,7 @@
 #include "entry/PhotoStrip.h"
 #include "entry/PhotoView.h"
 #include "photos/ImagePipeline.h"
+#include "photos/PhotoStore.h"
 #include "platform/FileSafety.h"
 #include "platform/qt/Anchors.h"
 #include "platform/qt/Dialogs.h"
@@ -72,7 +73,7 @@ private:
 
 }  // namespace
 
-TForm30::TForm30(QWidget* parent) : QDialog(parent) {
+TForm30::TForm30(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     anchors_ = SetUpAnchoredWindow(this, "Form30", QStringLiteral("日記"), kDesign, Sizing::Grows);
     setAutoFillBackground(true);
     QPalette white = palette();
@@ -135,7 +136,7 @@ void TForm30::ShowStrip(bool shown) {
 }
 
 void TForm30::FormShow() {
-    PhotoDir = PhotoList->PhotoDir();
+    PhotoDir = diary_.Photos().PhotoDir();
     std::string title = RowYear->Year + "年";
     if (!RowYear->Months.empty()) {
         title += RowYear->Months[0]->Month + "月";
@@ -151,8 +152,8 @@ void TForm30::FormShow() {
             text += ViewText(*e);
             // A day's work rows once, under its first entry.
             const std::int32_t date = SagyouDate(e->Year, e->Month, e->Day);
-            if (Sagyou && date != shownDate) {
-                const std::string rows = DayRowsText(Sagyou->OfDate(date));
+            if (date != shownDate) {
+                const std::string rows = DayRowsText(diary_.Records().OfDate(date));
                 if (!rows.empty()) {
                     text += "\r\n" + rows;
                 }
@@ -164,8 +165,8 @@ void TForm30::FormShow() {
     std::vector<std::string> numbers;
     RowYear->CollectImages(numbers);
     for (const std::string& no : numbers) {
-        if (const TNikkiPhoto* r = PhotoList->FindPhoto(no)) {
-            PhotoStrip->AddThumbnail(no, ThumbnailPath(*PhotoList, *r), false);
+        if (const TNikkiPhoto* r = diary_.Photos().FindPhoto(no)) {
+            PhotoStrip->AddThumbnail(no, ThumbnailPath(diary_.Photos(), *r), false);
         }
     }
     anchors_->Place(Label1, QRect(QPoint(8, 8), Label1->sizeHint()));
@@ -229,7 +230,7 @@ void TForm30::Button1Click() {
 }
 
 void TForm30::TurboImage1Click(TTurboImage* image) {
-    const TNikkiPhoto* r = PhotoList->FindPhoto(std::to_string(image->Tag));
+    const TNikkiPhoto* r = diary_.Photos().FindPhoto(std::to_string(image->Tag));
     if (!r) {
         return;
     }

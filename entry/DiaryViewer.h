@@ -7,8 +7,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "photos/PhotoStore.h"
-#include "records/SagyouStore.h"
+#include "diary/Diary.h"
 #include "store/Nikki.h"
 
 class QLabel;
@@ -24,14 +23,12 @@ class TTurboImage;
 class TForm30 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm30(QWidget* parent = nullptr);
+    explicit TForm30(Diary& diary, QWidget* parent = nullptr);
     ~TForm30() override;
 
     // ---- set by the opener
     TWeekYear* RowYear = nullptr;  // the grid row's week copy
-    TNikkiPhotoList* PhotoList = nullptr;
-    const TSagyouList* Sagyou = nullptr;  // the work records shown under each day's text
-    QUrl SiteUrl;                         // the site base URL; its host goes into the saved picture's footer
+    QUrl SiteUrl;                  // the site base URL; its host goes into the saved picture's footer
 
     std::filesystem::path PhotoDir;
     std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;
@@ -54,6 +51,7 @@ public:
     void TurboImage1Click(TTurboImage* image);
 
 private:
+    Diary& diary_;
     void FormShow();
     // With the strip, or without it (no photos, or the saved picture): the
     // page then reaches down to the bottom.

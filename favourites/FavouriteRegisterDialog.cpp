@@ -33,7 +33,7 @@ QLineEdit* MakeEdit(Anchors* a, QWidget* parent, const char* name, QRect geometr
 
 }  // namespace
 
-TForm18::TForm18(QWidget* parent) : QDialog(parent) {
+TForm18::TForm18(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(470, 214);
     auto* a = SetUpAnchoredWindow(this, "Form18", QStringLiteral("URL登録"), kDesign, Sizing::Fixed, 13);
     const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
@@ -79,7 +79,7 @@ void TForm18::Button1Click() {
         return;
     }
     if (!Okini) {
-        Okini = OkiniList->Add(std::make_unique<TOkini>());
+        Okini = diary_.Favourites().Add(std::make_unique<TOkini>());
     }
     Okini->Name = FromQ(Edit1->text());
     Okini->Url = FromQ(Edit3->text());

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include "diary/Diary.h"
 #include "favourites/OkiniStore.h"
 
 class QLabel;
@@ -14,10 +15,9 @@ namespace harvelle::ui {
 class TForm18 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm18(QWidget* parent = nullptr);
+    explicit TForm18(Diary& diary, QWidget* parent = nullptr);
 
-    TOkiniList* OkiniList = nullptr;  // not owned
-    TOkini* Okini = nullptr;          // the one to change, or none for a new one
+    TOkini* Okini = nullptr;  // the one to change, or none for a new one
 
     QLabel* Label2;        // 名称
     QLineEdit* Edit1;      // name
@@ -34,6 +34,7 @@ public:
     void Button1Click();
 
 private:
+    Diary& diary_;
     void FormShow();
 };
 

@@ -19,7 +19,7 @@ constexpr int kOkiniRole = Qt::UserRole + 3;
 
 }  // namespace
 
-TForm19::TForm19(QWidget* parent) : QDialog(parent) {
+TForm19::TForm19(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     SetUpWindow(this, "Form19", QStringLiteral("お気に入り一覧"), QSize(500, 320), Sizing::Grows, 13);
     ListView31 = new TListView3(this);
     ListView31->setObjectName(QStringLiteral("ListView31"));
@@ -54,8 +54,8 @@ TForm19::TForm19(QWidget* parent) : QDialog(parent) {
 
 void TForm19::FormShow() {
     ListView31->clear();
-    for (std::size_t i = 0; i < OkiniList->Count(); ++i) {
-        TOkini* o = (*OkiniList)[i];
+    for (std::size_t i = 0; i < diary_.Favourites().Count(); ++i) {
+        TOkini* o = diary_.Favourites()[i];
         QTreeWidgetItem* item = ListView31->AddItem({QString(), ToQ(o->Name), ToQ(o->Url)});
         item->setData(0, kOkiniRole, static_cast<int>(i));
     }
@@ -67,7 +67,7 @@ void TForm19::Button2Click() {
         ShowMessage(this, QStringLiteral("お気に入りを選択してください。"));
         return;
     }
-    ChosenOkini = (*OkiniList)[static_cast<std::size_t>(checked->data(0, kOkiniRole).toInt())];
+    ChosenOkini = diary_.Favourites()[static_cast<std::size_t>(checked->data(0, kOkiniRole).toInt())];
     accept();
 }
 

@@ -3,6 +3,7 @@
 
 #include <QDialog>
 
+#include "diary/Diary.h"
 #include "favourites/OkiniStore.h"
 
 class QPushButton;
@@ -14,9 +15,8 @@ class TListView3;
 class TForm19 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm19(QWidget* parent = nullptr);
+    explicit TForm19(Diary& diary, QWidget* parent = nullptr);
 
-    TOkiniList* OkiniList = nullptr;  // not owned
     TOkini* ChosenOkini = nullptr;
 
     TListView3* ListView31;  // the favourites, one checked
@@ -26,6 +26,7 @@ public:
     void Button2Click();
 
 private:
+    Diary& diary_;
     void FormShow();
 };
 

@@ -48,6 +48,7 @@
 #include "settings/SettingsDialog.h"
 #include "store/DataFile.h"
 #include "store/NewYear.h"
+#include "store/NikkiSetting.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -298,25 +299,40 @@ void TForm20::MakeOkiniBrowser() {
 }
 
 void TForm20::FormCreate() {
-    OkiniList = std::make_unique<TOkiniList>(folder_, *notifier_);
-    Nikki = std::make_unique<TNikki>(folder_, *notifier_);
-    Setting = std::make_unique<TNikkiSetting>(folder_, *notifier_);
+    diary_ = std::make_unique<Diary>(folder_, *notifier_);
     Week = std::make_unique<TWeekView>();
-    TemplateList = std::make_unique<TNikkiTemplateList>(folder_, *notifier_);
-    PhotoList = std::make_unique<TNikkiPhotoList>(folder_, *notifier_);
-    Sagyou = std::make_unique<TSagyouList>(folder_, *notifier_);
+    listening_ = diary_->Listen([this](const DiaryChange& change) { Follow(change); });
 }
 
 TForm20::~TForm20() {
-    // Destroyed in the order of creation. The week view's copies only refer to
-    // entries and never read them when they go, so the tree may go first.
-    OkiniList.reset();
-    Nikki.reset();
-    Setting.reset();
+    diary_->StopListening(listening_);
+    // The week view's copies only refer to entries and never read them when
+    // they go, so the diary may go first.
+    diary_.reset();
     Week.reset();
-    TemplateList.reset();
-    PhotoList.reset();
-    Sagyou.reset();
+}
+
+void TForm20::Follow(const DiaryChange& change) {
+    // Told from inside the diary's own work: nothing may escape from here.
+    try {
+        if (change.entries && change.replaced) {
+            // The week's rows refer to the entries that were replaced: they
+            // are made again at once, before anything is drawn.
+            SetNoDiary(diary_->Entries().Years.Empty());
+            RebuildWeekView();
+        }
+        if (change.photos && change.replaced) {
+            ShowDayStrip();
+        }
+        if (change.favourites && change.replaced && okiniStarted_) {
+            RefreshOkiniPageReporting();
+        }
+        if (change.entries || change.records) {
+            FollowInCropWindow();
+        }
+    } catch (const std::exception& e) {
+        ReportError(this, e);
+    }
 }
 
 QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUrl(page)); }
@@ -351,17 +367,15 @@ void TForm20::FormShowSteps() {
     TodayDay = std::to_string(today.day);
     TodayShuu = ShuuOfDay(TodayDay);
     TodayYoubi = YoubiOf(TodayYear, TodayMonth, TodayDay);
-    // 5.
-    Setting->LoadFromFile();
-    // 6.
-    TemplateList->LoadFromFile();
+    // 5, 6.
+    diary_->LoadSettingsAndTemplates();
     // 7.
     Label1->setText(QStringLiteral("今日は") + QString::number(today.month) + QStringLiteral("月") +
                     QString::number(today.day) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
     // 8. The parsed file's memory is given back after the first paint.
-    Nikki->LoadFromFile(true);
+    diary_->LoadEntries(true);
     // 9.
-    SetNoDiary(Nikki->Years.Empty());
+    SetNoDiary(diary_->Entries().Years.Empty());
     // 10.
     ApplyGridSettings();
     // 11.
@@ -370,12 +384,12 @@ void TForm20::FormShowSteps() {
     // 12.
     Button3Click();
     // 13.
-    OkiniList->LoadFromFile();
+    diary_->LoadFavourites();
     // 14. (The favourites page is made and shown after the first paint: StartPages.)
     // 15.
-    PhotoList->LoadFromFile();
-    RepairPhotos();
-    Sagyou->LoadFromFile();
+    if (diary_->LoadPhotosAndRecords()) {
+        RebuildWeekView();
+    }
     StartWatching();
 }
 
@@ -404,7 +418,7 @@ void TForm20::StartPages() {
         // share their start; a few seconds at most. The parsed diary's memory
         // is given back then too.
         const auto startOkini = [this] {
-            Nikki->ReleaseParsedFile();
+            diary_->ReleaseParsedEntries();
             if (!okiniStarted_) {
                 RefreshOkiniPageReporting();
             }
@@ -440,10 +454,9 @@ void TForm20::CheckFirstStart() {
     }
     bool ok = false;
     if (FirstStartDialog) {
-        ok = FirstStartDialog(*Nikki);
+        ok = FirstStartDialog(*diary_);
     } else {
-        TForm29 first(this);
-        first.Nikki = Nikki.get();
+        TForm29 first(*diary_, this);
         ok = first.exec() == QDialog::Accepted;
     }
     if (ok) {
@@ -458,21 +471,22 @@ void TForm20::CheckFirstStart() {
 void TForm20::CheckNewYear() {
     // A diary without a year is one that could not be read (the person has
     // been told) or one emptied in the settings: neither is a new year.
-    if (Nikki->Years.Empty()) {
+    if (diary_->Entries().Years.Empty()) {
         return;
     }
     const int year = ToIntDef(TodayYear, 0);
     std::vector<std::string> kept;
-    for (const auto& y : Nikki->Years) {
+    for (const auto& y : diary_->Entries().Years) {
         kept.push_back(y->Year);
     }
-    if (!AskToStartYear(kept, true, year, Setting->NewYearAsked)) {
+    TNikkiSetting& setting = diary_->Settings();
+    if (!AskToStartYear(kept, true, year, setting.NewYearAsked)) {
         return;
     }
     // Asked once, whatever the answer: a "no" is not asked again this year.
-    Setting->NewYearAsked = std::to_string(year);
+    setting.NewYearAsked = std::to_string(year);
     try {
-        Setting->SaveNewYearAsked();
+        setting.SaveNewYearAsked();
     } catch (const std::exception& e) {
         ReportError(this, e);
     }
@@ -480,9 +494,8 @@ void TForm20::CheckNewYear() {
         return;
     }
     // As the settings dialog adds a year, and the grid as it is after it.
-    Nikki->AddYear(std::to_string(year));
-    Nikki->SaveToFile();
-    SetNoDiary(Nikki->Years.Empty());
+    diary_->AddYear(std::to_string(year));
+    SetNoDiary(diary_->Entries().Years.Empty());
     ApplyGridSettings();
     ShowWeek();
 }
@@ -502,7 +515,7 @@ void TForm20::RefreshOkiniPage() {
     WebBrowser2->WaitReady(BrowserWaitMs);
     const std::string styleSheet = SiteUrl(QStringLiteral("okini.css")).toString().toStdString();
     try {
-        OkiniList->WriteHtmlPage(styleSheet);
+        diary_->Favourites().WriteHtmlPage(styleSheet);
         okiniPageFailing_ = false;
     } catch (const std::exception& e) {
         // A full disk, a missing data folder: the tab shows the same page
@@ -512,7 +525,7 @@ void TForm20::RefreshOkiniPage() {
             okiniPageFailing_ = true;
             notifier_->Notify("データの保存に失敗しました（OkiniList.html）。");
         }
-        const auto page = cp932::ToUtf8(OkiniList->HtmlPage(styleSheet));
+        const auto page = cp932::ToUtf8(diary_->Favourites().HtmlPage(styleSheet));
         WebBrowser2->ShowHtml(QString::fromStdString(page.value_or(std::string())), OkiniPageUrl());
         WebBrowser2->WaitReady(BrowserWaitMs);
         return;
@@ -538,14 +551,9 @@ void TForm20::BitBtn4Click() { ShowHelp(); }
 void TForm20::BitBtn1Click() {
     std::string month, week;
     {
-        TForm21 editor(this);
+        TForm21 editor(*diary_, this);
         editor.DateMonth = TodayMonth;
         editor.DateDay = TodayDay;
-        editor.Nikki = Nikki.get();
-        editor.TemplateList = TemplateList.get();
-        editor.PhotoList = PhotoList.get();
-        editor.Setting = Setting.get();
-        editor.Sagyou = Sagyou.get();
         if (editor.exec() != QDialog::Accepted) {
             return;
         }
@@ -558,9 +566,7 @@ void TForm20::BitBtn1Click() {
 void TForm20::BitBtn2Click() {
     std::string month, week;
     {
-        TForm22 search(this);
-        search.Nikki = Nikki.get();
-        search.Sagyou = Sagyou.get();
+        TForm22 search(*diary_, this);
         if (search.exec() != QDialog::Accepted || !search.Chosen) {
             return;
         }
@@ -572,59 +578,37 @@ void TForm20::BitBtn2Click() {
 
 void TForm20::BitBtn5Click() {
     {
-        TForm23 settings(this);
-        settings.Nikki = Nikki.get();
-        settings.Setting = Setting.get();
-        settings.YearsChanged = [this] { RebuildWeekView(); };
-        settings.Folder = &folder_;
-        settings.Restored = [this](const RestoreResult& restored) { ReloadFiles(restored); };
+        TForm23 settings(*diary_, this);
         settings.exec();
     }
-    SetNoDiary(Nikki->Years.Empty());
+    SetNoDiary(diary_->Entries().Years.Empty());
     ApplyGridSettings();
     ShowWeek();
 }
 
 void TForm20::ReloadFiles(const RestoreResult& restored) {
-    // The restored records are this computer's own change now, above
-    // everything it has seen: without this, each load would bring the
-    // replaced records back from this computer's state, and the other
-    // computer would undo the restore.
-    TemplateList->TakeFileAsOwn();
-    Nikki->TakeFileAsOwn();
-    OkiniList->TakeFileAsOwn();
-    PhotoList->TakeFileAsOwn();
-    Sagyou->TakeFileAsOwn();
-    // Every store reads its file again; the week view is made from the new
-    // tree at once, before anything paints the old one.
-    Setting->LoadFromFile();
-    TemplateList->LoadFromFile();
-    Nikki->LoadFromFile();
-    RebuildWeekView();
-    OkiniList->LoadFromFile();
-    PhotoList->LoadFromFile();
-    Sagyou->LoadFromFile();
-    EmptyStoresTheArchiveDidNotHold(restored, *Sagyou, *OkiniList);
-    if (okiniStarted_) {
-        RefreshOkiniPageReporting();
-    }
+    // The diary tells this window what to show again (Follow).
+    diary_->TakeRestored(restored);
 }
 
 void TForm20::Button26Click() {
     {
-        TForm18 add(this);
-        add.OkiniList = OkiniList.get();
+        TForm18 add(*diary_, this);
         if (add.exec() != QDialog::Accepted) {
             return;
         }
     }
-    OkiniList->SaveToFile();
+    SaveFavourites();
+}
+
+void TForm20::SaveFavourites() {
+    diary_->Favourites().SaveToFile();
+    diary_->Tell({.favourites = true});
     RefreshOkiniPageReporting();
 }
 
 TOkini* TForm20::ChooseFavourite() {
-    TForm19 list(this);
-    list.OkiniList = OkiniList.get();
+    TForm19 list(*diary_, this);
     return list.exec() == QDialog::Accepted ? list.ChosenOkini : nullptr;
 }
 
@@ -634,15 +618,13 @@ void TForm20::Button27Click() {
         return;
     }
     {
-        TForm18 change(this);
-        change.OkiniList = OkiniList.get();
+        TForm18 change(*diary_, this);
         change.Okini = chosen;
         if (change.exec() != QDialog::Accepted) {
             return;
         }
     }
-    OkiniList->SaveToFile();
-    RefreshOkiniPageReporting();
+    SaveFavourites();
 }
 
 void TForm20::Button28Click() {
@@ -654,9 +636,8 @@ void TForm20::Button28Click() {
                     Buttons::YesNoDefaultNo) != Answer::Yes) {
         return;
     }
-    OkiniList->Remove(chosen);
-    OkiniList->SaveToFile();
-    RefreshOkiniPageReporting();
+    diary_->Favourites().Remove(chosen);
+    SaveFavourites();
 }
 
 void TForm20::RefreshOkiniPageReporting() {
@@ -679,28 +660,7 @@ void TForm20::BitBtn6Click() {
 void TForm20::ButtonPrintClick() {
     const TWeekYear* row = RowObject(MyStringGrid1->currentRow());
     const int year = ToIntDef(row ? row->Year : TodayYear, QDate::currentDate().year());
-    // A date's work rows go under its first entry only: two entries of one
-    // day share them.
-    const print::WorkLines workLines = [this](const TNikkiDay& e) {
-        std::vector<std::string> lines;
-        const TNikkiYear* y = Nikki->Years.FindYear(e.Year);
-        const TNikkiMonth* m = y ? y->Months.FindMonth(e.Month) : nullptr;
-        if (m) {
-            for (const TNikkiDay* first : m->Days) {
-                if (first->Day == e.Day) {
-                    if (first != &e) {
-                        return lines;
-                    }
-                    break;
-                }
-            }
-        }
-        for (const TSagyou& row : Sagyou->OfDate(SagyouDate(e.Year, e.Month, e.Day))) {
-            lines.push_back(RowText(row));
-        }
-        return lines;
-    };
-    TPrintDialog dialog(*Nikki, *PhotoList, year, Week->Month(), workLines, this);
+    TPrintDialog dialog(*diary_, year, Week->Month(), this);
     dialog.exec();
 }
 
@@ -715,15 +675,10 @@ void TForm20::BitBtn3Click() {
         return;
     }
     {
-        TForm25 selection(this);
-        selection.Nikki = Nikki.get();
+        TForm25 selection(*diary_, this);
         selection.DateYear = year->Year;
         selection.DateMonth = Week->MonthText();
         selection.RowYear = year;
-        selection.TemplateList = TemplateList.get();
-        selection.PhotoList = PhotoList.get();
-        selection.Setting = Setting.get();
-        selection.Sagyou = Sagyou.get();
         selection.exec();
     }
     ShowWeek();
@@ -747,18 +702,15 @@ void TForm20::FollowInCropWindow(bool always) {
     if (!CropWindow) {
         return;
     }
-    std::vector<int> years;
-    for (const auto& y : Nikki->Years) {
-        years.push_back(ToIntDef(y->Year, 0));
-    }
-    std::sort(years.begin(), years.end(), std::greater<>());
+    const std::vector<int> years = diary_->Years();
+    const TSagyouList& records = diary_->Records();
     // Shown again only when the rows or the years changed since.
-    if (!always && Sagyou->Changes() == cropChanges_ && years == cropYears_) {
+    if (!always && records.Changes() == cropChanges_ && years == cropYears_) {
         return;
     }
-    cropChanges_ = Sagyou->Changes();
+    cropChanges_ = records.Changes();
     cropYears_ = years;
-    CropWindow->SetRecords(Sagyou->Rows(), years, ToIntDef(TodayYear, 0), CropWindow->Crop());
+    CropWindow->SetRecords(records.Rows(), years, ToIntDef(TodayYear, 0), CropWindow->Crop());
 }
 
 void TForm20::resizeEvent(QResizeEvent* event) {

@@ -9,15 +9,12 @@
 #include <memory>
 #include <string>
 
+#include "diary/Diary.h"
 #include "favourites/OkiniStore.h"
-#include "photos/PhotoStore.h"
 #include "platform/ProgramFolder.h"
-#include "records/SagyouStore.h"
 #include "store/Backups.h"
 #include "store/Nikki.h"
-#include "store/NikkiSetting.h"
 #include "store/WeekView.h"
-#include "templates/TemplateStore.h"
 
 class QComboBox;
 class QFrame;
@@ -43,14 +40,9 @@ public:
     explicit TForm20(ProgramFolder folder, QWidget* parent = nullptr);
     ~TForm20() override;
 
-    // ---- stores, created empty in this order and destroyed in the same order
-    std::unique_ptr<TOkiniList> OkiniList;
-    std::unique_ptr<TNikki> Nikki;
-    std::unique_ptr<TNikkiSetting> Setting;
+    // The diary this window shows: the stores, and the things a person does to them.
+    Diary& TheDiary() { return *diary_; }
     std::unique_ptr<TWeekView> Week;  // the selected week and its year copies
-    std::unique_ptr<TNikkiTemplateList> TemplateList;
-    std::unique_ptr<TNikkiPhotoList> PhotoList;
-    std::unique_ptr<TSagyouList> Sagyou;  // the work records of the days
 
     std::string TodayYear, TodayMonth, TodayDay;
     std::string TodayShuu;
@@ -159,7 +151,7 @@ public:
 
     // ---- test hooks
     // The first-start dialog; answers whether it ended with OK.
-    std::function<bool(TNikki&)> FirstStartDialog;
+    std::function<bool(Diary&)> FirstStartDialog;
     // Set once the first-start check that follows a showing has run (the
     // first time, after the first paint and the start of the pages).
     bool FirstStartChecked = false;
@@ -195,6 +187,8 @@ private:
     void RefreshOkiniPageReporting();
     // The favourite checked in the list dialog, or nullptr when it was cancelled.
     TOkini* ChooseFavourite();
+    // The favourites saved after a change, the page written again.
+    void SaveFavourites();
     void FormResize();
     void BitBtn4Click();
     void BuildDiaryTab();
@@ -214,15 +208,12 @@ private:
     ProgramFolder folder_;
     QUrl siteBase_;
     std::unique_ptr<MessageBoxNotifier> notifier_;
+    std::unique_ptr<Diary> diary_;
+    int listening_ = -1;
+    // What the window shows again when the diary changed.
+    void Follow(const DiaryChange& change);
     TDataWatcher* watcher_ = nullptr;  // owned by the window
     void StartWatching();
-    // The photo folders where a late photo or a conflict copy is awaited, and
-    // how they looked at the last load.
-    std::vector<std::filesystem::path> photoFolders_;
-    std::string photoMark_;
-    // This computer's photos that lost their number to another computer's
-    // get their own (with its entries); then the folders to watch.
-    void RepairPhotos();
     Anchors* infoAnchors_;
     Anchors* osusumeAnchors_;
     Anchors* okiniAnchors_;

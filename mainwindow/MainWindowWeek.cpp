@@ -12,6 +12,7 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/TextBridge.h"
+#include "store/NikkiSetting.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -44,17 +45,18 @@ void TForm20::RestoreSelectedRow() {
 void TForm20::ApplyGridSettings() {
     // Emptying the grid drops its current cell: remember whose row it was.
     RememberSelectedRow();
-    MyStringGrid1->setFont(GridFont(Setting->GridFontSize()));
-    MyStringGrid1->SetDefaultRowHeight(ToIntDef(Setting->GridRowHeight, 100));
-    Nikki->Years.SortYearDesc();
-    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(Nikki->Years.Count())));
+    const TNikkiSetting& setting = diary_->Settings();
+    MyStringGrid1->setFont(GridFont(setting.GridFontSize()));
+    MyStringGrid1->SetDefaultRowHeight(ToIntDef(setting.GridRowHeight, 100));
+    diary_->Entries().Years.SortYearDesc();
+    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(diary_->Entries().Years.Count())));
     MyStringGrid1->clearContents();
 }
 
 void TForm20::RebuildWeekView() {
     RememberSelectedRow();
     MyStringGrid1->clearContents();
-    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(Nikki->Years.Count())));
+    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(diary_->Entries().Years.Count())));
     ShowWeek();
 }
 
@@ -62,7 +64,7 @@ void TForm20::ShowWeek() {
     // The grid shows the rows of the new copies only; nothing keeps the old ones.
     RememberSelectedRow();
     const int keptRow = MyStringGrid1->currentRow();
-    Week->Rebuild(*Nikki);
+    Week->Rebuild(diary_->Entries());
     // The month as the month list above writes it.
     const std::string m = ToFullWidth(Week->MonthText());
     for (std::size_t r = 0; r < Week->Count() && static_cast<int>(r) < MyStringGrid1->rowCount(); ++r) {
@@ -193,10 +195,8 @@ void TForm20::OpenViewer(TWeekYear& year) {
         ViewerShown(year);
         return;
     }
-    TForm30 viewer(this);
+    TForm30 viewer(*diary_, this);
     viewer.RowYear = &year;
-    viewer.PhotoList = PhotoList.get();
-    viewer.Sagyou = Sagyou.get();
     viewer.SiteUrl = SiteUrl(QString());
     viewer.exec();
 }
@@ -212,11 +212,12 @@ void TForm20::StringGrid1Exit() {
 }
 
 void TForm20::TabSheet2Show() {
-    if (Setting->FirstStarting) {
+    TNikkiSetting& setting = diary_->Settings();
+    if (setting.FirstStarting) {
         ShowHelp();
-        Setting->FirstStarting = false;
+        setting.FirstStarting = false;
         try {
-            Setting->SaveToFile();
+            setting.SaveToFile();
         } catch (const std::exception& e) {
             ReportError(this, e);
         }

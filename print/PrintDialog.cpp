@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "photos/PhotoStore.h"
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/Handlers.h"
 #include "platform/qt/TextBridge.h"
@@ -35,14 +36,16 @@ QDateEdit* MakeDateEdit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-TPrintDialog::TPrintDialog(const TNikki& nikki, const TNikkiPhotoList& photos, int shownYear, int shownMonth,
-                           print::WorkLines workLines, QWidget* parent)
+TPrintDialog::TPrintDialog(const Diary& diary, int shownYear, int shownMonth, QWidget* parent)
     : QDialog(parent),
-      nikki_(nikki),
-      photos_(photos),
+      diary_(diary),
+      nikki_(diary.Entries()),
+      photos_(diary.Photos()),
       shownYear_(shownYear),
-      shownMonth_(shownMonth),
-      workLines_(std::move(workLines)) {
+      shownMonth_(shownMonth) {
+    if (diary_.Records().Count() > 0) {
+        workLines_ = [this](const TNikkiDay& e) { return diary_.WorkLinesOf(e); };
+    }
     setObjectName(QStringLiteral("PrintDialog"));
     setWindowTitle(QStringLiteral("印刷・PDF"));
     setFont(Tahoma(13));

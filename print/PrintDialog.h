@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "photos/PhotoStore.h"
+#include "diary/Diary.h"
 #include "print/PrintJob.h"
 #include "print/PrintRange.h"
 #include "store/Nikki.h"
@@ -21,11 +21,10 @@ namespace harvelle::ui {
 class TPrintDialog final : public QDialog {
     Q_OBJECT
 public:
-    // The quick spans are taken around the shown year and month. Work lines,
-    // when given, are the work records the book may include; without them
-    // the choice stays off.
-    TPrintDialog(const TNikki& nikki, const TNikkiPhotoList& photos, int shownYear, int shownMonth,
-                 print::WorkLines workLines = {}, QWidget* parent = nullptr);
+    // The quick spans are taken around the shown year and month. The book
+    // may include the diary's work records; while it has none, the choice
+    // stays off.
+    TPrintDialog(const Diary& diary, int shownYear, int shownMonth, QWidget* parent = nullptr);
 
     QDateEdit* DateFrom;
     QDateEdit* DateTo;
@@ -63,6 +62,7 @@ private:
     template <typename Job>
     bool RunWithProgress(std::size_t entries, Job job);
 
+    const Diary& diary_;
     const TNikki& nikki_;
     const TNikkiPhotoList& photos_;
     int shownYear_;

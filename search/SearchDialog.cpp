@@ -156,7 +156,7 @@ QStringList Numbered(const char* none, int count, const char* unit) {
 
 }  // namespace
 
-TForm22::TForm22(QWidget* parent) : QDialog(parent) {
+TForm22::TForm22(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     SetUpWindow(this, "Form22", QStringLiteral("日記検索"), QSize(640, 480), Sizing::Grows, 13);
 
     Label3 = new QLabel(QStringLiteral("ワード："), this);
@@ -269,13 +269,13 @@ TForm22::TForm22(QWidget* parent) : QDialog(parent) {
 
 TForm22::~TForm22() = default;
 
-void TForm22::AllEntries() { Nikki->CollectAllDays(*Results); }
+void TForm22::AllEntries() { diary_.Entries().CollectAllDays(*Results); }
 
 void TForm22::FormShow() {
     AllEntries();
     ComboBox1->clear();
     ComboBox1->addItem(QStringLiteral("（年） "));
-    for (const auto& y : Nikki->Years) {
+    for (const auto& y : diary_.Entries().Years) {
         ComboBox1->addItem(ToQ(ToFullWidth(y->Year) + "年"), ToQ(y->Year));
     }
     ComboBox1->setCurrentIndex(0);
@@ -304,7 +304,7 @@ void TForm22::Button1Click() {
     Label2->repaint();
     Label1->setText(Label1->text().isEmpty() ? QStringLiteral("ワード：") + word
                                              : Label1->text() + QLatin1Char(',') + word);
-    NarrowByWord(*Results, FromQ(word), Sagyou);
+    NarrowByWord(*Results, FromQ(word), &diary_.Records());
     Words.push_back(FromQ(word));
     Edit1->clear();
     ShowResults();
@@ -314,7 +314,7 @@ void TForm22::Button1Click() {
 void TForm22::ComboBox1Change() {
     AllEntries();
     for (const std::string& w : Words) {
-        NarrowByWord(*Results, w, Sagyou);
+        NarrowByWord(*Results, w, &diary_.Records());
     }
     DateFilters f;
     if (ComboBox1->currentIndex() > 0) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "records/SagyouStore.h"
+#include "diary/Diary.h"
 #include "search/SearchFilter.h"
 #include "store/Nikki.h"
 
@@ -24,11 +24,9 @@ class ResultModel;
 class TForm22 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm22(QWidget* parent = nullptr);
+    explicit TForm22(Diary& diary, QWidget* parent = nullptr);
     ~TForm22() override;
 
-    TNikki* Nikki = nullptr;              // set by the opener
-    const TSagyouList* Sagyou = nullptr;  // a crop word also finds the days of that crop
     std::unique_ptr<TNikkiDayRefList> Results;
     std::vector<std::string> Words;
     TNikkiDay* Chosen = nullptr;
@@ -60,6 +58,7 @@ public:
     int RowCount() const;
 
 private:
+    Diary& diary_;
     void FormShow();
     void AllEntries();
     ResultModel* model_;

@@ -14,7 +14,7 @@
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
-TForm24::TForm24(QWidget* parent) : QDialog(parent) {
+TForm24::TForm24(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(240, 100);
     auto* a = SetUpAnchoredWindow(this, "Form24", QStringLiteral("年を追加"), kDesign, Sizing::Fixed, 13);
     Sujiin1 = YearField(this, 4, Tahoma(13));
@@ -38,13 +38,12 @@ void TForm24::Button1Click() {
         return;
     }
     const std::string year = FromQ(Sujiin1->text());
-    if (Nikki->HasYear(year)) {
+    if (diary_.Entries().HasYear(year)) {
         ShowMessage(this, RefusedValue(Sujiin1->text()) + QStringLiteral("すでに存在する年が指定されています。"));
         FocusAndSelectAll(Sujiin1);
         return;
     }
-    Nikki->AddYear(year);
-    Nikki->SaveToFile();
+    diary_.AddYear(year);
     accept();
 }
 

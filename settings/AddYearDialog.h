@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "store/Nikki.h"
+#include "diary/Diary.h"
 
 class QLabel;
 class QPushButton;
@@ -15,9 +15,7 @@ class Sujiin;
 class TForm24 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm24(QWidget* parent = nullptr);
-
-    TNikki* Nikki = nullptr;
+    explicit TForm24(Diary& diary, QWidget* parent = nullptr);
 
     Sujiin* Sujiin1;       // the year
     QLabel* Label1;        // 年
@@ -25,6 +23,9 @@ public:
     QPushButton* Button2;  // キャンセル
 
     void Button1Click();
+
+private:
+    Diary& diary_;
 };
 
 }  // namespace harvelle::ui

@@ -15,7 +15,7 @@
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
-TForm29::TForm29(QWidget* parent) : QDialog(parent) {
+TForm29::TForm29(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(400, 210);
     auto* a = SetUpAnchoredWindow(this, "Form29", QStringLiteral("初期設定"), kDesign, Sizing::Fixed);
     setAutoFillBackground(true);
@@ -57,8 +57,7 @@ void TForm29::Button1Click() {
     if (!FourCharacters(this, Sujiin1)) {
         return;
     }
-    Nikki->AddYear(FromQ(Sujiin1->text()));
-    Nikki->SaveToFile();
+    diary_.AddYear(FromQ(Sujiin1->text()));
     accept();
 }
 

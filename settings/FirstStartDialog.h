@@ -3,7 +3,7 @@
 
 #include <QDialog>
 
-#include "store/Nikki.h"
+#include "diary/Diary.h"
 
 class QLabel;
 class QPushButton;
@@ -15,9 +15,7 @@ class Sujiin;
 class TForm29 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm29(QWidget* parent = nullptr);
-
-    TNikki* Nikki = nullptr;
+    explicit TForm29(Diary& diary, QWidget* parent = nullptr);
 
     QLabel* Label2;        // the instruction
     QLabel* Label4;        // where years are changed later
@@ -30,6 +28,7 @@ public:
     void Button1Click();
 
 private:
+    Diary& diary_;
     void FormShow();
 };
 

@@ -18,10 +18,11 @@
 #include "settings/AddYearDialog.h"
 #include "settings/RestoreDialog.h"
 #include "settings/SettingsParts.h"
+#include "store/NikkiSetting.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
-TForm23::TForm23(QWidget* parent) : QDialog(parent) {
+TForm23::TForm23(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(330, 300);
     auto* a = SetUpAnchoredWindow(this, "Form23", QStringLiteral("設定"), kDesign, Sizing::Fixed, 13);
 
@@ -77,12 +78,12 @@ TForm23::TForm23(QWidget* parent) : QDialog(parent) {
 }
 
 void TForm23::FormShow() {
-    Button4->setEnabled(Folder != nullptr);
     PageControl1->setCurrentIndex(0);
-    Sujiin1->setText(ToQ(Setting->GridRowHeight));
-    if (Setting->GridFont == "大") {
+    const TNikkiSetting& setting = diary_.Settings();
+    Sujiin1->setText(ToQ(setting.GridRowHeight));
+    if (setting.GridFont == "大") {
         RadioButton1->setChecked(true);
-    } else if (Setting->GridFont == "中") {
+    } else if (setting.GridFont == "中") {
         RadioButton2->setChecked(true);
     } else {
         RadioButton3->setChecked(true);
@@ -93,14 +94,13 @@ void TForm23::FormShow() {
 void TForm23::ShowYears() {
     ListBox1->clear();
     // Item i is year i of the tree: the list is refilled after every change.
-    for (const auto& y : Nikki->Years) {
+    for (const auto& y : diary_.Entries().Years) {
         ListBox1->addItem(ToQ(y->Year + "年"));
     }
 }
 
 void TForm23::Button1Click() {
-    TForm24 add(this);
-    add.Nikki = Nikki;
+    TForm24 add(diary_, this);
     if (add.exec() == QDialog::Accepted) {
         ShowYears();
     }
@@ -113,39 +113,30 @@ void TForm23::Button2Click() {
         ListBox1->setFocus();
         return;
     }
-    const TNikkiYear* year = (*Nikki).Years[static_cast<std::size_t>(ListBox1->row(item))];
+    const TNikkiYear* year = diary_.Entries().Years[static_cast<std::size_t>(ListBox1->row(item))];
     const QString question = ToQ(year->Year) + QStringLiteral(
                                                    "年の日記を削除します。削除した日記は元に戻すことができません！！"
                                                    "削除してもよろしいですか？");
     if (ShowMessage(this, question, Icon::Information, Buttons::YesNoDefaultNo) != Answer::Yes) {
         return;
     }
-    Nikki->RemoveYear(year);
-    if (YearsChanged) {
-        YearsChanged();
-    }
-    Nikki->SaveToFile();
+    diary_.RemoveYear(year);
     ShowYears();
 }
 
 void TForm23::Button4Click() {
-    if (!Folder) {
-        return;
-    }
     // The archive a restore makes first fails by throwing; nothing is told
     // through the notifier.
     struct Quiet final : Notifier {
         void Notify(const std::string&) override {}
     } quiet;
-    TBackups backups(*Folder, quiet, clock::SystemClock());
+    TBackups backups(diary_.Folder(), quiet, clock::SystemClock());
     TRestoreDialog restore(backups, this);
     restore.exec();
     if (!restore.Restored) {
         return;
     }
-    if (Restored) {
-        Restored(restore.Result);
-    }
+    diary_.TakeRestored(restore.Result);
     QDialog::done(QDialog::Accepted);
 }
 
@@ -158,10 +149,11 @@ bool TForm23::FormClose() {
         FocusAndSelectAll(Sujiin1);
         return false;
     }
-    Setting->GridRowHeight = FromQ(Sujiin1->text());
-    Setting->GridFont = RadioButton1->isChecked() ? "大" : RadioButton2->isChecked() ? "中" : "小";
+    TNikkiSetting& setting = diary_.Settings();
+    setting.GridRowHeight = FromQ(Sujiin1->text());
+    setting.GridFont = RadioButton1->isChecked() ? "大" : RadioButton2->isChecked() ? "中" : "小";
     try {
-        Setting->SaveToFile();
+        setting.SaveToFile();
     } catch (const std::exception& e) {
         ReportError(this, e);
     }

@@ -4,10 +4,10 @@
 #include <QDialog>
 #include <functional>
 
+#include "diary/Diary.h"
 #include "platform/ProgramFolder.h"
 #include "store/Backups.h"
 #include "store/Nikki.h"
-#include "store/NikkiSetting.h"
 
 class QLabel;
 class QListWidget;
@@ -22,20 +22,11 @@ class Sujiin;
 class TForm23 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm23(QWidget* parent = nullptr);
-
-    TNikki* Nikki = nullptr;           // not owned
-    TNikkiSetting* Setting = nullptr;  // not owned
-    // Called right after a year was deleted, so that nothing goes on showing
-    // the deleted entries while this dialog is open.
-    std::function<void()> YearsChanged;
-    // The folder whose backups "バックアップから戻す" offers (the button is
-    // off without one). Restored is called after a restore, with what it
-    // did (nothing known when it failed part way), so that everything shown
-    // is read again; the dialog then closes without storing its fields,
-    // which showed the files as they were before.
-    const ProgramFolder* Folder = nullptr;  // not owned
-    std::function<void(const RestoreResult&)> Restored;
+    // The years, the grid's layout and "バックアップから戻す" of this diary.
+    // A restore goes to the diary, which tells every window to read again;
+    // the dialog then closes without storing its fields, which showed the
+    // files as they were before.
+    explicit TForm23(Diary& diary, QWidget* parent = nullptr);
 
     QTabWidget* PageControl1;    // the two tabs
     QWidget* TabSheet1;          // the years
@@ -63,6 +54,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    Diary& diary_;
     void FormShow();
     bool FormClose();  // false: the close is refused
 };

@@ -25,7 +25,7 @@ QString OneLine(const std::string& text) {
 
 }  // namespace
 
-TForm27::TForm27(QWidget* parent) : QDialog(parent) {
+TForm27::TForm27(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     SetUpWindow(this, "Form27", QStringLiteral("定型文一覧"), QSize(480, 300), Sizing::Grows, 13);
 
     StringGrid1 = new QTableWidget(TNikkiTemplateList::kCount, 2, this);
@@ -70,9 +70,10 @@ TForm27::TForm27(QWidget* parent) : QDialog(parent) {
 }
 
 void TForm27::FormShow() {
-    TemplateList->SortByOrder();
+    TNikkiTemplateList& templates = diary_.Templates();
+    templates.SortByOrder();
     for (int i = 0; i < TNikkiTemplateList::kCount; ++i) {
-        rows_[static_cast<std::size_t>(i)] = (*TemplateList)[static_cast<std::size_t>(i)];
+        rows_[static_cast<std::size_t>(i)] = templates[static_cast<std::size_t>(i)];
     }
     RefillRows();
     SelectRow(1);
@@ -142,7 +143,8 @@ void TForm27::FormClose() {
     for (int r = 1; r <= TNikkiTemplateList::kCount; ++r) {
         RowTemplate(r)->Order = r;
     }
-    TemplateList->SaveToFile();
+    diary_.Templates().SaveToFile();
+    diary_.Tell({.templates = true});
 }
 
 }  // namespace harvelle::ui

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <array>
 
+#include "diary/Diary.h"
 #include "templates/TemplateStore.h"
 
 class QPushButton;
@@ -17,9 +18,7 @@ class FirstShow;
 class TForm27 final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm27(QWidget* parent = nullptr);
-
-    TNikkiTemplateList* TemplateList = nullptr;  // shared, not owned
+    explicit TForm27(Diary& diary, QWidget* parent = nullptr);
 
     QTableWidget* StringGrid1;  // the ten templates
     QPushButton* Button2;       // ▲
@@ -40,6 +39,7 @@ public:
     void done(int result) override;
 
 private:
+    Diary& diary_;
     void FormShow();
     void FormClose();
     void RefillRows();

@@ -27,6 +27,7 @@
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
 #include "settings/SettingsDialog.h"
+#include "store/NikkiSetting.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateEditDialog.h"
 #include "templates/TemplateListDialog.h"
@@ -61,7 +62,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(work / "data");
     SilentNotifier notifier;
 
-    TNikkiTemplateList templates(ProgramFolder{work, "harvelle"}, notifier);
+    Diary diary(ProgramFolder{work, "harvelle"}, notifier);
+    TNikkiTemplateList& templates = diary.Templates();
     templates.LoadFromFile();
     const char* samples[][2] = {{"水やり", "朝、たっぷりと水をやった。"},
                                 {"追肥", "化成肥料を追肥した。"},
@@ -75,8 +77,7 @@ int main(int argc, char** argv) {
         templates[i]->Text = samples[i][1];
     }
     {
-        TForm27 list;
-        list.TemplateList = &templates;
+        TForm27 list(diary);
         Save(list, out, QStringLiteral("template-list"));
         TForm28 editor;
         editor.Template = templates[9];
@@ -85,8 +86,8 @@ int main(int argc, char** argv) {
     }
 
     // A diary with a few entries and photos.
-    TNikki nikki(ProgramFolder{work, "harvelle"}, notifier);
-    TNikkiPhotoList photos(ProgramFolder{work, "harvelle"}, notifier);
+    TNikki& nikki = diary.Entries();
+    TNikkiPhotoList& photos = diary.Photos();
     nikki.AddYear("2025");
     nikki.AddYear("2026");
     auto add = [&](const char* y, const char* m, const char* d, const char* tenki, const char* text,
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
     add("2026", "12", "16", "曇り", "ほうれん草の種まき。\r\n土を耕して、畝を作った。", {});
     add("2026", "12", "16", "", "夕方、もう一度水やり。", {});
     // Work records: seven seasons of a few crops, and the day with photos.
-    TSagyouList records(ProgramFolder{work, "harvelle"}, notifier);
+    TSagyouList& records = diary.Records();
     {
         std::vector<TSagyou> rows;
         for (int year = 2020; year <= 2026; ++year) {
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
     templates.SaveToFile();
     records.SaveToFile();
     {
-        TOkiniList okini(ProgramFolder{work, "harvelle"}, notifier);
+        TOkiniList& okini = diary.Favourites();
         const char* sites[][3] = {{"家庭菜園の広場", "https://example.com/saien", "野菜づくりの基本がまとまっている"},
                                   {"野菜だより & 家庭菜園", "https://example.org/yasai", "月ごとの作業の参考に"}};
         for (const auto& site : sites) {
@@ -165,24 +166,17 @@ int main(int argc, char** argv) {
         okini.SaveToFile();
     }
     {
-        TForm21 editor;
+        TForm21 editor(diary);
         editor.DateMonth = "12";
         editor.DateDay = "15";
-        editor.Nikki = &nikki;
-        editor.TemplateList = &templates;
-        editor.PhotoList = &photos;
         Save(editor, out, QStringLiteral("editor-new"));
     }
     {
-        TForm21 editor;
+        TForm21 editor(diary);
         editor.DateYear = "2026";
         editor.DateMonth = "12";
         editor.DateDay = "15";
-        editor.Nikki = &nikki;
         editor.EditDay = withPhotos;
-        editor.TemplateList = &templates;
-        editor.PhotoList = &photos;
-        editor.Sagyou = &records;
         Save(editor, out, QStringLiteral("editor-change-photos"));
     }
     if (const TNikkiPhoto* portrait = photos.FindPhoto(nos[1])) {
@@ -194,48 +188,37 @@ int main(int argc, char** argv) {
     {
         TWeekYearList week;
         nikki.CollectWeek("12", "3", week);
-        TForm25 selection;
-        selection.Nikki = &nikki;
+        TForm25 selection(diary);
         selection.RowYear = week.FindYear("2026");
         selection.DateYear = "2026";
         selection.DateMonth = "12";
-        selection.TemplateList = &templates;
-        selection.PhotoList = &photos;
         Save(selection, out, QStringLiteral("selection"));
     }
     {
         TWeekYearList week;
         nikki.CollectWeek("12", "3", week);
-        TForm30 viewer;
+        TForm30 viewer(diary);
         viewer.RowYear = week.FindYear("2026");
-        viewer.PhotoList = &photos;
-        viewer.Sagyou = &records;
         viewer.SiteUrl = QUrl(QStringLiteral("https://harvelle.example.jp/"));
         Save(viewer, out, QStringLiteral("viewer"));
         testing::PushFileName(out + QStringLiteral("/viewer-saved.jpg"));
         viewer.Button1->click();
     }
     {
-        TNikkiSetting setting(ProgramFolder{work, "harvelle"}.SettingsFile());
-        setting.LoadFromFile();
-        TForm23 settings;
-        settings.Nikki = &nikki;
-        settings.Setting = &setting;
+        diary.Settings().LoadFromFile();
+        TForm23 settings(diary);
         Save(settings, out, QStringLiteral("settings-years"));
         settings.PageControl1->setCurrentIndex(1);
         Save(settings, out, QStringLiteral("settings-layout"));
         settings.hide();
-        TForm24 add;
-        add.Nikki = &nikki;
+        TForm24 add(diary);
         Save(add, out, QStringLiteral("settings-add-year"));
-        TNikki empty(ProgramFolder{work / "empty", "harvelle"}, notifier);
-        TForm29 first;
-        first.Nikki = &empty;
+        Diary empty(ProgramFolder{work / "empty", "harvelle"}, notifier);
+        TForm29 first(empty);
         Save(first, out, QStringLiteral("first-start"));
     }
     {
-        TForm22 search;
-        search.Nikki = &nikki;
+        TForm22 search(diary);
         Save(search, out, QStringLiteral("search"));
     }
     {
@@ -244,7 +227,7 @@ int main(int argc, char** argv) {
         Save(crops, out, QStringLiteral("crop-window"));
         crops.PageControl1->setCurrentIndex(1);
         Save(crops, out, QStringLiteral("crop-table"));
-        TPrintDialog dialog(nikki, photos, 2026, 12);
+        TPrintDialog dialog(diary, 2026, 12);
         dialog.SelectQuickSpan(print::QuickSpan::Season);
         Save(dialog, out, QStringLiteral("print-dialog"));
         // The book of that season, for a page of it in the README

@@ -22,6 +22,7 @@
 #include "platform/Clock.h"
 #include "platform/qt/TextBridge.h"
 #include "platform/qt/WindowShow.h"
+#include "store/NikkiSetting.h"
 #include "store/TilloraUtils.h"
 #include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
@@ -48,26 +49,20 @@ protected:
     }
 
     std::unique_ptr<TForm21> New(const std::string& month = "5", const std::string& day = "3") {
-        auto f = std::make_unique<TForm21>();
+        auto f = std::make_unique<TForm21>(diary);
         f->DateMonth = month;
         f->DateDay = day;
-        f->Nikki = &nikki;
-        f->TemplateList = &templates;
-        f->PhotoList = &photos;
         f->show();
         return f;
     }
 
     std::unique_ptr<TForm21> Change(TNikkiDay* e, TWeekYear* row = nullptr) {
-        auto f = std::make_unique<TForm21>();
+        auto f = std::make_unique<TForm21>(diary);
         f->DateYear = e->Year;
         f->DateMonth = e->Month;
         f->DateDay = e->Day;
-        f->Nikki = &nikki;
         f->RowYear = row;
         f->EditDay = e;
-        f->TemplateList = &templates;
-        f->PhotoList = &photos;
         f->show();
         return f;
     }
@@ -554,13 +549,10 @@ protected:
     TWeekYearList week;
     std::unique_ptr<TForm25> Open(const std::string& month = "5") {
         nikki.CollectWeek(month, "1", week);
-        auto d = std::make_unique<TForm25>();
-        d->Nikki = &nikki;
+        auto d = std::make_unique<TForm25>(diary);
         d->RowYear = week.FindYear("2013");
         d->DateYear = "2013";
         d->DateMonth = month;
-        d->TemplateList = &templates;
-        d->PhotoList = &photos;
         d->show();
         return d;
     }
@@ -846,11 +838,9 @@ TEST_F(Editor, photoDialog_remembersItsFolder_inARunAndAcrossRuns) {
     std::filesystem::create_directories(folder);
     const auto picked = folder / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(160, 120, test::Gradient()));
-    TNikkiSetting setting(program, notifier);
-    setting.LoadFromFile();
+    diary.Settings().LoadFromFile();
     {
         auto f = New();
-        f->Setting = &setting;
         testing::PushFileName(QString::fromStdString(picked.string()));
         f->BitBtn2->click();
         testing::PushFileName(QString());  // cancelled
@@ -862,12 +852,15 @@ TEST_F(Editor, photoDialog_remembersItsFolder_inARunAndAcrossRuns) {
 
     // The next run reads it from the settings file.
     testing::ClearMessages();
-    TNikkiSetting next(program, notifier);
-    next.LoadFromFile();
-    auto f = New();
-    f->Setting = &next;
+    Diary next(program, notifier);
+    next.LoadSettingsAndTemplates();
+    next.Entries().AddYear("2013");
+    TForm21 f(next);
+    f.DateMonth = "5";
+    f.DateDay = "3";
+    f.show();
     testing::PushFileName(QString());
-    f->BitBtn2->click();
+    f.BitBtn2->click();
     ASSERT_EQ(testing::FileDialogFolders().size(), 1u);
     EXPECT_EQ(testing::FileDialogFolders()[0], QString::fromStdString(folder.string()));
 }

@@ -38,9 +38,8 @@ protected:
 
     std::unique_ptr<TForm30> Open(const std::string& month = "6") {
         nikki.CollectWeek(month, "1", week);
-        auto v = std::make_unique<TForm30>();
+        auto v = std::make_unique<TForm30>(diary);
         v->RowYear = week[0];
-        v->PhotoList = &photos;
         v->SiteUrl = QUrl(QStringLiteral("https://harvelle.example.jp/"));
         v->show();
         return v;

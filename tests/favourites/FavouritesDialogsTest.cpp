@@ -20,16 +20,15 @@
 namespace harvelle::ui {
 namespace {
 
-class FavouriteDialogs : public test::ProgramFolderTest {
+class FavouriteDialogs : public test::DiaryTest {
 protected:
-    TOkiniList list{program, notifier};
+    TOkiniList& list = diary.Favourites();
 
     void SetUp() override { testing::ClearMessages(); }
 };
 
 TEST_F(FavouriteDialogs, registration_checksNameThenAddress_andAcceptsHttpAlone) {
-    TForm18 d;
-    d.OkiniList = &list;
+    TForm18 d(diary);
     d.show();
     EXPECT_EQ(d.Edit3->text(), QStringLiteral("http://"));
     d.Button1->click();
@@ -51,8 +50,7 @@ TEST_F(FavouriteDialogs, registration_checksNameThenAddress_andAcceptsHttpAlone)
 TEST_F(FavouriteDialogs, list_needsACheckedItem_notJustASelectedRow) {
     list.Add(std::make_unique<TOkini>(TOkini{"a", "http://a", ""}));
     list.Add(std::make_unique<TOkini>(TOkini{"b", "http://b", ""}));
-    TForm19 d;
-    d.OkiniList = &list;
+    TForm19 d(diary);
     d.show();
     ASSERT_EQ(d.ListView31->topLevelItemCount(), 2);
     d.ListView31->topLevelItem(1)->setSelected(true);
@@ -69,8 +67,7 @@ TEST_F(FavouriteDialogs, list_needsACheckedItem_notJustASelectedRow) {
 TEST_F(FavouriteDialogs, list_clickedRowShowsItsText) {
     list.Add(std::make_unique<TOkini>(TOkini{"家庭菜園の広場", "http://a.example.jp/", ""}));
     list.Add(std::make_unique<TOkini>(TOkini{"野菜だより", "http://b.example.jp/", ""}));
-    TForm19 d;
-    d.OkiniList = &list;
+    TForm19 d(diary);
     d.show();
     QApplication::setActiveWindow(&d);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -125,7 +122,7 @@ TEST_F(FavouritesTab, addChangeDelete_savedAndShownEachTime) {
         test::AddFavourite(*w, QString::fromLatin1(name),
                            QStringLiteral("https://example.org/") + QString::fromLatin1(name));
     }
-    ASSERT_EQ(w->OkiniList->Count(), 2u);
+    ASSERT_EQ(w->TheDiary().Favourites().Count(), 2u);
     EXPECT_LT(Page().find(">one<"), Page().find(">two<"));
     EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
 
@@ -134,14 +131,14 @@ TEST_F(FavouritesTab, addChangeDelete_savedAndShownEachTime) {
         EXPECT_EQ(e.Edit1->text(), QStringLiteral("one"));
         e.Edit1->setText(QStringLiteral("zzz"));
     });
-    EXPECT_EQ((*w->OkiniList)[0]->Name, "zzz");
+    EXPECT_EQ(w->TheDiary().Favourites()[0]->Name, "zzz");
     EXPECT_LT(Page().find(">zzz<"), Page().find(">two<"));
 
     // Delete the second, asked with its name and a half-width space.
     test::DeleteFavourite(*w, 1);
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("two を削除します。よろしいですか？")}));
     EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);  // Enter keeps it
-    ASSERT_EQ(w->OkiniList->Count(), 1u);
+    ASSERT_EQ(w->TheDiary().Favourites().Count(), 1u);
     EXPECT_EQ(Page().find(">two<"), std::string::npos);
     TOkiniList saved(program, notifier);
     saved.LoadFromFile();

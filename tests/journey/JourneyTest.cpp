@@ -29,6 +29,7 @@
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
 #include "settings/SettingsDialog.h"
+#include "store/NikkiSetting.h"
 #include "support/FavouriteSteps.h"
 #include "support/GuiTestSupport.h"
 #include "support/JpegFixture.h"
@@ -77,7 +78,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
         test::WhenModal([](QWidget* m) { static_cast<TForm29*>(m)->Button1->click(); });
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        ASSERT_TRUE(test::WaitFor([&] { return w->Nikki->HasYear("2026"); }));
+        ASSERT_TRUE(test::WaitFor([&] { return w->TheDiary().Entries().HasYear("2026"); }));
         EXPECT_TRUE(w->BitBtn1->isEnabled());
         bool helpShown = false;
         test::WhenModal([&](QWidget* m) {
@@ -169,7 +170,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
     // The next start shows everything as it was left, with no first-start dialog.
     bool firstStartAgain = false;
     auto w = std::make_unique<TForm20>(program);
-    w->FirstStartDialog = [&](TNikki&) { return firstStartAgain = true; };
+    w->FirstStartDialog = [&](Diary&) { return firstStartAgain = true; };
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     ASSERT_TRUE(test::WaitFor([&] { return w->FirstStartChecked && w->OkiniPageShown; }));
@@ -179,10 +180,10 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
     ASSERT_NE(w->RowObject(0), nullptr);
     EXPECT_TRUE(w->RowObject(0)->HasPhotos());
     EXPECT_EQ(w->MyStringGrid1->DefaultRowHeight(), 150);
-    EXPECT_EQ(w->Setting->GridFont, "大");
-    ASSERT_EQ(w->OkiniList->Count(), 1u);
-    EXPECT_EQ((*w->OkiniList)[0]->Memo, "苗が安い");
-    EXPECT_EQ(w->PhotoList->Count(), 1u);
+    EXPECT_EQ(w->TheDiary().Settings().GridFont, "大");
+    ASSERT_EQ(w->TheDiary().Favourites().Count(), 1u);
+    EXPECT_EQ(w->TheDiary().Favourites()[0]->Memo, "苗が安い");
+    EXPECT_EQ(w->TheDiary().Photos().Count(), 1u);
     EXPECT_NE(test::ReadBytes(program.DataFile("OkiniList.html")).find(*cp932::FromUtf8("種苗店")), std::string::npos);
     // Nothing went wrong along the way.
     for (const auto& m : testing::Messages()) {

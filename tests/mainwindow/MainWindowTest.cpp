@@ -21,8 +21,10 @@
 #include "platform/qt/WebBrowser.h"
 #include "records/CropWindow.h"
 #include "records/SagyouStore.h"
+#include "store/NikkiSetting.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
+#include "templates/TemplateStore.h"
 
 namespace harvelle::ui {
 namespace {
@@ -43,7 +45,7 @@ protected:
         w->BrowserWaitMs = 3000;
         // Without a diary file the first-start dialog would open; the tests
         // that are about it set their own answer.
-        w->FirstStartDialog = [](TNikki&) { return false; };
+        w->FirstStartDialog = [](Diary&) { return false; };
         return w;
     }
 
@@ -95,8 +97,8 @@ TEST_F(MainWindow, anOpenCropWindow_followsTheRows) {
     ASSERT_TRUE(w->CropWindow);
     EXPECT_TRUE(w->CropWindow->Crop().empty());
 
-    w->Sagyou->Add({TSagyou{20130503, "収穫", "", "トマト", "3", "個"}});
-    ASSERT_TRUE(w->Sagyou->SaveToFile());
+    w->TheDiary().Records().Add({TSagyou{20130503, "収穫", "", "トマト", "3", "個"}});
+    ASSERT_TRUE(w->TheDiary().Records().SaveToFile());
     w->ShowWeek();
     EXPECT_EQ(w->CropWindow->Crop(), "トマト");
     ASSERT_EQ(w->CropWindow->Answers().size(), 1u);
@@ -108,7 +110,7 @@ TEST_F(MainWindow, anOpenCropWindow_followsTheRows) {
                                       "<nikki_sagyou date=\"20130503\" work=\"収穫\" crop=\"トマト\" amount=\"3\" "
                                       "unit=\"個\"></nikki_sagyou><nikki_sagyou date=\"20130504\" work=\"収穫\" "
                                       "crop=\"トマト\" amount=\"2\" unit=\"個\"></nikki_sagyou></data>"));
-    ASSERT_TRUE(w->Sagyou->ChangedOnDisk());
+    ASSERT_TRUE(w->TheDiary().Records().ChangedOnDisk());
     w->ReloadChangedFiles();
     EXPECT_EQ(w->CropWindow->Answers()[0].HarvestDays, 2);
 }
@@ -117,7 +119,7 @@ TEST_F(MainWindow, startUp_firstTab_todayLabel_andDiaryButtonsWithAYear) {
     test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
     auto w = Make();
     int firstStartCalls = 0;
-    w->FirstStartDialog = [&](TNikki&) { return ++firstStartCalls, true; };
+    w->FirstStartDialog = [&](Diary&) { return ++firstStartCalls, true; };
     w->PageControl1->setCurrentIndex(3);
     Show(*w);
 
@@ -140,7 +142,7 @@ TEST_F(MainWindow, diaryFileWithoutYears_disablesTheButtons_withoutFirstStart) {
     test::WriteBytes(program.DataFile("nikki.xml"), "<?xml version=\"1.0\"?><data/>");
     auto w = Make();
     int firstStartCalls = 0;
-    w->FirstStartDialog = [&](TNikki&) { return ++firstStartCalls, true; };
+    w->FirstStartDialog = [&](Diary&) { return ++firstStartCalls, true; };
     Show(*w);
     EXPECT_EQ(DiaryButtons(*w), (std::vector<bool>{false, false, false, false}));
     EXPECT_EQ(firstStartCalls, 0);
@@ -151,9 +153,9 @@ TEST_F(MainWindow, firstStart_onlyWhileTheDiaryFileIsMissing) {
         auto w = Make();
         int calls = 0;
         // As the dialog does: OK writes the year the person gave.
-        w->FirstStartDialog = [&](TNikki& n) {
+        w->FirstStartDialog = [&](Diary& d) {
             if (ok) {
-                n.AddYear("2013");
+                d.Entries().AddYear("2013");
             }
             return ++calls, ok;
         };
@@ -172,7 +174,7 @@ TEST_F(MainWindow, aLinkLoopInTheDiarysPlace_isUnreadable_notAFirstStart) {
     std::filesystem::create_symlink("nikki.xml", program.DataFile("nikki.xml"));
     auto w = Make();
     int calls = 0;
-    w->FirstStartDialog = [&](TNikki&) { return ++calls, true; };
+    w->FirstStartDialog = [&](Diary&) { return ++calls, true; };
     Show(*w);
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("データの読み込みに失敗しました。")});
@@ -193,7 +195,7 @@ TEST_F(MainWindow, startUpLoadsTheStoresInOrder_eachReportingItsOwnFailureOnce) 
                                     QStringLiteral("データの読み込みに失敗しました（NikkiPhotoList）。")}));
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(w->Label1->text(), QStringLiteral("今日は5月3日(金)"));
-    EXPECT_EQ(w->TemplateList->Count(), 10u);
+    EXPECT_EQ(w->TheDiary().Templates().Count(), 10u);
 }
 
 TEST_F(MainWindow, missingDataFolder_thePageShowsFromMemory_andTheRestOfStartUpRuns) {
@@ -796,7 +798,7 @@ TEST_F(MainWindow, helpWindow_isModal_andEscClosesIt) {
     test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
     auto w = Make();
     Show(*w);
-    w->Setting->FirstStarting = false;  // the help of a first visit is not what this is about
+    w->TheDiary().Settings().FirstStarting = false;  // the help of a first visit is not what this is about
     w->PageControl1->setCurrentIndex(1);
     bool modal = false;
     bool closedByEsc = false;
@@ -835,7 +837,7 @@ TEST_F(MainWindow, newYear_askedOnce_yesAddsTheYear) {
             Show(*w);
             EXPECT_EQ(test::MessageTexts(), std::vector<QString>{question});
             EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNo);
-            EXPECT_EQ(w->Nikki->HasYear("2014"), answer == Answer::Yes);
+            EXPECT_EQ(w->TheDiary().Entries().HasYear("2014"), answer == Answer::Yes);
             if (answer == Answer::Yes) {
                 EXPECT_EQ(w->MyStringGrid1->rowCount(), 2);
                 EXPECT_EQ(w->MyStringGrid1->Cell(0, 0), QStringLiteral("2014年\n１月"));
@@ -855,7 +857,7 @@ TEST_F(MainWindow, enterPressesTheFocusedButton) {
     test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
     auto w = Make();
     Show(*w);
-    w->Setting->FirstStarting = false;  // the help of a first visit is not what this is about
+    w->TheDiary().Settings().FirstStarting = false;  // the help of a first visit is not what this is about
     w->PageControl1->setCurrentIndex(1);
     int helps = 0;
     w->HelpShown = [&](const QUrl&) { ++helps; };
@@ -879,7 +881,7 @@ TEST_F(MainWindow, tabOrder_followsTheLayout) {
     test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
     auto w = Make();
     Show(*w);
-    w->Setting->FirstStarting = false;  // the help of a first visit is not what this is about
+    w->TheDiary().Settings().FirstStarting = false;  // the help of a first visit is not what this is about
     w->PageControl1->setCurrentIndex(1);
     const std::vector<QWidget*> expected = {w->BitBtn1, w->BitBtn3,     w->BitBtn6,     w->BitBtn2,      w->BitBtn5,
                                             w->BitBtn4, w->ComboBox1,   w->ComboBox2,   w->Button5,      w->Button6,

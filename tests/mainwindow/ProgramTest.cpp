@@ -106,7 +106,7 @@ TEST_F(Start, atStart_leftoversGo_andAnArchiveIsMade_thenAChangedSettingsFileIsK
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
 
     EXPECT_FALSE(std::filesystem::exists(program.DataFile(".nikki.xml.saving-x")));
-    EXPECT_EQ(w->Nikki->Years.Count(), 1u);
+    EXPECT_EQ(w->TheDiary().Entries().Years.Count(), 1u);
     const auto archive = program.BackupFolder() / "harvelle-20130503-090000.zip";
     ASSERT_TRUE(std::filesystem::exists(archive));
     EXPECT_EQ(test::ReadZip(archive),

@@ -80,8 +80,8 @@ TEST_F(WeekView, yearsStoredOutOfOrder_showNewestFirst_andTheTreeFollows) {
     EXPECT_EQ(Cell(0, 2), QStringLiteral("2011年\n５月"));
     EXPECT_EQ(Cell(1, 0), QStringLiteral("【3日(金)】a"));
     EXPECT_EQ(Cell(1, 1), QString());  // no month node for May
-    EXPECT_EQ(w->Nikki->Years[0]->Year, "2013");
-    EXPECT_EQ(w->Nikki->Years[2]->Year, "2011");
+    EXPECT_EQ(w->TheDiary().Entries().Years[0]->Year, "2013");
+    EXPECT_EQ(w->TheDiary().Entries().Years[2]->Year, "2011");
     EXPECT_EQ(w->RowObject(1), w->Week->Row(1));
     EXPECT_EQ(Selection(), std::make_pair(5, 1));
 }
@@ -314,7 +314,7 @@ TEST_F(WeekView, changeButton_needsARowWithItsYear) {
     });
     w->BitBtn3->click();
     EXPECT_EQ(Cell(1, 0), QString());  // the grid shows the week again
-    EXPECT_TRUE(w->Nikki->FindDay("2013", "5", "3") == nullptr);
+    EXPECT_TRUE(w->TheDiary().Entries().FindDay("2013", "5", "3") == nullptr);
 }
 
 TEST_F(WeekView, emptyDiary_oneEmptyRowWithoutObject) {

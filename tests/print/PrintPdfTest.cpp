@@ -197,7 +197,7 @@ TEST_F(PrintPdf, aCancelLeavesNoFileAndKeepsTheOldOne) {
 TEST_F(PrintPdf, theDialogSavesTheChosenSpanUnderTheNameGiven) {
     Add(2026, 3, 10, "春の日記。");
     Add(2026, 6, 1, "夏の日記。");
-    TPrintDialog dialog(nikki, photos, 2026, 4);
+    TPrintDialog dialog(diary, 2026, 4);
     dialog.SelectQuickSpan(print::QuickSpan::Season);
     EXPECT_EQ(dialog.DateFrom->date(), QDate(2026, 3, 1));
     EXPECT_EQ(dialog.DateTo->date(), QDate(2026, 5, 31));
@@ -215,7 +215,7 @@ TEST_F(PrintPdf, theDialogSavesTheChosenSpanUnderTheNameGiven) {
 
 TEST_F(PrintPdf, badInputIsToldAndNeverShownAsSuccess) {
     Add(2026, 4, 15, "四月の日記。");
-    TPrintDialog dialog(nikki, photos, 2026, 5);  // May has no entry
+    TPrintDialog dialog(diary, 2026, 5);  // May has no entry
 
     dialog.ButtonPdfClick();
     ASSERT_EQ(testing::Messages().size(), 1u);
@@ -260,7 +260,7 @@ TEST_F(PrintPdf, aJobThePrintQueueRefusesIsAnError) {
 
 TEST_F(PrintPdf, printingDrawsTheSamePagesOnThePrinter) {
     Add(2026, 4, 15, "印刷する日記。");
-    TPrintDialog dialog(nikki, photos, 2026, 4);
+    TPrintDialog dialog(diary, 2026, 4);
     const std::filesystem::path printed = tmp.path() / "printed.pdf";
     dialog.AskPrinter = [&](QPrinter& printer) {
         printer.setOutputFormat(QPrinter::PdfFormat);

@@ -40,7 +40,6 @@ namespace {
 
 class WorkRecords : public test::DiaryWithTemplatesTest {
 protected:
-    TSagyouList records{program, notifier};
     test::FixedToday today{{2013, 5, 3}};
 
     void SetUp() override {
@@ -53,15 +52,11 @@ protected:
     }
 
     std::unique_ptr<TForm21> Editor(TNikkiDay* editing = nullptr) {
-        auto f = std::make_unique<TForm21>();
+        auto f = std::make_unique<TForm21>(diary);
         f->DateYear = editing ? editing->Year : "2013";
         f->DateMonth = editing ? editing->Month : "5";
         f->DateDay = editing ? editing->Day : "3";
-        f->Nikki = &nikki;
         f->EditDay = editing;
-        f->TemplateList = &templates;
-        f->PhotoList = &photos;
-        f->Sagyou = &records;
         f->show();
         return f;
     }
@@ -235,14 +230,10 @@ TEST_F(WorkRecords, deletingAnEntry_asksOnce_andTakesItsRows) {
     records.Add({{20130503, "収穫", "", "トマト", "3", "個"}, {20130510, "収穫", "", "ナス", "1", "本"}});
     TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
-    TForm25 d;
-    d.Nikki = &nikki;
+    TForm25 d(diary);
     d.DateYear = "2013";
     d.DateMonth = "5";
     d.RowYear = week.FindYear("2013");
-    d.TemplateList = &templates;
-    d.PhotoList = &photos;
-    d.Sagyou = &records;
     d.show();
     d.ListBox1->setCurrentRow(0);
     testing::PushAnswer(Answer::Yes);
@@ -257,10 +248,8 @@ TEST_F(WorkRecords, viewer_showsTheRowsUnderTheDaysText) {
     records.Add({{20130503, "収穫", "", "トマト", "3", "個"}, {20130503, "その他", "支柱立て", "", "", ""}});
     TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
-    TForm30 v;
+    TForm30 v(diary);
     v.RowYear = week.FindYear("2013");
-    v.PhotoList = &photos;
-    v.Sagyou = &records;
     v.show();
     EXPECT_EQ(v.Text(), QStringLiteral("3日(金)\n収穫の日\n［作業］\n・収穫　トマト　3個\n・その他（支柱立て）"));
 }

@@ -43,8 +43,7 @@ protected:
     }
 
     void Open() {
-        d = std::make_unique<TForm22>();
-        d->Nikki = &nikki;
+        d = std::make_unique<TForm22>(diary);
         d->show();
     }
 
@@ -213,7 +212,7 @@ TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
     test::FixedToday today({2013, 1, 10});
     test::RuntimeFolder runtime(tmp.path());
     TForm20 w(program);
-    w.FirstStartDialog = [](TNikki&) { return false; };
+    w.FirstStartDialog = [](Diary&) { return false; };
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     test::WhenModal([](QWidget* m) {

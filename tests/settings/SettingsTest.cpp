@@ -17,6 +17,7 @@
 #include "settings/RestoreDialog.h"
 #include "settings/SettingsDialog.h"
 #include "store/Backups.h"
+#include "store/NikkiSetting.h"
 #include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
@@ -27,7 +28,7 @@ namespace {
 
 class SettingsDialog : public test::DiaryTest {
 protected:
-    TNikkiSetting setting{program.SettingsFile()};
+    TNikkiSetting& setting = diary.Settings();
 
     void SetUp() override {
         testing::ClearMessages();
@@ -37,9 +38,7 @@ protected:
     }
 
     std::unique_ptr<TForm23> Open() {
-        auto d = std::make_unique<TForm23>();
-        d->Nikki = &nikki;
-        d->Setting = &setting;
+        auto d = std::make_unique<TForm23>(diary);
         d->show();
         return d;
     }
@@ -97,8 +96,7 @@ TEST_F(SettingsDialog, addYear_cases) {
     };
     for (const Case& c : cases) {
         testing::ClearMessages();
-        TForm24 add;
-        add.Nikki = &nikki;
+        TForm24 add(diary);
         add.show();
         add.Sujiin1->setText(c.typed);
         add.Button1->click();
@@ -138,10 +136,10 @@ TEST_F(SettingsDialog, deleteYear_askedWithItsText_noKeepsIt_yesRemovesAndSaves)
 
 TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharacters) {
     test::FixedToday today({2026, 12, 15});
-    TNikki empty(program, notifier);
+    Diary fresh(program, notifier);
+    const TNikki& empty = fresh.Entries();
     {
-        TForm29 first;
-        first.Nikki = &empty;
+        TForm29 first(fresh);
         first.show();
         EXPECT_EQ(first.Sujiin1->text(), QStringLiteral("2026"));
         first.Sujiin1->setText(QStringLiteral("13"));
@@ -153,8 +151,7 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
         EXPECT_FALSE(std::filesystem::exists(empty.FilePath()));
     }
     {
-        TForm29 first;
-        first.Nikki = &empty;
+        TForm29 first(fresh);
         first.show();
         first.Button1->click();
         EXPECT_EQ(first.result(), QDialog::Accepted);
@@ -167,14 +164,10 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
 // person types next replaces the refused text instead of joining it.
 TEST_F(SettingsDialog, refusedNumber_isSelectedWhole_soTypingReplacesIt) {
     test::FixedToday today({2026, 12, 15});
-    TNikki empty(program, notifier);
-    TForm24 add;
-    add.Nikki = &nikki;
-    TForm29 first;
-    first.Nikki = &empty;
-    auto settings = std::make_unique<TForm23>();
-    settings->Nikki = &nikki;
-    settings->Setting = &setting;
+    Diary fresh(program, notifier);
+    TForm24 add(diary);
+    TForm29 first(fresh);
+    auto settings = std::make_unique<TForm23>(diary);
     struct Case {
         const char* window;
         QDialog* dialog;
@@ -270,8 +263,7 @@ TEST_F(SettingsDialog, selectedGridRow_survivesTheDialog_followingItsYear) {
         test::WhenModal([&](QWidget* m) {
             auto* s = static_cast<TForm23*>(m);
             if (c.addedYear) {
-                s->Nikki->AddYear(c.addedYear);
-                s->Nikki->SaveToFile();
+                w.TheDiary().AddYear(c.addedYear);
             }
             s->Button3->click();
         });
@@ -374,7 +366,7 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     // own last version is now newer than the base of a merge, and the
     // restore must not merge it back.
     TNikkiDay* mistake = nullptr;
-    for (const auto& year : w.Nikki->Years) {
+    for (const auto& year : w.TheDiary().Entries().Years) {
         for (const auto& month : year->Months) {
             for (TNikkiDay* day : month->Days) {
                 mistake = day->Text == "after" ? day : mistake;
@@ -383,7 +375,7 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     }
     ASSERT_NE(mistake, nullptr);
     mistake->Text = "after, in this window";
-    ASSERT_TRUE(w.Nikki->SaveToFile());
+    ASSERT_TRUE(w.TheDiary().Entries().SaveToFile());
     const std::string mistaken = test::ReadBytes(program.DataFile("nikki.xml"));
     int listed = -1;
     QString firstLine;
@@ -426,12 +418,12 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     }
     EXPECT_TRUE(before);
     // The window shows the restored diary: one year, the entry as it was.
-    ASSERT_EQ(w.Nikki->Years.Count(), 1u);
-    EXPECT_EQ(w.Nikki->Years[0]->Months[0]->Days[0]->Text, "before");
+    ASSERT_EQ(w.TheDiary().Entries().Years.Count(), 1u);
+    EXPECT_EQ(w.TheDiary().Entries().Years[0]->Months[0]->Days[0]->Text, "before");
     EXPECT_EQ(w.MyStringGrid1->rowCount(), 1);
     EXPECT_TRUE(w.MyStringGrid1->Cell(0, 0).startsWith(QStringLiteral("2013年")));
     // The work records are read again too, so that their next save keeps the restored file.
-    EXPECT_EQ(w.Sagyou->Count(), 1u);
+    EXPECT_EQ(w.TheDiary().Records().Count(), 1u);
 }
 
 }  // namespace

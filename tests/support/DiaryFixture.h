@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "diary/Diary.h"
 #include "photos/PhotoStore.h"
 #include "store/Nikki.h"
 #include "support/TestSupport.h"
@@ -26,19 +27,21 @@ protected:
     RecordingNotifier notifier;
 };
 
-// The same with its diary and its photo catalogue, neither loaded nor saved
-// yet.
+// The same with its diary object, nothing loaded nor saved yet; the stores
+// the tests use most have names of their own.
 class DiaryTest : public ProgramFolderTest {
 protected:
-    TNikki nikki{program, notifier};
-    TNikkiPhotoList photos{program, notifier};
+    Diary diary{program, notifier};
+    TNikki& nikki = diary.Entries();
+    TNikkiPhotoList& photos = diary.Photos();
+    TSagyouList& records = diary.Records();
 };
 
 // The same with the years 2012 and 2013 and the phrase templates as the
 // first start lays them: what the editor needs to open.
 class DiaryWithTemplatesTest : public DiaryTest {
 protected:
-    TNikkiTemplateList templates{program, notifier};
+    TNikkiTemplateList& templates = diary.Templates();
 
     void SetUp() override {
         templates.LoadFromFile();

@@ -15,9 +15,9 @@
 namespace harvelle::ui {
 namespace {
 
-class TemplateDialogs : public test::ProgramFolderTest {
+class TemplateDialogs : public test::DiaryTest {
 protected:
-    TNikkiTemplateList list{program, notifier};
+    TNikkiTemplateList& list = diary.Templates();
 
     void SetUp() override {
         testing::ClearMessages();
@@ -30,8 +30,7 @@ protected:
     }
 
     std::unique_ptr<TForm27> Open() {
-        auto d = std::make_unique<TForm27>();
-        d->TemplateList = &list;
+        auto d = std::make_unique<TForm27>(diary);
         d->show();
         return d;
     }
@@ -86,10 +85,10 @@ TEST_F(TemplateDialogs, movesAndClose_giveTheRowsAsOrder) {
 }
 
 TEST_F(TemplateDialogs, closeWithoutChanges_stillNumbersAndSaves) {
-    TNikkiTemplateList fresh(program, notifier);
+    Diary other(program, notifier);
+    TNikkiTemplateList& fresh = other.Templates();
     fresh.LoadFromFile();  // no file: ten Order 0
-    auto d = std::make_unique<TForm27>();
-    d->TemplateList = &fresh;
+    auto d = std::make_unique<TForm27>(other);
     d->show();
     EXPECT_EQ(d->StringGrid1->horizontalHeaderItem(0)->text(), QStringLiteral("略称（ボタン名）"));
     EXPECT_EQ(d->StringGrid1->horizontalHeaderItem(1)->text(), QStringLiteral("文"));

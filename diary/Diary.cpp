@@ -1,0 +1,290 @@
+#include "diary/Diary.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "diary/DiaryRules.h"
+#include "favourites/OkiniStore.h"
+#include "photos/PhotoRepair.h"
+#include "photos/PhotoStore.h"
+#include "records/SagyouRules.h"
+#include "store/Nikki.h"
+#include "store/NikkiSetting.h"
+#include "store/TilloraUtils.h"
+#include "templates/TemplateStore.h"
+
+namespace harvelle {
+namespace {
+
+// Tells the listeners what changed when it goes, also when a step failed
+// half-way: a window must never keep showing entries that were replaced.
+class TellOnLeaving {
+public:
+    TellOnLeaving(Diary& diary, DiaryChange& change) : diary_(diary), change_(change) {}
+    ~TellOnLeaving() {
+        if (change_.Any()) {
+            diary_.Tell(change_);
+        }
+    }
+    TellOnLeaving(const TellOnLeaving&) = delete;
+    TellOnLeaving& operator=(const TellOnLeaving&) = delete;
+
+private:
+    Diary& diary_;
+    DiaryChange& change_;
+};
+
+}  // namespace
+
+DiaryChange& DiaryChange::operator|=(const DiaryChange& o) {
+    entries = entries || o.entries;
+    records = records || o.records;
+    photos = photos || o.photos;
+    favourites = favourites || o.favourites;
+    templates = templates || o.templates;
+    settings = settings || o.settings;
+    replaced = replaced || o.replaced;
+    return *this;
+}
+
+Diary::Diary(ProgramFolder folder, Notifier& notifier, const clock::Clock& clock)
+    : folder_(std::move(folder)),
+      notifier_(&notifier),
+      clock_(&clock),
+      favourites_(std::make_unique<TOkiniList>(folder_, notifier)),
+      entries_(std::make_unique<TNikki>(folder_, notifier)),
+      settings_(std::make_unique<TNikkiSetting>(folder_, notifier)),
+      templates_(std::make_unique<TNikkiTemplateList>(folder_, notifier)),
+      photos_(std::make_unique<TNikkiPhotoList>(folder_, notifier)),
+      records_(std::make_unique<TSagyouList>(folder_, notifier)) {}
+
+Diary::~Diary() {
+    records_.reset();
+    photos_.reset();
+    templates_.reset();
+    settings_.reset();
+    entries_.reset();
+    favourites_.reset();
+}
+
+// ---- the start ---------------------------------------------------------------
+
+void Diary::LoadSettingsAndTemplates() {
+    settings_->LoadFromFile();
+    templates_->LoadFromFile();
+}
+
+void Diary::LoadEntries(bool keepParsedFile) { entries_->LoadFromFile(keepParsedFile); }
+
+void Diary::ReleaseParsedEntries() { entries_->ReleaseParsedFile(); }
+
+void Diary::LoadFavourites() { favourites_->LoadFromFile(); }
+
+bool Diary::LoadPhotosAndRecords() {
+    photos_->LoadFromFile();
+    const PhotoRepairResult repaired = RepairPhotoNumbers(*photos_, *entries_);
+    WatchPhotoFolders();
+    records_->LoadFromFile();
+    return repaired.entriesChanged > 0;
+}
+
+void Diary::WatchPhotoFolders() {
+    photoFolders_ = PhotoFoldersToWatch(*photos_);
+    photoMark_ = FoldersMark(photoFolders_);
+}
+
+// ---- what a person does --------------------------------------------------------
+
+EntryResult Diary::WriteEntry(EntryWrite write) {
+    const EntryDraft& draft = write.draft;
+    DiaryChange change;
+    const TellOnLeaving tell(*this, change);
+    change.entries = true;
+    const EntryResult result =
+        ApplyEntry(*entries_, write.row, write.editing, write.other, write.append, draft, *clock_);
+    if (ApplySagyou(*records_, result.Mode, write.openedDate, SagyouDate(draft.Year, draft.Month, draft.Day),
+                    std::move(write.rows))) {
+        records_->SaveToFile();
+        change.records = true;
+    }
+    if (DiscardImports(write.imported) > 0) {
+        change.photos = true;
+    }
+    return result;
+}
+
+std::size_t Diary::RowsGoingWith(const TNikkiDay& entry) const {
+    if (entries_->FindOtherDay(entry.Year, entry.Month, entry.Day, &entry)) {
+        return 0;
+    }
+    return records_->OfDate(SagyouDate(entry.Year, entry.Month, entry.Day)).size();
+}
+
+bool Diary::DeleteEntry(TWeekYear* row, const TNikkiDay* entry) {
+    const std::int32_t date = SagyouDate(entry->Year, entry->Month, entry->Day);
+    DiaryChange change;
+    const TellOnLeaving tell(*this, change);
+    change.entries = true;
+    const bool saved = harvelle::DeleteEntry(*entries_, row, entry);
+    if (RemoveSagyouOfDeleted(*records_, *entries_, date)) {
+        records_->SaveToFile();
+        change.records = true;
+    }
+    return saved;
+}
+
+std::size_t Diary::DiscardImports(const std::vector<std::string>& numbers) {
+    if (numbers.empty()) {
+        return 0;
+    }
+    const std::size_t gone = DiscardUnusedImports(*photos_, *entries_, numbers);
+    if (gone > 0) {
+        WatchPhotoFolders();
+    }
+    return gone;
+}
+
+void Diary::AddYear(const std::string& year) {
+    DiaryChange change{.entries = true};
+    const TellOnLeaving tell(*this, change);
+    entries_->AddYear(year);
+    entries_->SaveToFile();
+}
+
+void Diary::RemoveYear(const TNikkiYear* year) {
+    entries_->RemoveYear(year);
+    // At once: a failed save below may show a message, and nothing may paint
+    // the removed entries meanwhile.
+    Tell({.entries = true, .replaced = true});
+    entries_->SaveToFile();
+}
+
+void Diary::TakeRestored(const RestoreResult& restored) {
+    // The restored records are this computer's own change now, above
+    // everything it has seen: without this, each load would bring the
+    // replaced records back from this computer's state, and the other
+    // computer would undo the restore.
+    templates_->TakeFileAsOwn();
+    entries_->TakeFileAsOwn();
+    favourites_->TakeFileAsOwn();
+    photos_->TakeFileAsOwn();
+    records_->TakeFileAsOwn();
+    DiaryChange rest{.records = true,
+                     .photos = true,
+                     .favourites = true,
+                     .templates = true,
+                     .settings = true,
+                     .replaced = true};
+    const TellOnLeaving tell(*this, rest);
+    settings_->LoadFromFile();
+    templates_->LoadFromFile();
+    entries_->LoadFromFile();
+    // The entries at once, before a later store's message can paint them.
+    Tell({.entries = true, .replaced = true});
+    favourites_->LoadFromFile();
+    photos_->LoadFromFile();
+    WatchPhotoFolders();
+    records_->LoadFromFile();
+    EmptyStoresTheArchiveDidNotHold(restored, *records_, *favourites_);
+}
+
+bool Diary::ChangedOnDisk() const {
+    return entries_->ChangedOnDisk() || templates_->ChangedOnDisk() || favourites_->ChangedOnDisk() ||
+           photos_->ChangedOnDisk() || records_->ChangedOnDisk() || FoldersMark(photoFolders_) != photoMark_;
+}
+
+DiaryChange Diary::ReloadChanged() {
+    DiaryChange all;  // what the caller hears
+    DiaryChange rest;  // what the listeners have not heard yet
+    rest.replaced = true;
+    const TellOnLeaving tell(*this, rest);
+    // Photo files that arrived (a late photo, a conflict copy of one).
+    const bool photoFiles = FoldersMark(photoFolders_) != photoMark_;
+    if (templates_->ChangedOnDisk()) {
+        rest.templates = true;
+        templates_->LoadFromFile();
+    }
+    if (photos_->ChangedOnDisk()) {
+        rest.photos = true;
+        photos_->LoadFromFile();
+    }
+    if (records_->ChangedOnDisk()) {
+        rest.records = true;
+        records_->LoadFromFile();
+    }
+    bool entries = false;
+    if (entries_->ChangedOnDisk()) {
+        entries = true;
+        entries_->LoadFromFile();
+        // The entries at once, before a later store's message can paint them.
+        Tell({.entries = true, .replaced = true});
+    }
+    if (entries || rest.photos || photoFiles) {
+        rest.photos = true;
+        if (RepairPhotoNumbers(*photos_, *entries_).entriesChanged > 0) {
+            rest.entries = true;
+        }
+        WatchPhotoFolders();
+    }
+    if (favourites_->ChangedOnDisk()) {
+        rest.favourites = true;
+        favourites_->LoadFromFile();
+    }
+    all = rest;
+    all.entries = all.entries || entries;
+    all.replaced = all.Any();
+    return all;
+}
+
+// ---- questions -------------------------------------------------------------------
+
+std::vector<int> Diary::Years() const {
+    std::vector<int> years;
+    for (const auto& y : entries_->Years) {
+        years.push_back(ToIntDef(y->Year, 0));
+    }
+    std::sort(years.begin(), years.end(), std::greater<>());
+    return years;
+}
+
+std::vector<std::string> Diary::WorkLinesOf(const TNikkiDay& entry) const {
+    std::vector<std::string> lines;
+    const TNikkiYear* y = entries_->Years.FindYear(entry.Year);
+    const TNikkiMonth* m = y ? y->Months.FindMonth(entry.Month) : nullptr;
+    if (m) {
+        for (const TNikkiDay* first : m->Days) {
+            if (first->Day == entry.Day) {
+                if (first != &entry) {
+                    return lines;
+                }
+                break;
+            }
+        }
+    }
+    for (const TSagyou& row : records_->OfDate(SagyouDate(entry.Year, entry.Month, entry.Day))) {
+        lines.push_back(RowText(row));
+    }
+    return lines;
+}
+
+// ---- listeners -----------------------------------------------------------------
+
+int Diary::Listen(Listener listener) {
+    const int key = nextKey_++;
+    listeners_.emplace(key, std::move(listener));
+    return key;
+}
+
+void Diary::StopListening(int key) { listeners_.erase(key); }
+
+void Diary::Tell(const DiaryChange& change) {
+    // A listener may stop listening (a window closing) while it is told.
+    const auto listeners = listeners_;
+    for (const auto& [key, listener] : listeners) {
+        if (listeners_.count(key) != 0) {
+            listener(change);
+        }
+    }
+}
+
+}  // namespace harvelle
