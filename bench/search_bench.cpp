@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     std::size_t listed = 0, kept = 0, keptKana = 0;
     for (int i = 0; i < 9; ++i) {
         auto t0 = std::chrono::steady_clock::now();
-        harvelle::ui::TForm22 d(diary);
+        harvelle::ui::TSearchDialog d(diary);
         d.show();
         d.grab();  // the first frame, with the visible rows drawn
         open.push_back(Ms(t0));

@@ -146,7 +146,7 @@ private:
 
 class Bench {
 public:
-    Bench(TForm20& main, PaintProbe& probe) : w_(main), probe_(probe) {}
+    Bench(TMainWindow& main, PaintProbe& probe) : w_(main), probe_(probe) {}
 
     // The click that opens a dialog, to its first paint; `inside` then runs
     // in the dialog before it is closed.
@@ -195,7 +195,7 @@ public:
     }
 
     // An action that changes the grid, to the grid's next paint.
-    double GridChange(const std::function<void()>& action) { return Repaint(w_.MyStringGrid1->viewport(), action); }
+    double GridChange(const std::function<void()>& action) { return Repaint(w_.WeekGrid->viewport(), action); }
 
     double Repaint(QWidget* widget, const std::function<void()>& action) {
         Steady::time_point t1{};
@@ -212,11 +212,11 @@ public:
     }
 
     void SelectRow(int row) {
-        w_.MyStringGrid1->setFocus();
-        w_.MyStringGrid1->setCurrentCell(row, 1);
+        w_.WeekGrid->setFocus();
+        w_.WeekGrid->setCurrentCell(row, 1);
     }
 
-    TForm20& w_;
+    TMainWindow& w_;
     PaintProbe& probe_;
 };
 
@@ -276,18 +276,18 @@ int main(int argc, char** argv) {
     PaintProbe probe;
     std::vector<Result> results;
     {
-        TForm20 w(PrepareRun(folder, locks, notifier, clock::SystemClock()));
+        TMainWindow w(PrepareRun(folder, locks, notifier, clock::SystemClock()));
         w.HelpShown = [](const QUrl&) {};
         w.show();
         Await([&] { return w.FirstStartChecked && w.OkiniPageShown; }, "the main window did not start");
         Await(
             [&] {
-                return w.WebBrowser1 && w.WebBrowser1->ReadyState() >= TWebBrowser::Interactive &&
-                       w.WebBrowser2->ReadyState() >= TWebBrowser::Interactive &&
-                       w.WebBrowser3->ReadyState() >= TWebBrowser::Interactive;
+                return w.InfoBrowser && w.InfoBrowser->ReadyState() >= TWebBrowser::Interactive &&
+                       w.FavouritesBrowser->ReadyState() >= TWebBrowser::Interactive &&
+                       w.OsusumeBrowser->ReadyState() >= TWebBrowser::Interactive;
             },
             "the pages did not load");
-        w.PageControl1->setCurrentIndex(1);
+        w.Tabs->setCurrentIndex(1);
         Settle();
         if (!ui::testing::Messages().empty()) {
             Fail(ui::testing::Messages().front().text.toUtf8().constData());
@@ -318,13 +318,13 @@ int main(int argc, char** argv) {
 
         run("editor (new)", 50, true, [&] {
             b.SelectRow(0);
-            return b.Open(w.BitBtn1);
+            return b.Open(w.ButtonWrite);
         });
         run("editor (change, 5 photos)", 50, true, [&] {
             b.SelectRow(photoRow);
             double ms = 0;
-            b.Open(w.BitBtn3, [&](QDialog* d) {
-                auto* selection = static_cast<TForm25*>(d);
+            b.Open(w.ButtonChange, [&](QDialog* d) {
+                auto* selection = static_cast<TDiarySelectDialog*>(d);
                 const std::string day = std::to_string(bench::kFivePhotoDay.day);
                 for (int i = 0; i < selection->ListBox1->count(); ++i) {
                     if (selection->RowYear->Entry(static_cast<std::size_t>(i))->Day == day) {
@@ -332,7 +332,7 @@ int main(int argc, char** argv) {
                     }
                 }
                 ms = b.Open(selection->Button1, [](QDialog* editor) {
-                    if (static_cast<TForm21*>(editor)->PhotoStrip->Count() != 5) {
+                    if (static_cast<TDiaryEditor*>(editor)->PhotoStrip->Count() != 5) {
                         Fail("the editor does not show five photos");
                     }
                 });
@@ -341,17 +341,17 @@ int main(int argc, char** argv) {
         });
         run("viewer", 50, true, [&] {
             b.SelectRow(photoRow);
-            return b.Open(w.BitBtn6);
+            return b.Open(w.ButtonView);
         });
         run("selection dialog", 50, true, [&] {
             b.SelectRow(photoRow);
-            return b.Open(w.BitBtn3);
+            return b.Open(w.ButtonChange);
         });
-        run("search dialog", 50, true, [&] { return b.Open(w.BitBtn2); });
-        run("settings", 50, true, [&] { return b.Open(w.BitBtn5); });
+        run("search dialog", 50, true, [&] { return b.Open(w.ButtonSearch); });
+        run("settings", 50, true, [&] { return b.Open(w.ButtonSettings); });
         run("template list", 50, true, [&] {
             double ms = 0;
-            b.Open(w.BitBtn1, [&](QDialog* editor) { ms = b.Open(static_cast<TForm21*>(editor)->Button3); });
+            b.Open(w.ButtonWrite, [&](QDialog* editor) { ms = b.Open(static_cast<TDiaryEditor*>(editor)->Button3); });
             return ms;
         });
         // The crop window on 30 years of work records (about 200 rows a year,
@@ -362,7 +362,7 @@ int main(int argc, char** argv) {
             double ms = 0;
             b.OpenWindow(w.ButtonCrops, [&](QDialog* d) {
                 auto* crops = static_cast<TCropWindow*>(d);
-                ms = b.Repaint(crops->TableGrid->viewport(), [&] { crops->PageControl1->setCurrentIndex(1); });
+                ms = b.Repaint(crops->TableGrid->viewport(), [&] { crops->Tabs->setCurrentIndex(1); });
                 if (crops->TableGrid->rowCount() < 1000) {
                     Fail("the crop table does not hold every crop and year");
                 }
@@ -384,35 +384,35 @@ int main(int argc, char** argv) {
             return ms;
         });
 
-        w.PageControl1->setCurrentIndex(3);
+        w.Tabs->setCurrentIndex(3);
         Settle();
-        run("favourites list", 50, true, [&] { return b.Open(w.Button27); });
-        w.PageControl1->setCurrentIndex(1);
+        run("favourites list", 50, true, [&] { return b.Open(w.ButtonChangeFavourite); });
+        w.Tabs->setCurrentIndex(1);
         Settle();
 
         run("week step", 16, false, [&] {
             b.SelectRow(0);
-            const double ms = b.GridChange([&] { w.Button6->click(); });
-            w.Button5->click();  // back again
+            const double ms = b.GridChange([&] { w.ButtonWeekForward->click(); });
+            w.ButtonWeekBack->click();  // back again
             Settle();
             return ms;
         });
         run("month step", 16, false, [&] {
-            w.ComboBox1->setFocus();
-            const double ms = b.GridChange([&] { Key(w.ComboBox1, Qt::Key_Down); });
-            Key(w.ComboBox1, Qt::Key_Up);
+            w.ComboMonth->setFocus();
+            const double ms = b.GridChange([&] { Key(w.ComboMonth, Qt::Key_Down); });
+            Key(w.ComboMonth, Qt::Key_Up);
             Settle();
             return ms;
         });
         run("今週", 16, false, [&] {
-            w.Button6->click();
+            w.ButtonWeekForward->click();
             Settle();
-            return b.GridChange([&] { w.Button3->click(); });
+            return b.GridChange([&] { w.ButtonThisWeek->click(); });
         });
         run("narrow (search)", 16, false, [&] {
             double ms = 0;
-            b.Open(w.BitBtn2, [&](QDialog* d) {
-                auto* search = static_cast<TForm22*>(d);
+            b.Open(w.ButtonSearch, [&](QDialog* d) {
+                auto* search = static_cast<TSearchDialog*>(d);
                 const int all = search->RowCount();
                 search->Edit1->setText(QStringLiteral("収穫"));
                 ms = b.Repaint(search->ListView1->viewport(), [&] { search->Button1->click(); });
@@ -429,10 +429,10 @@ int main(int argc, char** argv) {
             b.SelectRow(0);
             Steady::time_point t0{}, t1{};
             bool seen = false;
-            b.Open(w.BitBtn1, [&](QDialog* d) {
-                auto* editor = static_cast<TForm21*>(d);
+            b.Open(w.ButtonWrite, [&](QDialog* d) {
+                auto* editor = static_cast<TDiaryEditor*>(d);
                 editor->Memo1->setPlainText(QStringLiteral("トマトの脇芽を摘んだ。\nきゅうりに追肥した。"));
-                probe.ArmWidget(w.MyStringGrid1->viewport(), [&] {
+                probe.ArmWidget(w.WeekGrid->viewport(), [&] {
                     t1 = Steady::now();
                     seen = true;
                 });
@@ -445,7 +445,7 @@ int main(int argc, char** argv) {
             TNikkiDay* e =
                 w.TheDiary().Entries().FindDay(std::to_string(bench::kToday.year), std::to_string(bench::kToday.month),
                                                std::to_string(bench::kToday.day));
-            if (!e || !w.MyStringGrid1->Cell(1, 0).contains(QStringLiteral("脇芽"))) {
+            if (!e || !w.WeekGrid->Cell(1, 0).contains(QStringLiteral("脇芽"))) {
                 Fail("the new entry is not in the grid");
             }
             DeleteEntry(w.TheDiary().Entries(), w.RowObject(0), e);

@@ -9,7 +9,7 @@ namespace {
 constexpr int kImageRole = Qt::UserRole + 7;
 }
 
-TListView3::TListView3(QWidget* parent) : QTreeWidget(parent) {
+TCheckListView::TCheckListView(QWidget* parent) : QTreeWidget(parent) {
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -20,22 +20,22 @@ TListView3::TListView3(QWidget* parent) : QTreeWidget(parent) {
     SmallImages = CheckPictures();
 }
 
-int TListView3::ImageIndex(const QTreeWidgetItem* item) { return item->data(0, kImageRole).toInt(); }
+int TCheckListView::ImageIndex(const QTreeWidgetItem* item) { return item->data(0, kImageRole).toInt(); }
 
-void TListView3::SetImageIndex(QTreeWidgetItem* item, int index) {
+void TCheckListView::SetImageIndex(QTreeWidgetItem* item, int index) {
     item->setData(0, kImageRole, index);
     item->setIcon(0, index >= 0 && index < static_cast<int>(SmallImages.size())
                          ? SmallImages[static_cast<std::size_t>(index)]
                          : QIcon());
 }
 
-QTreeWidgetItem* TListView3::AddItem(const QStringList& columns) {
+QTreeWidgetItem* TCheckListView::AddItem(const QStringList& columns) {
     auto* item = new QTreeWidgetItem(this, columns);
     SetImageIndex(item, 0);
     return item;
 }
 
-int TListView3::CheckedIndex() const {
+int TCheckListView::CheckedIndex() const {
     for (int i = 0; i < topLevelItemCount(); ++i) {
         if (ImageIndex(topLevelItem(i)) == 1) {
             return i;
@@ -44,7 +44,7 @@ int TListView3::CheckedIndex() const {
     return -1;
 }
 
-int TListView3::CheckedCount() const {
+int TCheckListView::CheckedCount() const {
     int n = 0;
     for (int i = 0; i < topLevelItemCount(); ++i) {
         n += ImageIndex(topLevelItem(i)) == 1 ? 1 : 0;
@@ -52,12 +52,12 @@ int TListView3::CheckedCount() const {
     return n;
 }
 
-QTreeWidgetItem* TListView3::CheckedItem() const {
+QTreeWidgetItem* TCheckListView::CheckedItem() const {
     const int i = CheckedIndex();
     return i >= 0 ? topLevelItem(i) : nullptr;
 }
 
-void TListView3::CheckItem(int position) {
+void TCheckListView::CheckItem(int position) {
     if (CheckboxesReadOnly) {
         return;
     }
@@ -68,7 +68,7 @@ void TListView3::CheckItem(int position) {
     }
 }
 
-void TListView3::UncheckItem(int position) {
+void TCheckListView::UncheckItem(int position) {
     if (CheckboxesReadOnly) {
         return;
     }
@@ -79,7 +79,7 @@ void TListView3::UncheckItem(int position) {
     }
 }
 
-void TListView3::Toggle(int t, bool byMouse) {
+void TCheckListView::Toggle(int t, bool byMouse) {
     if (MultiCheck) {
         if (ImageIndex(topLevelItem(t)) != 0) {
             UncheckItem(t);
@@ -110,7 +110,7 @@ void TListView3::Toggle(int t, bool byMouse) {
     }
 }
 
-void TListView3::keyPressEvent(QKeyEvent* event) {
+void TCheckListView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && Checkboxes2) {
         const auto selected = selectedItems();
         if (!selected.isEmpty()) {
@@ -120,7 +120,7 @@ void TListView3::keyPressEvent(QKeyEvent* event) {
     QTreeWidget::keyPressEvent(event);
 }
 
-void TListView3::mousePressEvent(QMouseEvent* event) {
+void TCheckListView::mousePressEvent(QMouseEvent* event) {
     if (Checkboxes2) {
         if (QTreeWidgetItem* item = itemAt(event->position().toPoint())) {
             Toggle(indexOfTopLevelItem(item), true);

@@ -9,16 +9,16 @@
 
 namespace harvelle::ui {
 
-class TListView3 final : public QTreeWidget {
+class TCheckListView final : public QTreeWidget {
     Q_OBJECT
 public:
-    explicit TListView3(QWidget* parent = nullptr);
+    explicit TCheckListView(QWidget* parent = nullptr);
 
     bool Checkboxes() const { return false; }  // the native check boxes are never shown
     bool Checkboxes2 = true;
     bool MultiCheck = false;
     bool CheckboxesReadOnly = false;
-    std::function<void(TListView3* sender, QTreeWidgetItem* item, bool checked)> OnCheckItem;
+    std::function<void(TCheckListView* sender, QTreeWidgetItem* item, bool checked)> OnCheckItem;
 
     // The small-image list: picture 0 an empty box, picture 1 a ticked box.
     std::vector<QIcon> SmallImages;

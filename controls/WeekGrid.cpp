@@ -16,7 +16,7 @@ constexpr int kObjectRole = Qt::UserRole + 1;
 // Paints the cells and makes the editors.
 class GridDelegate final : public QStyledItemDelegate {
 public:
-    explicit GridDelegate(TMyStringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+    explicit GridDelegate(TWeekGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         const int lw = grid_->lineWidth_;
@@ -41,9 +41,9 @@ public:
         QRect hookRect = cell;
         if (grid_->DefaultDrawing) {
             hookRect = cell.adjusted(2, 2, 0, 0);
-            const TMyStringGrid::CellText laid = grid_->LayOutAt(index.column(), index.row(), hookRect.size());
+            const TWeekGrid::CellText laid = grid_->LayOutAt(index.column(), index.row(), hookRect.size());
             const QFontMetrics fm(grid_->font());
-            const int pitch = TMyStringGrid::LinePitch(grid_->font());
+            const int pitch = TWeekGrid::LinePitch(grid_->font());
             p->setFont(grid_->font());
             for (int i = 0; i < laid.lines.size(); ++i) {
                 p->drawText(QPoint(hookRect.left() + laid.indents[static_cast<std::size_t>(i)],
@@ -52,7 +52,7 @@ public:
             }
             if (laid.cut && grid_->MarkCutText) {
                 const QRect mark = grid_->CutMarkRect(hookRect.size()).translated(hookRect.topLeft());
-                p->drawText(QPoint(mark.left() + 1, mark.top() + fm.ascent()), TMyStringGrid::CutMark());
+                p->drawText(QPoint(mark.left() + 1, mark.top() + fm.ascent()), TWeekGrid::CutMark());
             }
         }
         if (grid_->OnDrawCell) {
@@ -88,12 +88,12 @@ public:
     }
 
 private:
-    TMyStringGrid* grid_;
+    TWeekGrid* grid_;
 };
 
 // ---- editor -----------------------------------------------------------------
 
-TMLInplaceEdit::TMLInplaceEdit(TMyStringGrid* grid, QWidget* parent) : QPlainTextEdit(parent), grid_(grid) {
+TMLInplaceEdit::TMLInplaceEdit(TWeekGrid* grid, QWidget* parent) : QPlainTextEdit(parent), grid_(grid) {
     setObjectName(QStringLiteral("InplaceEdit"));
     setLineWrapMode(QPlainTextEdit::NoWrap);  // scrolls both ways instead of wrapping
     setFrameShape(QFrame::NoFrame);
@@ -128,7 +128,7 @@ void TMLInplaceEdit::keyPressEvent(QKeyEvent* event) {
 
 // ---- grid -------------------------------------------------------------------
 
-TMyStringGrid::TMyStringGrid(QWidget* parent) : QTableWidget(parent) {
+TWeekGrid::TWeekGrid(QWidget* parent) : QTableWidget(parent) {
     setItemDelegate(new GridDelegate(this));
     // A selection colour that its white text reads on (the style's own
     // blue gives only 3.7:1).
@@ -152,7 +152,7 @@ TMyStringGrid::TMyStringGrid(QWidget* parent) : QTableWidget(parent) {
     setTabKeyNavigation(false);
 }
 
-void TMyStringGrid::SetWordWrap(bool on) {
+void TWeekGrid::SetWordWrap(bool on) {
     if (on == wordWrap_) {
         return;
     }
@@ -161,7 +161,7 @@ void TMyStringGrid::SetWordWrap(bool on) {
     viewport()->update();
 }
 
-void TMyStringGrid::SetGridLineWidth(int px) {
+void TWeekGrid::SetGridLineWidth(int px) {
     const int old = lineWidth_;
     lineWidth_ = px;
     for (int c = 0; c < columnCount(); ++c) {
@@ -170,17 +170,17 @@ void TMyStringGrid::SetGridLineWidth(int px) {
     SetDefaultRowHeight(rowHeight_);
 }
 
-void TMyStringGrid::SetEditingAllowed(bool allowed) {
+void TWeekGrid::SetEditingAllowed(bool allowed) {
     editing_ = allowed;
     setEditTriggers(allowed ? QAbstractItemView::DoubleClicked : QAbstractItemView::NoEditTriggers);
 }
 
-QString TMyStringGrid::Cell(int col, int row) const {
+QString TWeekGrid::Cell(int col, int row) const {
     const QTableWidgetItem* it = item(row, col);
     return it ? it->text() : QString();
 }
 
-void TMyStringGrid::SetCell(int col, int row, const QString& text) {
+void TWeekGrid::SetCell(int col, int row, const QString& text) {
     QTableWidgetItem* it = item(row, col);
     if (!it) {
         it = new QTableWidgetItem;
@@ -189,12 +189,12 @@ void TMyStringGrid::SetCell(int col, int row, const QString& text) {
     it->setText(text);
 }
 
-void* TMyStringGrid::Object(int col, int row) const {
+void* TWeekGrid::Object(int col, int row) const {
     const QTableWidgetItem* it = item(row, col);
     return it ? reinterpret_cast<void*>(it->data(kObjectRole).value<quintptr>()) : nullptr;
 }
 
-void TMyStringGrid::SetObject(int col, int row, void* object) {
+void TWeekGrid::SetObject(int col, int row, void* object) {
     QTableWidgetItem* it = item(row, col);
     if (!it) {
         it = new QTableWidgetItem;
@@ -203,7 +203,7 @@ void TMyStringGrid::SetObject(int col, int row, void* object) {
     it->setData(kObjectRole, QVariant::fromValue(reinterpret_cast<quintptr>(object)));
 }
 
-void TMyStringGrid::SetDefaultRowHeight(int height) {
+void TWeekGrid::SetDefaultRowHeight(int height) {
     rowHeight_ = height;
     verticalHeader()->setDefaultSectionSize(height + lineWidth_);
     for (int r = 0; r < rowCount(); ++r) {
@@ -211,24 +211,24 @@ void TMyStringGrid::SetDefaultRowHeight(int height) {
     }
 }
 
-void TMyStringGrid::SetRowCount(int rows) {
+void TWeekGrid::SetRowCount(int rows) {
     setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
         setRowHeight(r, rowHeight_ + lineWidth_);
     }
 }
 
-QRect TMyStringGrid::CellRect(int col, int row) const {
+QRect TWeekGrid::CellRect(int col, int row) const {
     const QRect r = visualRect(model()->index(row, col));
     return r.adjusted(0, 0, -lineWidth_, -lineWidth_);
 }
 
-TMLInplaceEdit* TMyStringGrid::Editor() const {
+TMLInplaceEdit* TWeekGrid::Editor() const {
     return qobject_cast<TMLInplaceEdit*>(indexWidget(currentIndex()) ? indexWidget(currentIndex())
                                                                      : findChild<TMLInplaceEdit*>());
 }
 
-void TMyStringGrid::ShowEditor() {
+void TWeekGrid::ShowEditor() {
     if (!editing_ || !currentIndex().isValid()) {
         return;
     }
@@ -239,14 +239,14 @@ void TMyStringGrid::ShowEditor() {
     }
 }
 
-void TMyStringGrid::HideEditor() {
+void TWeekGrid::HideEditor() {
     if (TMLInplaceEdit* e = Editor()) {
         commitData(e);
         closeEditor(e, QAbstractItemDelegate::NoHint);
     }
 }
 
-void TMyStringGrid::MoveEditor(int key) {
+void TWeekGrid::MoveEditor(int key) {
     HideEditor();
     int col = currentColumn(), row = currentRow();
     switch (key) {
@@ -269,7 +269,7 @@ void TMyStringGrid::MoveEditor(int key) {
     ShowEditor();
 }
 
-void TMyStringGrid::keyPressEvent(QKeyEvent* event) {
+void TWeekGrid::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter) {
         // Opening from the keyboard puts the caret at the end, nothing selected,
@@ -283,40 +283,40 @@ void TMyStringGrid::keyPressEvent(QKeyEvent* event) {
     QTableWidget::keyPressEvent(event);
 }
 
-void TMyStringGrid::focusInEvent(QFocusEvent* event) {
+void TWeekGrid::focusInEvent(QFocusEvent* event) {
     QTableWidget::focusInEvent(event);
     if (OnEnter) {
         OnEnter();
     }
 }
 
-void TMyStringGrid::focusOutEvent(QFocusEvent* event) {
+void TWeekGrid::focusOutEvent(QFocusEvent* event) {
     QTableWidget::focusOutEvent(event);
     if (OnExit && !findChild<TMLInplaceEdit*>()) {
         OnExit();
     }
 }
 
-void TMyStringGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+void TWeekGrid::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableWidget::mouseDoubleClickEvent(event);
     if (OnDblClick) {
         OnDblClick();
     }
 }
 
-int TMyStringGrid::LinePitch(const QFont& font) {
+int TWeekGrid::LinePitch(const QFont& font) {
     // A font sized in pixels is laid out at its character height, as the
     // classic grid does; the Japanese Gothic faces fill their em square, and
     // rounding ascent and descent apart would add a pixel to every line.
     return font.pixelSize() > 0 ? font.pixelSize() : QFontMetrics(font).height();
 }
 
-QStringList TMyStringGrid::CellLines(const QSize& box, const QString& text, const QFont& font, bool wrap) {
+QStringList TWeekGrid::CellLines(const QSize& box, const QString& text, const QFont& font, bool wrap) {
     return LayOutCell(box, text, font, wrap).lines;
 }
 
-TMyStringGrid::CellText TMyStringGrid::LayOutCell(const QSize& box, const QString& text, const QFont& font, bool wrap,
-                                                  const std::vector<QRect>& keepClear) {
+TWeekGrid::CellText TWeekGrid::LayOutCell(const QSize& box, const QString& text, const QFont& font, bool wrap,
+                                          const std::vector<QRect>& keepClear) {
     CellText out;
     if (text.isEmpty() || box.width() <= 0) {
         return out;
@@ -390,7 +390,7 @@ TMyStringGrid::CellText TMyStringGrid::LayOutCell(const QSize& box, const QStrin
     return out;
 }
 
-TMyStringGrid::CellText TMyStringGrid::LayOutAt(int col, int row, const QSize& box) const {
+TWeekGrid::CellText TWeekGrid::LayOutAt(int col, int row, const QSize& box) const {
     std::vector<QRect> keep;
     if (KeepClear) {
         keep.push_back(KeepClear(col, row, box));
@@ -406,7 +406,7 @@ TMyStringGrid::CellText TMyStringGrid::LayOutAt(int col, int row, const QSize& b
     return laid;
 }
 
-TMyStringGrid::CellText TMyStringGrid::CellLayout(int col, int row) const {
+TWeekGrid::CellText TWeekGrid::CellLayout(int col, int row) const {
     QSize box = CellRect(col, row).size();
     if (DefaultDrawing) {
         box -= QSize(2, 2);
@@ -414,14 +414,14 @@ TMyStringGrid::CellText TMyStringGrid::CellLayout(int col, int row) const {
     return LayOutAt(col, row, box);
 }
 
-QRect TMyStringGrid::CutMarkRect(const QSize& box) const {
+QRect TWeekGrid::CutMarkRect(const QSize& box) const {
     const int pitch = LinePitch(font());
     const int fit = pitch > 0 ? box.height() / pitch : 0;
     const int w = QFontMetrics(font()).horizontalAdvance(CutMark()) + 2;
     return {box.width() - w, std::max(0, fit - 1) * pitch, w, pitch};
 }
 
-void TMyStringGrid::DrawCellText(QPainter& p, const QRect& rect, const QString& text, const QFont& font, bool wrap) {
+void TWeekGrid::DrawCellText(QPainter& p, const QRect& rect, const QString& text, const QFont& font, bool wrap) {
     const QFontMetrics fm(font);
     const int pitch = LinePitch(font);
     p.setFont(font);

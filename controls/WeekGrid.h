@@ -13,27 +13,27 @@
 
 namespace harvelle::ui {
 
-class TMyStringGrid;
+class TWeekGrid;
 
 // The in-place editor: a multi-line edit box that scrolls instead of wrapping.
 // Kept for completeness and unused by the program: the grid is read-only.
 class TMLInplaceEdit final : public QPlainTextEdit {
     Q_OBJECT
 public:
-    TMLInplaceEdit(TMyStringGrid* grid, QWidget* parent);
+    TMLInplaceEdit(TWeekGrid* grid, QWidget* parent);
     void CaretToEnd();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    TMyStringGrid* grid_;
+    TWeekGrid* grid_;
 };
 
-class TMyStringGrid final : public QTableWidget {
+class TWeekGrid final : public QTableWidget {
     Q_OBJECT
 public:
-    explicit TMyStringGrid(QWidget* parent = nullptr);
+    explicit TWeekGrid(QWidget* parent = nullptr);
 
     // Owner-draw hook: called for every painted cell after its text, with the
     // cell rectangle moved in by 2 px at the left and top (the cell's own

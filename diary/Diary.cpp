@@ -169,12 +169,8 @@ void Diary::TakeRestored(const RestoreResult& restored) {
     favourites_->TakeFileAsOwn();
     photos_->TakeFileAsOwn();
     records_->TakeFileAsOwn();
-    DiaryChange rest{.records = true,
-                     .photos = true,
-                     .favourites = true,
-                     .templates = true,
-                     .settings = true,
-                     .replaced = true};
+    DiaryChange rest{
+        .records = true, .photos = true, .favourites = true, .templates = true, .settings = true, .replaced = true};
     const TellOnLeaving tell(*this, rest);
     settings_->LoadFromFile();
     templates_->LoadFromFile();
@@ -194,7 +190,7 @@ bool Diary::ChangedOnDisk() const {
 }
 
 DiaryChange Diary::ReloadChanged() {
-    DiaryChange all;  // what the caller hears
+    DiaryChange all;   // what the caller hears
     DiaryChange rest;  // what the listeners have not heard yet
     rest.replaced = true;
     const TellOnLeaving tell(*this, rest);

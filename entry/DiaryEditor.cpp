@@ -135,8 +135,8 @@ private:
 
 }  // namespace
 
-TForm21::TForm21(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
-    auto* form = SetUpAnchoredWindow(this, "Form21", QStringLiteral("日記"), kDesign, Sizing::Fixed, 11);
+TDiaryEditor::TDiaryEditor(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+    auto* form = SetUpAnchoredWindow(this, "DiaryEditor", QStringLiteral("日記"), kDesign, Sizing::Fixed, 11);
 
     Panel2 = new QFrame(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
@@ -238,11 +238,11 @@ TForm21::TForm21(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     On(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
     On(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
     On(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-    On(Button16, &QPushButton::clicked, this, &TForm21::Button16Click);
-    On(Button3, &QPushButton::clicked, this, &TForm21::Button3Click);
-    On(Button1, &QPushButton::clicked, this, &TForm21::Button1Click);
+    On(Button16, &QPushButton::clicked, this, &TDiaryEditor::Button16Click);
+    On(Button3, &QPushButton::clicked, this, &TDiaryEditor::Button3Click);
+    On(Button1, &QPushButton::clicked, this, &TDiaryEditor::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    On(BitBtn2, &QPushButton::clicked, this, &TForm21::BitBtn2Click);
+    On(BitBtn2, &QPushButton::clicked, this, &TDiaryEditor::BitBtn2Click);
 
     // FormCreate
     Nen = std::make_unique<TNen>();
@@ -254,9 +254,9 @@ TForm21::TForm21(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     new PictureDrop(BitBtn2, [this](const QStringList& files) { ImportFiles(files); });
 }
 
-TForm21::~TForm21() = default;
+TDiaryEditor::~TDiaryEditor() = default;
 
-void TForm21::FormShow() {
+void TDiaryEditor::FormShow() {
     PhotoDir = diary_.Photos().PhotoDir();
     std::error_code ec;
     std::filesystem::create_directories(PhotoDir, ec);  // a failure shows at the first import
@@ -309,19 +309,19 @@ void TForm21::FormShow() {
     initial_ = Typed();
 }
 
-void TForm21::ShowStrip(bool shown) {
+void TDiaryEditor::ShowStrip(bool shown) {
     ScrollBox1->setVisible(shown);
     setFixedSize(kDesign.width(), shown ? kDesign.height() : kDesign.height() - kStripHeight);
 }
 
-TForm21::Input TForm21::Typed() const {
+TDiaryEditor::Input TDiaryEditor::Typed() const {
     return {Memo1->toPlainText(), ComboBox4->currentIndex(), PhotoStrip->PhotoNos(), WorkList1->Rows(),
             WorkList1->HasPending()};
 }
 
-bool TForm21::Changed() const { return Typed() != initial_; }
+bool TDiaryEditor::Changed() const { return Typed() != initial_; }
 
-void TForm21::reject() {
+void TDiaryEditor::reject() {
     // Esc, キャンセル and the close box all come here: typed work is not thrown
     // away without a word.
     if (isVisible() && Changed() &&
@@ -333,7 +333,7 @@ void TForm21::reject() {
     QDialog::reject();
 }
 
-void TForm21::DiscardImports() {
+void TDiaryEditor::DiscardImports() {
     // The photos this edit imported that no entry refers to now: those of a
     // cancelled edit, and those taken off the strip before OK.
     diary_.DiscardImports(importedHere_);
@@ -342,11 +342,11 @@ void TForm21::DiscardImports() {
 
 // ---- date lists -------------------------------------------------------------
 
-std::string TForm21::YearOfItem(int item) const {
+std::string TDiaryEditor::YearOfItem(int item) const {
     return item >= 0 ? FromQ(ComboBox3->itemData(item).toString()) : std::string();
 }
 
-void TForm21::SelectYear(const std::string& year) {
+void TDiaryEditor::SelectYear(const std::string& year) {
     for (int i = 0; i < ComboBox3->count(); ++i) {
         if (YearOfItem(i) == year) {
             ComboBox3->setCurrentIndex(i);
@@ -355,13 +355,13 @@ void TForm21::SelectYear(const std::string& year) {
     }
 }
 
-void TForm21::ComboBox3Change() {
+void TDiaryEditor::ComboBox3Change() {
     const int i = ComboBox3->currentIndex();
     Nen->SetYear(YearOfItem(i));
     FillMonths();
 }
 
-void TForm21::FillMonths() {
+void TDiaryEditor::FillMonths() {
     ComboBox1->clear();
     for (const std::string& m : Nen->MonthNames()) {
         ComboBox1->addItem(ToQ(m));
@@ -370,13 +370,13 @@ void TForm21::FillMonths() {
     ComboBox1Change();
 }
 
-void TForm21::ComboBox1Change() {
+void TDiaryEditor::ComboBox1Change() {
     const int i = ComboBox1->currentIndex();
     Nen->SetMonth(i >= 0 ? std::to_string(i + 1) : std::string());
     FillDays();
 }
 
-void TForm21::FillDays() {
+void TDiaryEditor::FillDays() {
     ComboBox2->clear();
     for (const std::string& d : Nen->DayNames()) {
         ComboBox2->addItem(ToQ(d));
@@ -385,17 +385,17 @@ void TForm21::FillDays() {
     ComboBox2Change();
 }
 
-void TForm21::ComboBox2Change() {
+void TDiaryEditor::ComboBox2Change() {
     const int i = ComboBox2->currentIndex();
     Nen->SetDay(i >= 0 ? std::to_string(i + 1) : std::string());
 }
 
-void TForm21::Button16Click() {
+void TDiaryEditor::Button16Click() {
     SelectYear(DateYear);
     ShowGivenMonthAndDay();
 }
 
-void TForm21::ShowGivenMonthAndDay() {
+void TDiaryEditor::ShowGivenMonthAndDay() {
     ComboBox3Change();
     ComboBox1->setCurrentIndex(ToIntDef(DateMonth, 1) - 1);
     ComboBox1Change();
@@ -406,7 +406,7 @@ void TForm21::ShowGivenMonthAndDay() {
 
 // ---- templates --------------------------------------------------------------
 
-void TForm21::ShowTemplateTitles() {
+void TDiaryEditor::ShowTemplateTitles() {
     TNikkiTemplateList& templates = diary_.Templates();
     templates.SortByOrder();
     for (std::size_t i = 0; i < TemplateButtons.size() && i < templates.Count(); ++i) {
@@ -414,7 +414,7 @@ void TForm21::ShowTemplateTitles() {
     }
 }
 
-void TForm21::ButtonClick(int tag) {
+void TDiaryEditor::ButtonClick(int tag) {
     const TNikkiTemplate* t = diary_.Templates()[static_cast<std::size_t>(tag - 1)];
     if (t->Text.empty()) {
         return;
@@ -429,9 +429,9 @@ void TForm21::ButtonClick(int tag) {
     Memo1->setTextCursor(c);
 }
 
-void TForm21::Button3Click() {
+void TDiaryEditor::Button3Click() {
     {
-        TForm27 list(diary_, this);
+        TTemplateListDialog list(diary_, this);
         list.exec();
     }
     ShowTemplateTitles();
@@ -439,7 +439,7 @@ void TForm21::Button3Click() {
 
 // ---- photos -----------------------------------------------------------------
 
-void TForm21::BitBtn2Click() {
+void TDiaryEditor::BitBtn2Click() {
     QString folder;
     const TNikkiSetting& setting = diary_.Settings();
     if (!setting.PhotoFolder.empty() && QDir(ToQ(setting.PhotoFolder)).exists()) {
@@ -453,7 +453,7 @@ void TForm21::BitBtn2Click() {
     ImportFiles(picked);
 }
 
-void TForm21::RememberPhotoFolder(const QString& folder) {
+void TDiaryEditor::RememberPhotoFolder(const QString& folder) {
     TNikkiSetting& setting = diary_.Settings();
     if (FromQ(folder) == setting.PhotoFolder) {
         return;
@@ -468,7 +468,7 @@ void TForm21::RememberPhotoFolder(const QString& folder) {
     }
 }
 
-void TForm21::ImportFiles(const QStringList& files) {
+void TDiaryEditor::ImportFiles(const QStringList& files) {
     // The question names the file it is about; a damaged picture is taken
     // only when the person says so.
     QString current;
@@ -538,7 +538,7 @@ void TForm21::ImportFiles(const QStringList& files) {
     }
 }
 
-void TForm21::ShowNewest(TNikkiPhotoComponent* newest) {
+void TDiaryEditor::ShowNewest(TNikkiPhotoComponent* newest) {
     // The strip scrolls to what was just imported, with its delete button.
     if (newest) {
         ScrollBox1->ensureWidgetVisible(newest->DeleteButton, 10, 0);
@@ -546,24 +546,24 @@ void TForm21::ShowNewest(TNikkiPhotoComponent* newest) {
     }
 }
 
-void TForm21::TurboImage1Click(TTurboImage* image) {
+void TDiaryEditor::TurboImage1Click(TTurboImage* image) {
     const TNikkiPhoto* p = diary_.Photos().FindPhoto(std::to_string(image->Tag));
     if (!p) {
         return;
     }
-    TForm44 view(this);
+    TPhotoView view(this);
     view.PhotoFile = p->FileName;
     view.PhotoFolder = PhotoDir / p->FolderName;
     view.exec();
 }
 
-void TForm21::Button5Click(QPushButton* button) {
+void TDiaryEditor::Button5Click(QPushButton* button) {
     PhotoStrip->RemoveThumbnail(std::to_string(button->property("Tag").toInt()));
 }
 
 // ---- OK -------------------------------------------------------------------
 
-void TForm21::Button1Click() {
+void TDiaryEditor::Button1Click() {
     if (Memo1->toPlainText().isEmpty()) {
         ShowMessage(this, QStringLiteral("日記の内容を入力してください。"));
         Memo1->setFocus();

@@ -28,11 +28,11 @@ class TNikkiPhotoComponentList;
 class TTurboImage;
 class TWorkList;
 
-class TForm21 final : public QDialog {
+class TDiaryEditor final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm21(Diary& diary, QWidget* parent = nullptr);
-    ~TForm21() override;
+    explicit TDiaryEditor(Diary& diary, QWidget* parent = nullptr);
+    ~TDiaryEditor() override;
 
     // ---- set by the opener
     std::string DateYear;

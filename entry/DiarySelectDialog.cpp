@@ -14,9 +14,9 @@
 #include "platform/qt/WindowShow.h"
 
 namespace harvelle::ui {
-TForm25::TForm25(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+TDiarySelectDialog::TDiarySelectDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(451, 336);
-    auto* a = SetUpAnchoredWindow(this, "Form25", QStringLiteral("日記選択"), kDesign, Sizing::Grows, 11);
+    auto* a = SetUpAnchoredWindow(this, "DiarySelectDialog", QStringLiteral("日記選択"), kDesign, Sizing::Grows, 11);
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -37,21 +37,21 @@ TForm25::TForm25(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
     a->Place(ListBox1, QRect(0, 41, 451, 295), AnchorAll);
 
-    On(Button1, &QPushButton::clicked, this, &TForm25::Button1Click);
-    On(Button3, &QPushButton::clicked, this, &TForm25::Button3Click);
+    On(Button1, &QPushButton::clicked, this, &TDiarySelectDialog::Button1Click);
+    On(Button3, &QPushButton::clicked, this, &TDiarySelectDialog::Button3Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     On(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { Button1Click(); });
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm25::FormShow() {
+void TDiarySelectDialog::FormShow() {
     Label1->setText(ToQ(RowYear->Year + "年" + DateMonth + "月"));
     FillList();
     // The list, where the choice is made: not 削除, the first button.
     ListBox1->setFocus();
 }
 
-void TForm25::FillList() {
+void TDiarySelectDialog::FillList() {
     ListBox1->clear();
     for (const auto& month : RowYear->Months) {
         for (TNikkiDay* e : month->Days) {
@@ -66,9 +66,11 @@ void TForm25::FillList() {
     }
 }
 
-TNikkiDay* TForm25::ItemEntry(int i) const { return i >= 0 ? RowYear->Entry(static_cast<std::size_t>(i)) : nullptr; }
+TNikkiDay* TDiarySelectDialog::ItemEntry(int i) const {
+    return i >= 0 ? RowYear->Entry(static_cast<std::size_t>(i)) : nullptr;
+}
 
-void TForm25::Button1Click() {
+void TDiarySelectDialog::Button1Click() {
     const int i = ListBox1->currentRow();
     if (i < 0 || ListBox1->selectedItems().isEmpty()) {
         ShowMessage(this, QStringLiteral("日記を選択してください。"));
@@ -76,7 +78,7 @@ void TForm25::Button1Click() {
         return;
     }
     TNikkiDay* entry = ItemEntry(i);
-    TForm21 editor(diary_, this);
+    TDiaryEditor editor(diary_, this);
     editor.DateYear = DateYear;
     editor.DateMonth = DateMonth;
     editor.DateDay = entry->Day;
@@ -87,7 +89,7 @@ void TForm25::Button1Click() {
     }
 }
 
-void TForm25::Button3Click() {
+void TDiarySelectDialog::Button3Click() {
     const int i = ListBox1->currentRow();
     if (i < 0 || ListBox1->selectedItems().isEmpty()) {
         ShowMessage(this, QStringLiteral("日記を選択してください。"));

@@ -14,12 +14,12 @@ class QPushButton;
 
 namespace harvelle::ui {
 
-class TForm21;
+class TDiaryEditor;
 
-class TForm25 final : public QDialog {
+class TDiarySelectDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm25(Diary& diary, QWidget* parent = nullptr);
+    explicit TDiarySelectDialog(Diary& diary, QWidget* parent = nullptr);
 
     TWeekYear* RowYear = nullptr;  // the grid row's week copy
     std::string DateYear;

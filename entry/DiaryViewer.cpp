@@ -63,7 +63,7 @@ protected:
         p.setPen(Qt::black);
         // The grid's own line layout; a box one pitch taller keeps the line
         // that shows only partly at the bottom, clipped like a label's.
-        TMyStringGrid::DrawCellText(p, QRect(0, 0, width(), height() + kPitch - 1), *text_, font_, true);
+        TWeekGrid::DrawCellText(p, QRect(0, 0, width(), height() + kPitch - 1), *text_, font_, true);
     }
 
 private:
@@ -73,8 +73,8 @@ private:
 
 }  // namespace
 
-TForm30::TForm30(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
-    anchors_ = SetUpAnchoredWindow(this, "Form30", QStringLiteral("日記"), kDesign, Sizing::Grows);
+TDiaryViewer::TDiaryViewer(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+    anchors_ = SetUpAnchoredWindow(this, "DiaryViewer", QStringLiteral("日記"), kDesign, Sizing::Grows);
     setAutoFillBackground(true);
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -116,7 +116,7 @@ TForm30::TForm30(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
                     AnchorLeft | AnchorRight | AnchorBottom);
     ShowStrip(true);
 
-    On(Button1, &QPushButton::clicked, this, &TForm30::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TDiaryViewer::Button1Click);
 
     // FormCreate: the strip never shows its delete buttons here.
     PhotoStrip = std::make_unique<TNikkiPhotoComponentList>(
@@ -124,9 +124,9 @@ TForm30::TForm30(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     new FirstShow(this, [this] { FormShow(); });
 }
 
-TForm30::~TForm30() = default;
+TDiaryViewer::~TDiaryViewer() = default;
 
-void TForm30::ShowStrip(bool shown) {
+void TDiaryViewer::ShowStrip(bool shown) {
     stripShown_ = shown;
     // The page reaches down to the strip, or to 5 px above the bottom without it.
     const int pageHeight = kDesign.height() - 202 + (shown ? 0 : kStrip);
@@ -135,7 +135,7 @@ void TForm30::ShowStrip(bool shown) {
     ScrollBox1->setVisible(shown);
 }
 
-void TForm30::FormShow() {
+void TDiaryViewer::FormShow() {
     PhotoDir = diary_.Photos().PhotoDir();
     std::string title = RowYear->Year + "年";
     if (!RowYear->Months.empty()) {
@@ -173,7 +173,7 @@ void TForm30::FormShow() {
     ShowStrip(PhotoStrip->Count() > 0);
 }
 
-QString TForm30::FooterText() const {
+QString TDiaryViewer::FooterText() const {
     QString footer = QStringLiteral("Harvelle");
     if (!SiteUrl.host().isEmpty()) {
         footer += QChar(0x3000) + SiteUrl
@@ -184,7 +184,7 @@ QString TForm30::FooterText() const {
     return footer;
 }
 
-QImage TForm30::ExportPicture() {
+QImage TDiaryViewer::ExportPicture() {
     QImage picture(size(), QImage::Format_RGB32);
     picture.fill(Qt::white);
     render(&picture);
@@ -200,7 +200,7 @@ QImage TForm30::ExportPicture() {
     return picture;
 }
 
-void TForm30::Button1Click() {
+void TDiaryViewer::Button1Click() {
     const QString file =
         AskSaveFileName(this, QStringLiteral("日記を画像で保存"), DocumentsFile(QStringLiteral("nikki.jpg")),
                         QStringLiteral("JPEG 画像 (*.jpg *.jpeg)"), QStringLiteral("jpg"));
@@ -229,12 +229,12 @@ void TForm30::Button1Click() {
     ShowStrip(hadStrip && PhotoStrip->Count() > 0);
 }
 
-void TForm30::TurboImage1Click(TTurboImage* image) {
+void TDiaryViewer::TurboImage1Click(TTurboImage* image) {
     const TNikkiPhoto* r = diary_.Photos().FindPhoto(std::to_string(image->Tag));
     if (!r) {
         return;
     }
-    TForm44 view(this);
+    TPhotoView view(this);
     view.PhotoFile = r->FileName;
     view.PhotoFolder = PhotoDir / r->FolderName;
     view.exec();

@@ -20,11 +20,11 @@ class Anchors;
 class TNikkiPhotoComponentList;
 class TTurboImage;
 
-class TForm30 final : public QDialog {
+class TDiaryViewer final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm30(Diary& diary, QWidget* parent = nullptr);
-    ~TForm30() override;
+    explicit TDiaryViewer(Diary& diary, QWidget* parent = nullptr);
+    ~TDiaryViewer() override;
 
     // ---- set by the opener
     TWeekYear* RowYear = nullptr;  // the grid row's week copy

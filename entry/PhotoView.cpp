@@ -19,8 +19,8 @@ constexpr QSize kDesign(200, 200);
 
 }  // namespace
 
-TForm44::TForm44(QWidget* parent) : QDialog(parent) {
-    auto* a = SetUpAnchoredWindow(this, "Form44", QStringLiteral("フォトビュー"), kDesign, Sizing::Grows);
+TPhotoView::TPhotoView(QWidget* parent) : QDialog(parent) {
+    auto* a = SetUpAnchoredWindow(this, "PhotoView", QStringLiteral("フォトビュー"), kDesign, Sizing::Grows);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
@@ -33,7 +33,7 @@ TForm44::TForm44(QWidget* parent) : QDialog(parent) {
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm44::FormShow() {
+void TPhotoView::FormShow() {
     try {
         ShowPhoto();
     } catch (const std::exception& e) {
@@ -42,7 +42,7 @@ void TForm44::FormShow() {
     }
 }
 
-void TForm44::ShowPhoto() {
+void TPhotoView::ShowPhoto() {
     BusyCursor busy;
     TurboImage1->LoadFromFile(PhotoFolder / "reduce" / PhotoFile);
     // The picture at its own size with the margin; when the window would not

@@ -10,10 +10,10 @@ namespace harvelle::ui {
 
 class TTurboImage;
 
-class TForm44 final : public QDialog {
+class TPhotoView final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm44(QWidget* parent = nullptr);
+    explicit TPhotoView(QWidget* parent = nullptr);
 
     std::filesystem::path PhotoFolder;  // photo root + month folder
     std::string PhotoFile;

@@ -33,9 +33,9 @@ QLineEdit* MakeEdit(Anchors* a, QWidget* parent, const char* name, QRect geometr
 
 }  // namespace
 
-TForm18::TForm18(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+TFavouriteDialog::TFavouriteDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(470, 214);
-    auto* a = SetUpAnchoredWindow(this, "Form18", QStringLiteral("URL登録"), kDesign, Sizing::Fixed, 13);
+    auto* a = SetUpAnchoredWindow(this, "FavouriteDialog", QStringLiteral("URL登録"), kDesign, Sizing::Fixed, 13);
     const Qt::Alignment left = Qt::AlignLeft, right = Qt::AlignRight;
     Label2 = MakeLabel(a, this, "Label2", QStringLiteral("名称"), QRect(14, 14, 50, 24), left);
     Edit1 = MakeEdit(a, this, "Edit1", QRect(70, 14, 386, 24), true);
@@ -54,12 +54,12 @@ TForm18::TForm18(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     a->Place(Button1, QRect(284, 172, 82, 28));
     Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
     a->Place(Button2, QRect(374, 172, 82, 28));
-    On(Button1, &QPushButton::clicked, this, &TForm18::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TFavouriteDialog::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm18::FormShow() {
+void TFavouriteDialog::FormShow() {
     if (Okini) {
         Edit1->setText(ToQ(Okini->Name));
         Edit3->setText(ToQ(Okini->Url));
@@ -67,7 +67,7 @@ void TForm18::FormShow() {
     }
 }
 
-void TForm18::Button1Click() {
+void TFavouriteDialog::Button1Click() {
     if (Edit1->text().isEmpty()) {
         ShowMessage(this, QStringLiteral("名称を入力してください。"));
         Edit1->setFocus();

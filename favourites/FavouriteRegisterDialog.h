@@ -12,10 +12,10 @@ class QPushButton;
 
 namespace harvelle::ui {
 
-class TForm18 final : public QDialog {
+class TFavouriteDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm18(Diary& diary, QWidget* parent = nullptr);
+    explicit TFavouriteDialog(Diary& diary, QWidget* parent = nullptr);
 
     TOkini* Okini = nullptr;  // the one to change, or none for a new one
 

@@ -19,9 +19,9 @@ constexpr int kOkiniRole = Qt::UserRole + 3;
 
 }  // namespace
 
-TForm19::TForm19(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
-    SetUpWindow(this, "Form19", QStringLiteral("お気に入り一覧"), QSize(500, 320), Sizing::Grows, 13);
-    ListView31 = new TListView3(this);
+TFavouritesListDialog::TFavouritesListDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+    SetUpWindow(this, "FavouritesListDialog", QStringLiteral("お気に入り一覧"), QSize(500, 320), Sizing::Grows, 13);
+    ListView31 = new TCheckListView(this);
     ListView31->setObjectName(QStringLiteral("ListView31"));
     ListView31->setColumnCount(3);
     ListView31->setHeaderLabels({QString(), QStringLiteral("名称"), QStringLiteral("URL")});
@@ -47,12 +47,12 @@ TForm19::TForm19(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(ListView31, 1);
     layout->addLayout(buttons);
-    On(Button2, &QPushButton::clicked, this, &TForm19::Button2Click);
+    On(Button2, &QPushButton::clicked, this, &TFavouritesListDialog::Button2Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm19::FormShow() {
+void TFavouritesListDialog::FormShow() {
     ListView31->clear();
     for (std::size_t i = 0; i < diary_.Favourites().Count(); ++i) {
         TOkini* o = diary_.Favourites()[i];
@@ -61,7 +61,7 @@ void TForm19::FormShow() {
     }
 }
 
-void TForm19::Button2Click() {
+void TFavouritesListDialog::Button2Click() {
     QTreeWidgetItem* checked = ListView31->CheckedItem();
     if (!checked) {
         ShowMessage(this, QStringLiteral("お気に入りを選択してください。"));

@@ -10,18 +10,18 @@ class QPushButton;
 
 namespace harvelle::ui {
 
-class TListView3;
+class TCheckListView;
 
-class TForm19 final : public QDialog {
+class TFavouritesListDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm19(Diary& diary, QWidget* parent = nullptr);
+    explicit TFavouritesListDialog(Diary& diary, QWidget* parent = nullptr);
 
     TOkini* ChosenOkini = nullptr;
 
-    TListView3* ListView31;  // the favourites, one checked
-    QPushButton* Button2;    // OK
-    QPushButton* Button3;    // キャンセル
+    TCheckListView* ListView31;  // the favourites, one checked
+    QPushButton* Button2;        // OK
+    QPushButton* Button3;        // キャンセル
 
     void Button2Click();
 

@@ -6,18 +6,18 @@
 
 namespace harvelle::ui {
 
-const QColor TFrame26::White(255, 255, 255);
-const QColor TFrame26::Lime(0, 255, 0);
-const QColor TFrame26::Yellow(255, 255, 0);
-const QColor TFrame26::Aqua(0, 255, 255);
+const QColor TDayStrip::White(255, 255, 255);
+const QColor TDayStrip::Lime(0, 255, 0);
+const QColor TDayStrip::Yellow(255, 255, 0);
+const QColor TDayStrip::Aqua(0, 255, 255);
 // Dark enough that each of the day colours reads at 4.5:1 or more on it.
-const QColor TFrame26::Ground(0, 96, 96);
+const QColor TDayStrip::Ground(0, 96, 96);
 
 namespace {
 const char* const kTag = "Tag";
 }
 
-TFrame26::TFrame26(QWidget* parent) : QFrame(parent) {
+TDayStrip::TDayStrip(QWidget* parent) : QFrame(parent) {
     setObjectName(QStringLiteral("Frame261"));
     resize(596, 24);
     setAutoFillBackground(true);
@@ -42,7 +42,7 @@ TFrame26::TFrame26(QWidget* parent) : QFrame(parent) {
     }
 }
 
-QLabel* TFrame26::DayBox(int n) const {
+QLabel* TDayStrip::DayBox(int n) const {
     for (QLabel* box : findChildren<QLabel*>()) {
         if (box->property(kTag).toInt() == n) {
             return box;
@@ -51,19 +51,19 @@ QLabel* TFrame26::DayBox(int n) const {
     return nullptr;
 }
 
-QColor TFrame26::DayColour(int n) const {
+QColor TDayStrip::DayColour(int n) const {
     const QLabel* box = DayBox(n);
     return box ? box->palette().color(QPalette::WindowText) : QColor();
 }
 
-void TFrame26::SetColour(QLabel* box, const QColor& c) {
+void TDayStrip::SetColour(QLabel* box, const QColor& c) {
     QPalette pal = box->palette();
     pal.setColor(QPalette::Window, Ground);
     pal.setColor(QPalette::WindowText, c);
     box->setPalette(pal);
 }
 
-void TFrame26::ShowMonth(const std::string& m) {
+void TDayStrip::ShowMonth(const std::string& m) {
     if (m == ShownMonth) {
         return;
     }
@@ -76,7 +76,7 @@ void TFrame26::ShowMonth(const std::string& m) {
     Colour();
 }
 
-void TFrame26::MarkWeek(const std::string& w) {
+void TDayStrip::MarkWeek(const std::string& w) {
     if (w == ShownWeek) {
         return;
     }
@@ -84,7 +84,7 @@ void TFrame26::MarkWeek(const std::string& w) {
     Colour();
 }
 
-void TFrame26::Colour() {
+void TDayStrip::Colour() {
     int first = 0, last = -1;
     if (!ShownWeek.empty()) {
         const int w = ToIntDef(ShownWeek, 0);

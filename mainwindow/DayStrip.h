@@ -9,10 +9,10 @@ class QLabel;
 
 namespace harvelle::ui {
 
-class TFrame26 final : public QFrame {
+class TDayStrip final : public QFrame {
     Q_OBJECT
 public:
-    explicit TFrame26(QWidget* parent = nullptr);
+    explicit TDayStrip(QWidget* parent = nullptr);
 
     std::string ShownMonth;
     std::string ShownWeek;

@@ -10,9 +10,9 @@
 
 namespace harvelle::ui {
 
-TForm41::TForm41(QWidget* parent) : QDialog(parent) {
+THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
     constexpr QSize kDesign(455, 500);
-    auto* a = SetUpAnchoredWindow(this, "Form41", QStringLiteral("ヘルプ"), kDesign, Sizing::Fixed);
+    auto* a = SetUpAnchoredWindow(this, "HelpWindow", QStringLiteral("ヘルプ"), kDesign, Sizing::Fixed);
     WebBrowser1 = new TWebBrowser(this);
     WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
     a->Place(WebBrowser1, QRect(QPoint(0, 0), kDesign), AnchorAll);
@@ -26,6 +26,6 @@ TForm41::TForm41(QWidget* parent) : QDialog(parent) {
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm41::FormShow() { WebBrowser1->Navigate(Url); }
+void THelpWindow::FormShow() { WebBrowser1->Navigate(Url); }
 
 }  // namespace harvelle::ui

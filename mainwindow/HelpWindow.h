@@ -9,10 +9,10 @@ namespace harvelle::ui {
 
 class TWebBrowser;
 
-class TForm41 final : public QDialog {
+class THelpWindow final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm41(QWidget* parent = nullptr);
+    explicit THelpWindow(QWidget* parent = nullptr);
 
     QUrl Url;                  // set by the opener before showing
     TWebBrowser* WebBrowser1;  // the help page, filling the window

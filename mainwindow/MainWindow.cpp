@@ -80,44 +80,44 @@ QIcon HelpIcon() {
 
 }  // namespace
 
-TForm20::TForm20(ProgramFolder folder, QWidget* parent)
+TMainWindow::TMainWindow(ProgramFolder folder, QWidget* parent)
     : QWidget(parent),
       folder_(std::move(folder)),
       siteBase_(SiteBaseUrl(folder_)),
       notifier_(std::make_unique<MessageBoxNotifier>(this)) {
-    SetUpWindow(this, "Form20", QStringLiteral("Harvelle Ver.1.3.0"), QSize(793, 649), Sizing::Grows, 11);
+    SetUpWindow(this, "MainWindow", QStringLiteral("Harvelle Ver.1.3.0"), QSize(793, 649), Sizing::Grows, 11);
     // Narrower than designed, the diary tab's rows of buttons would run into
     // each other and out of the tab; lower, the grid keeps its first row.
     setMinimumSize(793, 400);
 
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    PageControl1->tabBar()->setFont(Tahoma(13));
+    Tabs = new QTabWidget(this);
+    Tabs->setObjectName(QStringLiteral("Tabs"));
+    Tabs->tabBar()->setFont(Tahoma(13));
     constexpr QSize kClientDesign(793, 649);
-    (new Anchors(this, kClientDesign))->Place(PageControl1, QRect(QPoint(0, 0), kClientDesign), AnchorAll);
+    (new Anchors(this, kClientDesign))->Place(Tabs, QRect(QPoint(0, 0), kClientDesign), AnchorAll);
 
-    TabSheet1 = new QWidget;
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
-    TabSheet2 = new QWidget;
-    TabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    TabSheet7 = new QWidget;
-    TabSheet7->setObjectName(QStringLiteral("TabSheet7"));
-    TabSheet6 = new QWidget;
-    TabSheet6->setObjectName(QStringLiteral("TabSheet6"));
-    PageControl1->addTab(TabSheet1, QStringLiteral("菜園情報"));
-    PageControl1->addTab(TabSheet2, QStringLiteral("日記"));
-    PageControl1->addTab(TabSheet7, QStringLiteral("オススメ"));
-    PageControl1->addTab(TabSheet6, QStringLiteral("お気に入り"));
+    TabInfo = new QWidget;
+    TabInfo->setObjectName(QStringLiteral("TabInfo"));
+    TabDiary = new QWidget;
+    TabDiary->setObjectName(QStringLiteral("TabDiary"));
+    TabOsusume = new QWidget;
+    TabOsusume->setObjectName(QStringLiteral("TabOsusume"));
+    TabFavourites = new QWidget;
+    TabFavourites->setObjectName(QStringLiteral("TabFavourites"));
+    Tabs->addTab(TabInfo, QStringLiteral("菜園情報"));
+    Tabs->addTab(TabDiary, QStringLiteral("日記"));
+    Tabs->addTab(TabOsusume, QStringLiteral("オススメ"));
+    Tabs->addTab(TabFavourites, QStringLiteral("お気に入り"));
 
-    infoAnchors_ = new Anchors(TabSheet1, kSheetDesign);
-    osusumeAnchors_ = new Anchors(TabSheet7, kSheetDesign);
+    infoAnchors_ = new Anchors(TabInfo, kSheetDesign);
+    osusumeAnchors_ = new Anchors(TabOsusume, kSheetDesign);
 
     BuildDiaryTab();
     BuildFavouritesTab();
     FormCreate();
     new FirstShow(this, [this] { FormShow(); });
     // The first paint of the page control is the window's first paint.
-    PageControl1->installEventFilter(this);
+    Tabs->installEventFilter(this);
 
     // Centred on the screen.
     if (const QScreen* screen = QApplication::primaryScreen()) {
@@ -126,185 +126,185 @@ TForm20::TForm20(ProgramFolder folder, QWidget* parent)
     }
 }
 
-void TForm20::BuildDiaryTab() {
-    auto* a = new Anchors(TabSheet2, kSheetDesign);
-    BitBtn1 = MakeButton(TabSheet2, "BitBtn1", QStringLiteral("日記を書く"));
-    BitBtn3 = MakeButton(TabSheet2, "BitBtn3", QStringLiteral("日記を変更"));
-    BitBtn6 = MakeButton(TabSheet2, "BitBtn6", QStringLiteral("日記を表示"));
-    BitBtn2 = MakeButton(TabSheet2, "BitBtn2", QStringLiteral("日記を検索"));
-    BitBtn5 = MakeButton(TabSheet2, "BitBtn5", QStringLiteral("設定（年の追加）"));
-    BitBtn4 = MakeButton(TabSheet2, "BitBtn4", QString());
-    for (QPushButton* b : {BitBtn1, BitBtn3, BitBtn6, BitBtn2}) {
+void TMainWindow::BuildDiaryTab() {
+    auto* a = new Anchors(TabDiary, kSheetDesign);
+    ButtonWrite = MakeButton(TabDiary, "ButtonWrite", QStringLiteral("日記を書く"));
+    ButtonChange = MakeButton(TabDiary, "ButtonChange", QStringLiteral("日記を変更"));
+    ButtonView = MakeButton(TabDiary, "ButtonView", QStringLiteral("日記を表示"));
+    ButtonSearch = MakeButton(TabDiary, "ButtonSearch", QStringLiteral("日記を検索"));
+    ButtonSettings = MakeButton(TabDiary, "ButtonSettings", QStringLiteral("設定（年の追加）"));
+    ButtonHelp = MakeButton(TabDiary, "ButtonHelp", QString());
+    for (QPushButton* b : {ButtonWrite, ButtonChange, ButtonView, ButtonSearch}) {
         b->setFont(Tahoma(16));
     }
-    BitBtn5->setFont(Tahoma(15));
-    BitBtn4->setFont(Tahoma(15));
-    BitBtn4->setIcon(HelpIcon());
-    BitBtn4->setIconSize(QSize(32, 32));
-    BitBtn4->setToolTip(QStringLiteral("ヘルプ"));
-    a->Place(BitBtn1, QRect(3, 14, 132, 47));
-    a->Place(BitBtn3, QRect(139, 14, 132, 47));
-    a->Place(BitBtn6, QRect(275, 14, 132, 47));
-    a->Place(BitBtn2, QRect(411, 14, 132, 47));
-    a->Place(BitBtn5, QRect(573, 14, 155, 47));
-    a->Place(BitBtn4, QRect(734, 14, 47, 47));
-    On(BitBtn4, &QPushButton::clicked, this, &TForm20::BitBtn4Click);
-    On(BitBtn1, &QPushButton::clicked, this, &TForm20::BitBtn1Click);
-    On(BitBtn3, &QPushButton::clicked, this, &TForm20::BitBtn3Click);
-    On(BitBtn6, &QPushButton::clicked, this, &TForm20::BitBtn6Click);
-    On(BitBtn2, &QPushButton::clicked, this, &TForm20::BitBtn2Click);
-    On(BitBtn5, &QPushButton::clicked, this, &TForm20::BitBtn5Click);
+    ButtonSettings->setFont(Tahoma(15));
+    ButtonHelp->setFont(Tahoma(15));
+    ButtonHelp->setIcon(HelpIcon());
+    ButtonHelp->setIconSize(QSize(32, 32));
+    ButtonHelp->setToolTip(QStringLiteral("ヘルプ"));
+    a->Place(ButtonWrite, QRect(3, 14, 132, 47));
+    a->Place(ButtonChange, QRect(139, 14, 132, 47));
+    a->Place(ButtonView, QRect(275, 14, 132, 47));
+    a->Place(ButtonSearch, QRect(411, 14, 132, 47));
+    a->Place(ButtonSettings, QRect(573, 14, 155, 47));
+    a->Place(ButtonHelp, QRect(734, 14, 47, 47));
+    On(ButtonHelp, &QPushButton::clicked, this, &TMainWindow::HelpClick);
+    On(ButtonWrite, &QPushButton::clicked, this, &TMainWindow::WriteClick);
+    On(ButtonChange, &QPushButton::clicked, this, &TMainWindow::ChangeClick);
+    On(ButtonView, &QPushButton::clicked, this, &TMainWindow::ViewClick);
+    On(ButtonSearch, &QPushButton::clicked, this, &TMainWindow::SearchClick);
+    On(ButtonSettings, &QPushButton::clicked, this, &TMainWindow::SettingsClick);
 
-    Shape1 = new QFrame(TabSheet2);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setStyleSheet(QStringLiteral("background-color: rgb(128, 128, 128);"));
-    a->Place(Shape1, QRect(3, 71, 778, 1), AnchorLeft | AnchorTop | AnchorRight);
+    RuleLine = new QFrame(TabDiary);
+    RuleLine->setObjectName(QStringLiteral("RuleLine"));
+    RuleLine->setStyleSheet(QStringLiteral("background-color: rgb(128, 128, 128);"));
+    a->Place(RuleLine, QRect(3, 71, 778, 1), AnchorLeft | AnchorTop | AnchorRight);
 
-    ComboBox1 = new QComboBox(TabSheet2);
-    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
-    ComboBox1->setFont(Tahoma(16));
-    ComboBox1->setMaxVisibleItems(20);
+    ComboMonth = new QComboBox(TabDiary);
+    ComboMonth->setObjectName(QStringLiteral("ComboMonth"));
+    ComboMonth->setFont(Tahoma(16));
+    ComboMonth->setMaxVisibleItems(20);
     for (int m = 1; m <= 12; ++m) {
-        ComboBox1->addItem(ToQ(ToFullWidth(std::to_string(m)) + "月"));
+        ComboMonth->addItem(ToQ(ToFullWidth(std::to_string(m)) + "月"));
     }
-    ComboBox2 = new QComboBox(TabSheet2);
-    ComboBox2->setObjectName(QStringLiteral("ComboBox2"));
-    ComboBox2->setFont(Tahoma(16));
+    ComboWeek = new QComboBox(TabDiary);
+    ComboWeek->setObjectName(QStringLiteral("ComboWeek"));
+    ComboWeek->setFont(Tahoma(16));
     for (const char* w : {"１週（１日～７日）", "２週（８日～１４日）", "３週（１５日～２１日）",
                           "４週（２２日～２８日）", "５週（２９日～３１日）"}) {
-        ComboBox2->addItem(QString::fromUtf8(w));
+        ComboWeek->addItem(QString::fromUtf8(w));
     }
-    Button5 = MakeButton(TabSheet2, "Button5", QStringLiteral("＜"));
-    Button6 = MakeButton(TabSheet2, "Button6", QStringLiteral("＞"));
-    Button3 = MakeButton(TabSheet2, "Button3", QStringLiteral("今週"));
-    a->Place(ComboBox1, QRect(3, 82, 81, 26));
-    a->Place(ComboBox2, QRect(90, 82, 209, 26));
-    a->Place(Button5, QRect(305, 81, 33, 28));
-    a->Place(Button6, QRect(342, 81, 33, 28));
-    a->Place(Button3, QRect(381, 81, 60, 28));
+    ButtonWeekBack = MakeButton(TabDiary, "ButtonWeekBack", QStringLiteral("＜"));
+    ButtonWeekForward = MakeButton(TabDiary, "ButtonWeekForward", QStringLiteral("＞"));
+    ButtonThisWeek = MakeButton(TabDiary, "ButtonThisWeek", QStringLiteral("今週"));
+    a->Place(ComboMonth, QRect(3, 82, 81, 26));
+    a->Place(ComboWeek, QRect(90, 82, 209, 26));
+    a->Place(ButtonWeekBack, QRect(305, 81, 33, 28));
+    a->Place(ButtonWeekForward, QRect(342, 81, 33, 28));
+    a->Place(ButtonThisWeek, QRect(381, 81, 60, 28));
     // Made left to right: the tab order is the order of making.
-    ButtonPrint = MakeButton(TabSheet2, "ButtonPrint", QStringLiteral("印刷・PDF"));
+    ButtonPrint = MakeButton(TabDiary, "ButtonPrint", QStringLiteral("印刷・PDF"));
     a->Place(ButtonPrint, QRect(517, 81, 120, 28), AnchorTop | AnchorRight);
     ButtonPrint->setFont(Tahoma(15));
-    On(ButtonPrint, &QPushButton::clicked, this, &TForm20::ButtonPrintClick);
-    ButtonCrops = MakeButton(TabSheet2, "ButtonCrops", QStringLiteral("作物の記録"));
+    On(ButtonPrint, &QPushButton::clicked, this, &TMainWindow::ButtonPrintClick);
+    ButtonCrops = MakeButton(TabDiary, "ButtonCrops", QStringLiteral("作物の記録"));
     ButtonCrops->setFont(Tahoma(15));
     a->Place(ButtonCrops, QRect(651, 81, 130, 28), AnchorTop | AnchorRight);
-    On(ButtonCrops, &QPushButton::clicked, this, &TForm20::ButtonCropsClick);
+    On(ButtonCrops, &QPushButton::clicked, this, &TMainWindow::ButtonCropsClick);
 
-    Image1 = new QLabel(TabSheet2);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(CameraMark());
-    a->Place(Image1, QRect(750, 78, 32, 32));
-    Image1->hide();
+    PhotoMarkImage = new QLabel(TabDiary);
+    PhotoMarkImage->setObjectName(QStringLiteral("PhotoMarkImage"));
+    PhotoMarkImage->setPixmap(CameraMark());
+    a->Place(PhotoMarkImage, QRect(750, 78, 32, 32));
+    PhotoMarkImage->hide();
 
-    Frame261 = new TFrame26(TabSheet2);
-    a->Place(Frame261, QRect(3, 115, 596, 24));
+    DayStrip = new TDayStrip(TabDiary);
+    a->Place(DayStrip, QRect(3, 115, 596, 24));
 
-    Label1 = new QLabel(TabSheet2);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(Tahoma(16));
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    a->Place(Label1, QRect(636, 115, 145, 19));
+    LabelToday = new QLabel(TabDiary);
+    LabelToday->setObjectName(QStringLiteral("LabelToday"));
+    LabelToday->setFont(Tahoma(16));
+    LabelToday->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    a->Place(LabelToday, QRect(636, 115, 145, 19));
 
-    MyStringGrid1 = new TMyStringGrid(TabSheet2);
-    MyStringGrid1->setObjectName(QStringLiteral("MyStringGrid1"));
-    MyStringGrid1->setColumnCount(2);
-    MyStringGrid1->SetGridLineWidth(2);
-    MyStringGrid1->SetRowCount(1);
-    MyStringGrid1->SetWordWrap(true);
-    MyStringGrid1->SetEditingAllowed(false);
-    MyStringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    MyStringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    MyStringGrid1->SetColWidth(0, 60);
-    MyStringGrid1->setFont(GridFont(9));
-    MyStringGrid1->OnDrawCell = [this](int col, int row, const QRect& rect, QPainter& p) {
-        MyStringGrid1DrawCell(col, row, rect, p);
+    WeekGrid = new TWeekGrid(TabDiary);
+    WeekGrid->setObjectName(QStringLiteral("WeekGrid"));
+    WeekGrid->setColumnCount(2);
+    WeekGrid->SetGridLineWidth(2);
+    WeekGrid->SetRowCount(1);
+    WeekGrid->SetWordWrap(true);
+    WeekGrid->SetEditingAllowed(false);
+    WeekGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    WeekGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    WeekGrid->SetColWidth(0, 60);
+    WeekGrid->setFont(GridFont(9));
+    WeekGrid->OnDrawCell = [this](int col, int row, const QRect& rect, QPainter& p) {
+        WeekGridDrawCell(col, row, rect, p);
     };
     // The text keeps clear of the photo mark, and a week longer than its cell
     // says so; the viewer shows it whole.
-    MyStringGrid1->MarkCutText = true;
-    MyStringGrid1->KeepClear = [this](int col, int row, const QSize& box) {
+    WeekGrid->MarkCutText = true;
+    WeekGrid->KeepClear = [this](int col, int row, const QSize& box) {
         const TWeekYear* year = col == 1 ? RowObject(row) : nullptr;
         return year && year->HasPhotos() ? PhotoMarkRect(box) : QRect();
     };
-    MyStringGrid1->OnEnter = [this] { StringGrid1Enter(); };
-    MyStringGrid1->OnExit = [this] { StringGrid1Exit(); };
-    MyStringGrid1->OnDblClick = [this] { MyStringGrid1DblClick(); };
-    a->Place(MyStringGrid1, QRect(3, 143, 778, 472), AnchorAll);
+    WeekGrid->OnEnter = [this] { WeekGridEnter(); };
+    WeekGrid->OnExit = [this] { WeekGridExit(); };
+    WeekGrid->OnDblClick = [this] { WeekGridDblClick(); };
+    a->Place(WeekGrid, QRect(3, 143, 778, 472), AnchorAll);
 
-    On(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    On(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-    On(Button3, &QPushButton::clicked, this, [this] { Button3Click(); });
-    On(Button5, &QPushButton::clicked, this, [this] { Button5Click(); });
-    On(Button6, &QPushButton::clicked, this, [this] { Button6Click(); });
-    On(PageControl1, &QTabWidget::currentChanged, this, [this](int index) {
+    On(ComboMonth, &QComboBox::activated, this, [this] { ComboMonthChange(); });
+    On(ComboWeek, &QComboBox::activated, this, [this] { ComboWeekChange(); });
+    On(ButtonThisWeek, &QPushButton::clicked, this, [this] { ThisWeekClick(); });
+    On(ButtonWeekBack, &QPushButton::clicked, this, [this] { WeekBackClick(); });
+    On(ButtonWeekForward, &QPushButton::clicked, this, [this] { WeekForwardClick(); });
+    On(Tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == 1) {
-            TabSheet2Show();
+            DiaryTabShow();
         }
     });
 }
 
-void TForm20::BuildFavouritesTab() {
-    auto* a = new Anchors(TabSheet6, kSheetDesign);
-    Label11 = new QLabel(QStringLiteral("よく訪問するサイトや、参考にしているサイトを「追加」ボタンから登録します。"),
-                         TabSheet6);
-    Label11->setObjectName(QStringLiteral("Label11"));
-    Label11->setFont(Tahoma(12));
-    a->Place(Label11, QRect(QPoint(14, 8), Label11->sizeHint()));
+void TMainWindow::BuildFavouritesTab() {
+    auto* a = new Anchors(TabFavourites, kSheetDesign);
+    LabelFavouritesHint = new QLabel(
+        QStringLiteral("よく訪問するサイトや、参考にしているサイトを「追加」ボタンから登録します。"), TabFavourites);
+    LabelFavouritesHint->setObjectName(QStringLiteral("LabelFavouritesHint"));
+    LabelFavouritesHint->setFont(Tahoma(12));
+    a->Place(LabelFavouritesHint, QRect(QPoint(14, 8), LabelFavouritesHint->sizeHint()));
 
     okiniAnchors_ = a;
 
-    Button26 = MakeButton(TabSheet6, "Button26", QStringLiteral("追加"));
-    Button27 = MakeButton(TabSheet6, "Button27", QStringLiteral("変更"));
-    Button28 = MakeButton(TabSheet6, "Button28", QStringLiteral("削除"));
-    a->Place(Button26, QRect(8, 592, 50, 23), AnchorLeft | AnchorBottom);
-    a->Place(Button27, QRect(58, 592, 50, 23), AnchorLeft | AnchorBottom);
-    a->Place(Button28, QRect(108, 592, 50, 23), AnchorLeft | AnchorBottom);
-    On(Button26, &QPushButton::clicked, this, &TForm20::Button26Click);
-    On(Button27, &QPushButton::clicked, this, &TForm20::Button27Click);
-    On(Button28, &QPushButton::clicked, this, &TForm20::Button28Click);
+    ButtonAddFavourite = MakeButton(TabFavourites, "ButtonAddFavourite", QStringLiteral("追加"));
+    ButtonChangeFavourite = MakeButton(TabFavourites, "ButtonChangeFavourite", QStringLiteral("変更"));
+    ButtonDeleteFavourite = MakeButton(TabFavourites, "ButtonDeleteFavourite", QStringLiteral("削除"));
+    a->Place(ButtonAddFavourite, QRect(8, 592, 50, 23), AnchorLeft | AnchorBottom);
+    a->Place(ButtonChangeFavourite, QRect(58, 592, 50, 23), AnchorLeft | AnchorBottom);
+    a->Place(ButtonDeleteFavourite, QRect(108, 592, 50, 23), AnchorLeft | AnchorBottom);
+    On(ButtonAddFavourite, &QPushButton::clicked, this, &TMainWindow::AddFavouriteClick);
+    On(ButtonChangeFavourite, &QPushButton::clicked, this, &TMainWindow::ChangeFavouriteClick);
+    On(ButtonDeleteFavourite, &QPushButton::clicked, this, &TMainWindow::DeleteFavouriteClick);
 }
 
-void TForm20::MakeBrowsers() {
-    if (WebBrowser1) {
+void TMainWindow::MakeBrowsers() {
+    if (InfoBrowser) {
         return;
     }
     // Each site view starts its page as soon as it is made.
-    WebBrowser1 = new TWebBrowser(TabSheet1);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    WebBrowser1->SetLocalBase(siteBase_);
-    infoAnchors_->Place(WebBrowser1, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
-    WebBrowser1->show();  // made after the window was shown: shown with its tab
-    WebBrowser1->Navigate(SiteUrl(QStringLiteral("info.html")));
+    InfoBrowser = new TWebBrowser(TabInfo);
+    InfoBrowser->setObjectName(QStringLiteral("InfoBrowser"));
+    InfoBrowser->SetLocalBase(siteBase_);
+    infoAnchors_->Place(InfoBrowser, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+    InfoBrowser->show();  // made after the window was shown: shown with its tab
+    InfoBrowser->Navigate(SiteUrl(QStringLiteral("info.html")));
 
-    WebBrowser3 = new TWebBrowser(TabSheet7);
-    WebBrowser3->setObjectName(QStringLiteral("WebBrowser3"));
-    WebBrowser3->SetLocalBase(siteBase_);
-    osusumeAnchors_->Place(WebBrowser3, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
-    WebBrowser3->show();
-    WebBrowser3->Navigate(SiteUrl(QStringLiteral("osusume.html")));
+    OsusumeBrowser = new TWebBrowser(TabOsusume);
+    OsusumeBrowser->setObjectName(QStringLiteral("OsusumeBrowser"));
+    OsusumeBrowser->SetLocalBase(siteBase_);
+    osusumeAnchors_->Place(OsusumeBrowser, QRect(QPoint(0, 0), kSheetDesign), AnchorAll);
+    OsusumeBrowser->show();
+    OsusumeBrowser->Navigate(SiteUrl(QStringLiteral("osusume.html")));
 }
 
-void TForm20::MakeOkiniBrowser() {
-    if (WebBrowser2) {
+void TMainWindow::MakeOkiniBrowser() {
+    if (FavouritesBrowser) {
         return;
     }
-    WebBrowser2 = new TWebBrowser(TabSheet6);
-    WebBrowser2->setObjectName(QStringLiteral("WebBrowser2"));
-    WebBrowser2->SetLocalBase(siteBase_);
-    WebBrowser2->AllowPage(OkiniPageUrl());
-    okiniAnchors_->Place(WebBrowser2, QRect(0, 31, 785, 559), AnchorAll);
-    WebBrowser2->show();
+    FavouritesBrowser = new TWebBrowser(TabFavourites);
+    FavouritesBrowser->setObjectName(QStringLiteral("FavouritesBrowser"));
+    FavouritesBrowser->SetLocalBase(siteBase_);
+    FavouritesBrowser->AllowPage(OkiniPageUrl());
+    okiniAnchors_->Place(FavouritesBrowser, QRect(0, 31, 785, 559), AnchorAll);
+    FavouritesBrowser->show();
 }
 
-void TForm20::FormCreate() {
+void TMainWindow::FormCreate() {
     diary_ = std::make_unique<Diary>(folder_, *notifier_);
     Week = std::make_unique<TWeekView>();
     listening_ = diary_->Listen([this](const DiaryChange& change) { Follow(change); });
 }
 
-TForm20::~TForm20() {
+TMainWindow::~TMainWindow() {
     diary_->StopListening(listening_);
     // The week view's copies only refer to entries and never read them when
     // they go, so the diary may go first.
@@ -312,7 +312,7 @@ TForm20::~TForm20() {
     Week.reset();
 }
 
-void TForm20::Follow(const DiaryChange& change) {
+void TMainWindow::Follow(const DiaryChange& change) {
     // Told from inside the diary's own work: nothing may escape from here.
     try {
         if (change.entries && change.replaced) {
@@ -335,18 +335,18 @@ void TForm20::Follow(const DiaryChange& change) {
     }
 }
 
-QUrl TForm20::SiteUrl(const QString& page) const { return siteBase_.resolved(QUrl(page)); }
+QUrl TMainWindow::SiteUrl(const QString& page) const { return siteBase_.resolved(QUrl(page)); }
 
-void TForm20::showEvent(QShowEvent* event) {
+void TMainWindow::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     // After the toolkit's own showing work; the first time, after the first
     // paint (see eventFilter).
     if (painted_) {
-        QTimer::singleShot(0, this, &TForm20::CheckFirstStart);
+        QTimer::singleShot(0, this, &TMainWindow::CheckFirstStart);
     }
 }
 
-void TForm20::FormShow() {
+void TMainWindow::FormShow() {
     // A failure that a step does not catch itself ends the sequence there and
     // goes to the error report; the window is shown all the same.
     try {
@@ -356,10 +356,10 @@ void TForm20::FormShow() {
     }
 }
 
-void TForm20::FormShowSteps() {
+void TMainWindow::FormShowSteps() {
     // 1. (The two web tabs start loading after the first paint: StartPages.)
     // 2.
-    PageControl1->setCurrentIndex(0);
+    Tabs->setCurrentIndex(0);
     // 3, 4. Today's date, once for the whole run.
     const clock::LocalDate today = clock::Today();
     TodayYear = std::to_string(today.year);
@@ -370,8 +370,8 @@ void TForm20::FormShowSteps() {
     // 5, 6.
     diary_->LoadSettingsAndTemplates();
     // 7.
-    Label1->setText(QStringLiteral("今日は") + QString::number(today.month) + QStringLiteral("月") +
-                    QString::number(today.day) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
+    LabelToday->setText(QStringLiteral("今日は") + QString::number(today.month) + QStringLiteral("月") +
+                        QString::number(today.day) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
     // 8. The parsed file's memory is given back after the first paint.
     diary_->LoadEntries(true);
     // 9.
@@ -379,10 +379,10 @@ void TForm20::FormShowSteps() {
     // 10.
     ApplyGridSettings();
     // 11.
-    Frame261->TodayMonth = TodayMonth;
-    Frame261->TodayDay = TodayDay;
+    DayStrip->TodayMonth = TodayMonth;
+    DayStrip->TodayDay = TodayDay;
     // 12.
-    Button3Click();
+    ThisWeekClick();
     // 13.
     diary_->LoadFavourites();
     // 14. (The favourites page is made and shown after the first paint: StartPages.)
@@ -393,8 +393,8 @@ void TForm20::FormShowSteps() {
     StartWatching();
 }
 
-bool TForm20::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == PageControl1 && event->type() == QEvent::Paint && !painted_ && isVisible()) {
+bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Tabs && event->type() == QEvent::Paint && !painted_ && isVisible()) {
         painted_ = true;
         // Queued: runs once this paint of the whole window has been done.
         // The pages first, as when the showing made them: a first-start
@@ -407,7 +407,7 @@ bool TForm20::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TForm20::StartPages() {
+void TMainWindow::StartPages() {
     // Once, after the first paint. A failure goes to the error report, as one
     // in the showing does.
     try {
@@ -423,10 +423,10 @@ void TForm20::StartPages() {
                 RefreshOkiniPageReporting();
             }
         };
-        for (TWebBrowser* b : {WebBrowser1, WebBrowser3}) {
+        for (TWebBrowser* b : {InfoBrowser, OsusumeBrowser}) {
             On(b, &TWebBrowser::ReadyStateChanged, this, [this, startOkini] {
-                if (!okiniStarted_ && WebBrowser1->ReadyState() == TWebBrowser::Complete &&
-                    WebBrowser3->ReadyState() == TWebBrowser::Complete) {
+                if (!okiniStarted_ && InfoBrowser->ReadyState() == TWebBrowser::Complete &&
+                    OsusumeBrowser->ReadyState() == TWebBrowser::Complete) {
                     QTimer::singleShot(0, this, startOkini);
                 }
             });
@@ -437,7 +437,7 @@ void TForm20::StartPages() {
     }
 }
 
-void TForm20::CheckFirstStart() {
+void TMainWindow::CheckFirstStart() {
     struct Done {
         bool& flag;
         ~Done() { flag = true; }
@@ -456,7 +456,7 @@ void TForm20::CheckFirstStart() {
     if (FirstStartDialog) {
         ok = FirstStartDialog(*diary_);
     } else {
-        TForm29 first(*diary_, this);
+        TFirstStartDialog first(*diary_, this);
         ok = first.exec() == QDialog::Accepted;
     }
     if (ok) {
@@ -468,7 +468,7 @@ void TForm20::CheckFirstStart() {
     }
 }
 
-void TForm20::CheckNewYear() {
+void TMainWindow::CheckNewYear() {
     // A diary without a year is one that could not be read (the person has
     // been told) or one emptied in the settings: neither is a new year.
     if (diary_->Entries().Years.Empty()) {
@@ -500,19 +500,19 @@ void TForm20::CheckNewYear() {
     ShowWeek();
 }
 
-QUrl TForm20::OkiniPageUrl() const {
+QUrl TMainWindow::OkiniPageUrl() const {
     return QUrl::fromLocalFile(QString::fromStdString(folder_.DataFile("OkiniList.html").string()));
 }
 
-void TForm20::RefreshOkiniPage() {
+void TMainWindow::RefreshOkiniPage() {
     okiniStarted_ = true;
     struct Shown {
         bool& flag;
         ~Shown() { flag = true; }
     } shown{OkiniPageShown};
     MakeOkiniBrowser();
-    WebBrowser2->Navigate(QUrl(QStringLiteral("about:blank")));
-    WebBrowser2->WaitReady(BrowserWaitMs);
+    FavouritesBrowser->Navigate(QUrl(QStringLiteral("about:blank")));
+    FavouritesBrowser->WaitReady(BrowserWaitMs);
     const std::string styleSheet = SiteUrl(QStringLiteral("okini.css")).toString().toStdString();
     try {
         diary_->Favourites().WriteHtmlPage(styleSheet);
@@ -526,32 +526,32 @@ void TForm20::RefreshOkiniPage() {
             notifier_->Notify("データの保存に失敗しました（OkiniList.html）。");
         }
         const auto page = cp932::ToUtf8(diary_->Favourites().HtmlPage(styleSheet));
-        WebBrowser2->ShowHtml(QString::fromStdString(page.value_or(std::string())), OkiniPageUrl());
-        WebBrowser2->WaitReady(BrowserWaitMs);
+        FavouritesBrowser->ShowHtml(QString::fromStdString(page.value_or(std::string())), OkiniPageUrl());
+        FavouritesBrowser->WaitReady(BrowserWaitMs);
         return;
     }
-    WebBrowser2->Navigate(OkiniPageUrl());
-    WebBrowser2->WaitReady(BrowserWaitMs);
+    FavouritesBrowser->Navigate(OkiniPageUrl());
+    FavouritesBrowser->WaitReady(BrowserWaitMs);
 }
 
-void TForm20::ShowHelp() {
+void TMainWindow::ShowHelp() {
     const QUrl url = SiteUrl(QStringLiteral("help.html"));
     if (HelpShown) {
         HelpShown(url);
         return;
     }
-    TForm41 help(this);
+    THelpWindow help(this);
     help.WebBrowser1->SetLocalBase(siteBase_);
     help.Url = url;
     help.exec();
 }
 
-void TForm20::BitBtn4Click() { ShowHelp(); }
+void TMainWindow::HelpClick() { ShowHelp(); }
 
-void TForm20::BitBtn1Click() {
+void TMainWindow::WriteClick() {
     std::string month, week;
     {
-        TForm21 editor(*diary_, this);
+        TDiaryEditor editor(*diary_, this);
         editor.DateMonth = TodayMonth;
         editor.DateDay = TodayDay;
         if (editor.exec() != QDialog::Accepted) {
@@ -563,10 +563,10 @@ void TForm20::BitBtn1Click() {
     SelectWeek(month, week);
 }
 
-void TForm20::BitBtn2Click() {
+void TMainWindow::SearchClick() {
     std::string month, week;
     {
-        TForm22 search(*diary_, this);
+        TSearchDialog search(*diary_, this);
         if (search.exec() != QDialog::Accepted || !search.Chosen) {
             return;
         }
@@ -576,9 +576,9 @@ void TForm20::BitBtn2Click() {
     SelectWeek(month, week);
 }
 
-void TForm20::BitBtn5Click() {
+void TMainWindow::SettingsClick() {
     {
-        TForm23 settings(*diary_, this);
+        TSettingsDialog settings(*diary_, this);
         settings.exec();
     }
     SetNoDiary(diary_->Entries().Years.Empty());
@@ -586,14 +586,14 @@ void TForm20::BitBtn5Click() {
     ShowWeek();
 }
 
-void TForm20::ReloadFiles(const RestoreResult& restored) {
+void TMainWindow::ReloadFiles(const RestoreResult& restored) {
     // The diary tells this window what to show again (Follow).
     diary_->TakeRestored(restored);
 }
 
-void TForm20::Button26Click() {
+void TMainWindow::AddFavouriteClick() {
     {
-        TForm18 add(*diary_, this);
+        TFavouriteDialog add(*diary_, this);
         if (add.exec() != QDialog::Accepted) {
             return;
         }
@@ -601,24 +601,24 @@ void TForm20::Button26Click() {
     SaveFavourites();
 }
 
-void TForm20::SaveFavourites() {
+void TMainWindow::SaveFavourites() {
     diary_->Favourites().SaveToFile();
     diary_->Tell({.favourites = true});
     RefreshOkiniPageReporting();
 }
 
-TOkini* TForm20::ChooseFavourite() {
-    TForm19 list(*diary_, this);
+TOkini* TMainWindow::ChooseFavourite() {
+    TFavouritesListDialog list(*diary_, this);
     return list.exec() == QDialog::Accepted ? list.ChosenOkini : nullptr;
 }
 
-void TForm20::Button27Click() {
+void TMainWindow::ChangeFavouriteClick() {
     TOkini* chosen = ChooseFavourite();
     if (!chosen) {
         return;
     }
     {
-        TForm18 change(*diary_, this);
+        TFavouriteDialog change(*diary_, this);
         change.Okini = chosen;
         if (change.exec() != QDialog::Accepted) {
             return;
@@ -627,7 +627,7 @@ void TForm20::Button27Click() {
     SaveFavourites();
 }
 
-void TForm20::Button28Click() {
+void TMainWindow::DeleteFavouriteClick() {
     TOkini* chosen = ChooseFavourite();
     if (!chosen) {
         return;
@@ -640,7 +640,7 @@ void TForm20::Button28Click() {
     SaveFavourites();
 }
 
-void TForm20::RefreshOkiniPageReporting() {
+void TMainWindow::RefreshOkiniPageReporting() {
     try {
         RefreshOkiniPage();
     } catch (const std::exception& e) {
@@ -648,34 +648,34 @@ void TForm20::RefreshOkiniPageReporting() {
     }
 }
 
-void TForm20::BitBtn6Click() {
-    if (MyStringGrid1->currentColumn() < 0 || MyStringGrid1->currentRow() < 0) {
+void TMainWindow::ViewClick() {
+    if (WeekGrid->currentColumn() < 0 || WeekGrid->currentRow() < 0) {
         ShowMessage(this, QStringLiteral("表示する日記を選択してください。"));
-        MyStringGrid1->setFocus();
+        WeekGrid->setFocus();
         return;
     }
-    MyStringGrid1DblClick();
+    WeekGridDblClick();
 }
 
-void TForm20::ButtonPrintClick() {
-    const TWeekYear* row = RowObject(MyStringGrid1->currentRow());
+void TMainWindow::ButtonPrintClick() {
+    const TWeekYear* row = RowObject(WeekGrid->currentRow());
     const int year = ToIntDef(row ? row->Year : TodayYear, QDate::currentDate().year());
     TPrintDialog dialog(*diary_, year, Week->Month(), this);
     dialog.exec();
 }
 
-void TForm20::BitBtn3Click() {
-    if (MyStringGrid1->currentColumn() < 0 || MyStringGrid1->currentRow() < 0) {
+void TMainWindow::ChangeClick() {
+    if (WeekGrid->currentColumn() < 0 || WeekGrid->currentRow() < 0) {
         ShowMessage(this, QStringLiteral("変更する日記を選択してください。"));
-        MyStringGrid1->setFocus();
+        WeekGrid->setFocus();
         return;
     }
-    TWeekYear* year = RowObject(MyStringGrid1->currentRow());
+    TWeekYear* year = RowObject(WeekGrid->currentRow());
     if (!year) {
         return;
     }
     {
-        TForm25 selection(*diary_, this);
+        TDiarySelectDialog selection(*diary_, this);
         selection.DateYear = year->Year;
         selection.DateMonth = Week->MonthText();
         selection.RowYear = year;
@@ -684,7 +684,7 @@ void TForm20::BitBtn3Click() {
     ShowWeek();
 }
 
-void TForm20::ButtonCropsClick() {
+void TMainWindow::ButtonCropsClick() {
     if (!CropWindow) {
         CropWindow = new TCropWindow(this);
         CropWindow->setAttribute(Qt::WA_DeleteOnClose);
@@ -698,7 +698,7 @@ void TForm20::ButtonCropsClick() {
     CropWindow->activateWindow();
 }
 
-void TForm20::FollowInCropWindow(bool always) {
+void TMainWindow::FollowInCropWindow(bool always) {
     if (!CropWindow) {
         return;
     }
@@ -713,15 +713,15 @@ void TForm20::FollowInCropWindow(bool always) {
     CropWindow->SetRecords(records.Rows(), years, ToIntDef(TodayYear, 0), CropWindow->Crop());
 }
 
-void TForm20::resizeEvent(QResizeEvent* event) {
+void TMainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     FormResize();
 }
 
-void TForm20::FormResize() {
+void TMainWindow::FormResize() {
     // Column 1 takes the window's outer width (frame included) less 120.
-    MyStringGrid1->SetColWidth(0, 60);
-    MyStringGrid1->SetColWidth(1, frameGeometry().width() - 60 - 60);
+    WeekGrid->SetColWidth(0, 60);
+    WeekGrid->SetColWidth(1, frameGeometry().width() - 60 - 60);
 }
 
 }  // namespace harvelle::ui

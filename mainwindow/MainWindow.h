@@ -29,16 +29,16 @@ class TDataWatcher;
 
 class Anchors;
 class MessageBoxNotifier;
-class TFrame26;
-class TMyStringGrid;
+class TDayStrip;
+class TWeekGrid;
 class TWebBrowser;
 class TCropWindow;
 
-class TForm20 final : public QWidget {
+class TMainWindow final : public QWidget {
     Q_OBJECT
 public:
-    explicit TForm20(ProgramFolder folder, QWidget* parent = nullptr);
-    ~TForm20() override;
+    explicit TMainWindow(ProgramFolder folder, QWidget* parent = nullptr);
+    ~TMainWindow() override;
 
     // The diary this window shows: the stores, and the things a person does to them.
     Diary& TheDiary() { return *diary_; }
@@ -50,39 +50,39 @@ public:
     bool NoDiary = true;
 
     // ---- controls, named as the layout names them
-    QTabWidget* PageControl1;      // the four tabs
-    QWidget* TabSheet1;            // 菜園情報 (garden information)
-    QWidget* TabSheet2;            // 日記 (the diary)
-    QWidget* TabSheet7;            // オススメ (recommendations)
-    QWidget* TabSheet6;            // お気に入り (favourites)
-    QPushButton* BitBtn1;          // 日記を書く
-    QPushButton* BitBtn3;          // 日記を変更
-    QPushButton* BitBtn6;          // 日記を表示
-    QPushButton* BitBtn2;          // 日記を検索
-    QPushButton* BitBtn5;          // 設定（年の追加）
-    QPushButton* BitBtn4;          // ？ (help)
-    QFrame* Shape1;                // the grey rule under the diary buttons
-    QComboBox* ComboBox1;          // month
-    QComboBox* ComboBox2;          // week of the month
-    QPushButton* Button5;          // ＜ (week back)
-    QPushButton* Button6;          // ＞ (week forward)
-    QPushButton* Button3;          // 今週
-    QPushButton* ButtonCrops;      // 作物の記録
-    QPushButton* ButtonPrint;      // 印刷・PDF
-    QLabel* Image1;                // the photo mark, never shown itself
-    TFrame26* Frame261;            // the month day strip
-    QLabel* Label1;                // today's date
-    TMyStringGrid* MyStringGrid1;  // the week grid, one row per year
-    QLabel* Label11;               // the favourites tab's hint
-    QPushButton* Button26;         // 追加 (favourite)
-    QPushButton* Button27;         // 変更 (favourite)
-    QPushButton* Button28;         // 削除 (favourite)
+    QTabWidget* Tabs;                    // the four tabs
+    QWidget* TabInfo;                    // 菜園情報 (garden information)
+    QWidget* TabDiary;                   // 日記 (the diary)
+    QWidget* TabOsusume;                 // オススメ (recommendations)
+    QWidget* TabFavourites;              // お気に入り (favourites)
+    QPushButton* ButtonWrite;            // 日記を書く
+    QPushButton* ButtonChange;           // 日記を変更
+    QPushButton* ButtonView;             // 日記を表示
+    QPushButton* ButtonSearch;           // 日記を検索
+    QPushButton* ButtonSettings;         // 設定（年の追加）
+    QPushButton* ButtonHelp;             // ？ (help)
+    QFrame* RuleLine;                    // the grey rule under the diary buttons
+    QComboBox* ComboMonth;               // month
+    QComboBox* ComboWeek;                // week of the month
+    QPushButton* ButtonWeekBack;         // ＜ (week back)
+    QPushButton* ButtonWeekForward;      // ＞ (week forward)
+    QPushButton* ButtonThisWeek;         // 今週
+    QPushButton* ButtonCrops;            // 作物の記録
+    QPushButton* ButtonPrint;            // 印刷・PDF
+    QLabel* PhotoMarkImage;              // the photo mark, never shown itself
+    TDayStrip* DayStrip;                 // the month day strip
+    QLabel* LabelToday;                  // today's date
+    TWeekGrid* WeekGrid;                 // the week grid, one row per year
+    QLabel* LabelFavouritesHint;         // the favourites tab's hint
+    QPushButton* ButtonAddFavourite;     // 追加 (favourite)
+    QPushButton* ButtonChangeFavourite;  // 変更 (favourite)
+    QPushButton* ButtonDeleteFavourite;  // 削除 (favourite)
 
     // The three browser views are made right after the window's first paint
     // (the embedded browser's start would hold it back); null until then.
-    TWebBrowser* WebBrowser1 = nullptr;  // the information page
-    TWebBrowser* WebBrowser3 = nullptr;  // the recommendations page
-    TWebBrowser* WebBrowser2 = nullptr;  // the favourites page
+    TWebBrowser* InfoBrowser = nullptr;        // the information page
+    TWebBrowser* OsusumeBrowser = nullptr;     // the recommendations page
+    TWebBrowser* FavouritesBrowser = nullptr;  // the favourites page
 
     void CheckFirstStart();
     // At a start with a diary: in a new calendar year that the diary does not
@@ -109,26 +109,26 @@ public:
     // The year copy of a grid row, or nullptr.
     TWeekYear* RowObject(int row) const;
 
-    void ComboBox1Change();
-    void ComboBox2Change();
-    void Button3Click();
-    void Button5Click();
-    void Button6Click();
-    void MyStringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& painter);
-    void MyStringGrid1DblClick();
-    void StringGrid1Enter();
-    void StringGrid1Exit();
-    void TabSheet2Show();
-    void BitBtn1Click();
-    void BitBtn3Click();
-    void BitBtn6Click();
-    void BitBtn2Click();
-    void BitBtn5Click();
+    void ComboMonthChange();
+    void ComboWeekChange();
+    void ThisWeekClick();
+    void WeekBackClick();
+    void WeekForwardClick();
+    void WeekGridDrawCell(int col, int row, const QRect& rect, QPainter& painter);
+    void WeekGridDblClick();
+    void WeekGridEnter();
+    void WeekGridExit();
+    void DiaryTabShow();
+    void WriteClick();
+    void ChangeClick();
+    void ViewClick();
+    void SearchClick();
+    void SettingsClick();
     // 印刷・PDF, around the selected row's year (this year without one) and the shown month.
     void ButtonPrintClick();
-    void Button26Click();
-    void Button27Click();
-    void Button28Click();
+    void AddFavouriteClick();
+    void ChangeFavouriteClick();
+    void DeleteFavouriteClick();
     // Opens the crop window on the records as they are now (one at a time;
     // it goes when it is closed).
     void ButtonCropsClick();
@@ -190,7 +190,7 @@ private:
     // The favourites saved after a change, the page written again.
     void SaveFavourites();
     void FormResize();
-    void BitBtn4Click();
+    void HelpClick();
     void BuildDiaryTab();
     void BuildFavouritesTab();
     void OpenViewer(TWeekYear& year);

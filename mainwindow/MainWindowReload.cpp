@@ -7,7 +7,7 @@
 
 namespace harvelle::ui {
 
-void TForm20::StartWatching() {
+void TMainWindow::StartWatching() {
     if (watcher_) {
         return;
     }
@@ -18,7 +18,7 @@ void TForm20::StartWatching() {
         this, folder_.DataFolder(), [this] { return diary_->ChangedOnDisk(); }, [this] { ReloadChangedFiles(); });
 }
 
-void TForm20::ReloadChangedFiles() {
+void TMainWindow::ReloadChangedFiles() {
     // The diary tells this window what to show again (Follow).
     try {
         diary_->ReloadChanged();

@@ -17,154 +17,154 @@
 
 namespace harvelle::ui {
 
-int TForm20::LinePitch() const { return TMyStringGrid::LinePitch(MyStringGrid1->font()); }
+int TMainWindow::LinePitch() const { return TWeekGrid::LinePitch(WeekGrid->font()); }
 
-void TForm20::RememberSelectedRow() {
-    const int row = MyStringGrid1->currentRow();
+void TMainWindow::RememberSelectedRow() {
+    const int row = WeekGrid->currentRow();
     if (const TWeekYear* year = RowObject(row)) {
         selectedYear_ = year->Year;
         selectedRow_ = row;
-        selectedCol_ = std::max(0, MyStringGrid1->currentColumn());
+        selectedCol_ = std::max(0, WeekGrid->currentColumn());
     }
 }
 
-void TForm20::RestoreSelectedRow() {
-    if (selectedRow_ < 0 || MyStringGrid1->currentRow() >= 0) {
+void TMainWindow::RestoreSelectedRow() {
+    if (selectedRow_ < 0 || WeekGrid->currentRow() >= 0) {
         return;  // nothing selected yet, or the grid kept its selection
     }
     // The same year's row; when that year has gone, the row at the same place.
     int row = Week->RowOfYear(selectedYear_);
     if (row < 0) {
-        row = std::min(selectedRow_, MyStringGrid1->rowCount() - 1);
+        row = std::min(selectedRow_, WeekGrid->rowCount() - 1);
     }
     if (row >= 0) {
-        MyStringGrid1->setCurrentCell(row, selectedCol_);
+        WeekGrid->setCurrentCell(row, selectedCol_);
     }
 }
 
-void TForm20::ApplyGridSettings() {
+void TMainWindow::ApplyGridSettings() {
     // Emptying the grid drops its current cell: remember whose row it was.
     RememberSelectedRow();
     const TNikkiSetting& setting = diary_->Settings();
-    MyStringGrid1->setFont(GridFont(setting.GridFontSize()));
-    MyStringGrid1->SetDefaultRowHeight(ToIntDef(setting.GridRowHeight, 100));
+    WeekGrid->setFont(GridFont(setting.GridFontSize()));
+    WeekGrid->SetDefaultRowHeight(ToIntDef(setting.GridRowHeight, 100));
     diary_->Entries().Years.SortYearDesc();
-    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(diary_->Entries().Years.Count())));
-    MyStringGrid1->clearContents();
+    WeekGrid->SetRowCount(std::max<int>(1, static_cast<int>(diary_->Entries().Years.Count())));
+    WeekGrid->clearContents();
 }
 
-void TForm20::RebuildWeekView() {
+void TMainWindow::RebuildWeekView() {
     RememberSelectedRow();
-    MyStringGrid1->clearContents();
-    MyStringGrid1->SetRowCount(std::max<int>(1, static_cast<int>(diary_->Entries().Years.Count())));
+    WeekGrid->clearContents();
+    WeekGrid->SetRowCount(std::max<int>(1, static_cast<int>(diary_->Entries().Years.Count())));
     ShowWeek();
 }
 
-void TForm20::ShowWeek() {
+void TMainWindow::ShowWeek() {
     // The grid shows the rows of the new copies only; nothing keeps the old ones.
     RememberSelectedRow();
-    const int keptRow = MyStringGrid1->currentRow();
+    const int keptRow = WeekGrid->currentRow();
     Week->Rebuild(diary_->Entries());
     // The month as the month list above writes it.
     const std::string m = ToFullWidth(Week->MonthText());
-    for (std::size_t r = 0; r < Week->Count() && static_cast<int>(r) < MyStringGrid1->rowCount(); ++r) {
+    for (std::size_t r = 0; r < Week->Count() && static_cast<int>(r) < WeekGrid->rowCount(); ++r) {
         const TWeekYear* year = Week->Row(static_cast<int>(r));
         const int row = static_cast<int>(r);
-        MyStringGrid1->SetCell(0, row, ToQ(year->Year + "年\r\n" + m + "月"));
-        MyStringGrid1->SetCell(1, row, ToQ(year->WeekText()));
+        WeekGrid->SetCell(0, row, ToQ(year->Year + "年\r\n" + m + "月"));
+        WeekGrid->SetCell(1, row, ToQ(year->WeekText()));
     }
     // Years added or deleted move the rows: the selection follows its year.
     if (keptRow >= 0 && Week->RowOfYear(selectedYear_) != keptRow) {
-        MyStringGrid1->setCurrentCell(-1, -1);
+        WeekGrid->setCurrentCell(-1, -1);
     }
     RestoreSelectedRow();
-    MyStringGrid1->viewport()->update();
+    WeekGrid->viewport()->update();
     // Every change of the diary or the rows ends in showing the week again.
     FollowInCropWindow();
 }
 
-TWeekYear* TForm20::RowObject(int row) const {
-    if (row < 0 || row >= MyStringGrid1->rowCount()) {
+TWeekYear* TMainWindow::RowObject(int row) const {
+    if (row < 0 || row >= WeekGrid->rowCount()) {
         return nullptr;
     }
     return Week->Row(row);
 }
 
-void TForm20::ShowSelection() {
-    ComboBox1->setCurrentIndex(Week->Month() - 1);
-    ComboBox2->setCurrentIndex(Week->Week() - 1);
+void TMainWindow::ShowSelection() {
+    ComboMonth->setCurrentIndex(Week->Month() - 1);
+    ComboWeek->setCurrentIndex(Week->Week() - 1);
 }
 
-void TForm20::ShowDayStrip() {
-    Frame261->ShowMonth(Week->MonthText());
-    Frame261->MarkWeek(Week->WeekText());
+void TMainWindow::ShowDayStrip() {
+    DayStrip->ShowMonth(Week->MonthText());
+    DayStrip->MarkWeek(Week->WeekText());
 }
 
-bool TForm20::StepMonthForward() {
+bool TMainWindow::StepMonthForward() {
     const bool moved = Week->StepMonthForward();
     ShowSelection();
     return moved;
 }
 
-bool TForm20::StepMonthBack() {
+bool TMainWindow::StepMonthBack() {
     const bool moved = Week->StepMonthBack();
     ShowSelection();
     return moved;
 }
 
-bool TForm20::StepWeekForward() {
+bool TMainWindow::StepWeekForward() {
     const bool moved = Week->StepWeekForward();
     ShowSelection();
     return moved;
 }
 
-bool TForm20::StepWeekBack() {
+bool TMainWindow::StepWeekBack() {
     const bool moved = Week->StepWeekBack();
     ShowSelection();
     return moved;
 }
 
-void TForm20::SelectWeek(const std::string& month, const std::string& week) {
+void TMainWindow::SelectWeek(const std::string& month, const std::string& week) {
     Week->Select(ToIntDef(month, 1), ToIntDef(week, 1));
     ShowSelection();
     ShowDayStrip();
     ShowWeek();
 }
 
-void TForm20::Button6Click() {
+void TMainWindow::WeekForwardClick() {
     if (StepWeekForward()) {
         ShowWeek();
         ShowDayStrip();
     }
 }
 
-void TForm20::Button5Click() {
+void TMainWindow::WeekBackClick() {
     if (StepWeekBack()) {
         ShowWeek();
         ShowDayStrip();
     }
 }
 
-void TForm20::Button3Click() {
+void TMainWindow::ThisWeekClick() {
     Week->Select(ToIntDef(TodayMonth, 1), ToIntDef(TodayShuu, 1));
     ShowSelection();
     ShowWeek();
     ShowDayStrip();
 }
 
-void TForm20::ComboBox1Change() {
-    Week->Select(ComboBox1->currentIndex() + 1, Week->Week());
+void TMainWindow::ComboMonthChange() {
+    Week->Select(ComboMonth->currentIndex() + 1, Week->Week());
     ShowDayStrip();
     ShowWeek();
 }
 
-void TForm20::ComboBox2Change() {
-    Week->Select(Week->Month(), ComboBox2->currentIndex() + 1);
+void TMainWindow::ComboWeekChange() {
+    Week->Select(Week->Month(), ComboWeek->currentIndex() + 1);
     ShowDayStrip();
     ShowWeek();
 }
 
-void TForm20::MyStringGrid1DrawCell(int col, int row, const QRect& rect, QPainter& painter) {
+void TMainWindow::WeekGridDrawCell(int col, int row, const QRect& rect, QPainter& painter) {
     if (col == 0) {
         return;
     }
@@ -178,40 +178,40 @@ void TForm20::MyStringGrid1DrawCell(int col, int row, const QRect& rect, QPainte
         y += pitch;
     } while (y <= rect.bottom() + 1);
     if (const TWeekYear* year = RowObject(row); year && year->HasPhotos()) {
-        painter.drawPixmap(PhotoMarkRect(rect.size()).translated(rect.topLeft()).topLeft(), Image1->pixmap());
+        painter.drawPixmap(PhotoMarkRect(rect.size()).translated(rect.topLeft()).topLeft(), PhotoMarkImage->pixmap());
     }
     painter.restore();
 }
 
-void TForm20::MyStringGrid1DblClick() {
-    TWeekYear* year = RowObject(MyStringGrid1->currentRow());
+void TMainWindow::WeekGridDblClick() {
+    TWeekYear* year = RowObject(WeekGrid->currentRow());
     if (year) {
         OpenViewer(*year);
     }
 }
 
-void TForm20::OpenViewer(TWeekYear& year) {
+void TMainWindow::OpenViewer(TWeekYear& year) {
     if (ViewerShown) {
         ViewerShown(year);
         return;
     }
-    TForm30 viewer(*diary_, this);
+    TDiaryViewer viewer(*diary_, this);
     viewer.RowYear = &year;
     viewer.SiteUrl = SiteUrl(QString());
     viewer.exec();
 }
 
-void TForm20::StringGrid1Enter() {
-    const int row = std::max(0, MyStringGrid1->currentRow());
-    MyStringGrid1->setCurrentCell(row, 1);
+void TMainWindow::WeekGridEnter() {
+    const int row = std::max(0, WeekGrid->currentRow());
+    WeekGrid->setCurrentCell(row, 1);
 }
 
-void TForm20::StringGrid1Exit() {
-    const int row = std::max(0, MyStringGrid1->currentRow());
-    MyStringGrid1->setCurrentCell(row, 0);
+void TMainWindow::WeekGridExit() {
+    const int row = std::max(0, WeekGrid->currentRow());
+    WeekGrid->setCurrentCell(row, 0);
 }
 
-void TForm20::TabSheet2Show() {
+void TMainWindow::DiaryTabShow() {
     TNikkiSetting& setting = diary_->Settings();
     if (setting.FirstStarting) {
         ShowHelp();
@@ -222,12 +222,12 @@ void TForm20::TabSheet2Show() {
             ReportError(this, e);
         }
     }
-    MyStringGrid1->setFocus();
+    WeekGrid->setFocus();
 }
 
-void TForm20::SetNoDiary(bool value) {
+void TMainWindow::SetNoDiary(bool value) {
     NoDiary = value;
-    for (QPushButton* b : {BitBtn1, BitBtn3, BitBtn6, BitBtn2}) {
+    for (QPushButton* b : {ButtonWrite, ButtonChange, ButtonView, ButtonSearch}) {
         b->setEnabled(!value);
     }
 }

@@ -64,7 +64,7 @@ int RunProgram(int argc, char** argv) {
     }
     // Declared before the window: the backups it carries report through it.
     MessageBoxNotifier notifier;
-    TForm20 main(PrepareRun(*folder.folder, locks, notifier, clock::SystemClock()));
+    TMainWindow main(PrepareRun(*folder.folder, locks, notifier, clock::SystemClock()));
     main.show();
     return app.exec();
 }

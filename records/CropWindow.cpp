@@ -122,9 +122,9 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
-    PageControl1 = new QTabWidget(this);
-    PageControl1->setObjectName(QStringLiteral("PageControl1"));
-    layout->addWidget(PageControl1);
+    Tabs = new QTabWidget(this);
+    Tabs->setObjectName(QStringLiteral("Tabs"));
+    layout->addWidget(Tabs);
 
     // ---- one crop
     auto* crop = new QWidget;
@@ -195,7 +195,7 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
     cropLayout->setColumnStretch(1, 6);
     cropLayout->setRowStretch(1, 1);
     cropLayout->setRowStretch(2, 1);
-    PageControl1->addTab(crop, QStringLiteral("作物ごと"));
+    Tabs->addTab(crop, QStringLiteral("作物ごと"));
 
     // ---- every crop and year
     auto* table = new QWidget;
@@ -214,7 +214,7 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
     TableGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TableGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     tableLayout->addWidget(TableGrid);
-    PageControl1->addTab(table, QStringLiteral("一覧表"));
+    Tabs->addTab(table, QStringLiteral("一覧表"));
 
     On(ComboCrop, &QComboBox::activated, this, [this] { ChooseCrop(FromQ(ComboCrop->currentText())); });
     On(ComboUnit, &QComboBox::activated, this, [this] { ShowUnit(); });
@@ -226,7 +226,7 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
     On(Charts.timeline, &QChart::plotAreaChanged, this, [this] { FitTimeline(); });
     On(Charts.cumulative, &QChart::plotAreaChanged, this, [this] { FitTimeline(); });
     On(ButtonCsv, &QPushButton::clicked, this, [this] { SaveCsv(); });
-    On(PageControl1, &QTabWidget::currentChanged, this, [this](int i) {
+    On(Tabs, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1) {
             FillTable();
         }
@@ -252,7 +252,7 @@ void TCropWindow::SetRecords(const std::vector<TSagyou>& rows, const std::vector
     ChooseCrop(std::find(crops.begin(), crops.end(), crop) != crops.end() ? crop
                : crops.empty()                                            ? std::string()
                                                                           : crops.front());
-    if (PageControl1->currentIndex() == 1) {
+    if (Tabs->currentIndex() == 1) {
         FillTable();
     }
 }

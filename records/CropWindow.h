@@ -59,7 +59,7 @@ public:
     // Where a click on a mark or a point goes: the day of that week.
     std::function<void(int year, int month, int day)> JumpTo;
 
-    QTabWidget* PageControl1;
+    QTabWidget* Tabs;
     QComboBox* ComboCrop;        // 作物
     QComboBox* ComboUnit;        // 単位 of the cumulative chart
     QTableWidget* YearGrid;      // the harvest per year

@@ -156,8 +156,8 @@ QStringList Numbered(const char* none, int count, const char* unit) {
 
 }  // namespace
 
-TForm22::TForm22(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
-    SetUpWindow(this, "Form22", QStringLiteral("日記検索"), QSize(640, 480), Sizing::Grows, 13);
+TSearchDialog::TSearchDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+    SetUpWindow(this, "SearchDialog", QStringLiteral("日記検索"), QSize(640, 480), Sizing::Grows, 13);
 
     Label3 = new QLabel(QStringLiteral("ワード："), this);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -251,11 +251,11 @@ TForm22::TForm22(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     layout->addWidget(ListView1, 1);
     layout->addLayout(buttonRow);
 
-    On(Button1, &QPushButton::clicked, this, &TForm22::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TSearchDialog::Button1Click);
     // Enter in the word field narrows, as the button beside it does.
-    On(Edit1, &QLineEdit::returnPressed, this, &TForm22::Button1Click);
-    On(Button5, &QPushButton::clicked, this, &TForm22::Button5Click);
-    On(Button3, &QPushButton::clicked, this, &TForm22::Button3Click);
+    On(Edit1, &QLineEdit::returnPressed, this, &TSearchDialog::Button1Click);
+    On(Button5, &QPushButton::clicked, this, &TSearchDialog::Button5Click);
+    On(Button3, &QPushButton::clicked, this, &TSearchDialog::Button3Click);
     connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
     On(ListView1, &QTableView::doubleClicked, this, [this] { Button3Click(); });
     for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
@@ -267,11 +267,11 @@ TForm22::TForm22(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     new FirstShow(this, [this] { FormShow(); });
 }
 
-TForm22::~TForm22() = default;
+TSearchDialog::~TSearchDialog() = default;
 
-void TForm22::AllEntries() { diary_.Entries().CollectAllDays(*Results); }
+void TSearchDialog::AllEntries() { diary_.Entries().CollectAllDays(*Results); }
 
-void TForm22::FormShow() {
+void TSearchDialog::FormShow() {
     AllEntries();
     ComboBox1->clear();
     ComboBox1->addItem(QStringLiteral("（年） "));
@@ -282,17 +282,17 @@ void TForm22::FormShow() {
     ShowResults();
 }
 
-void TForm22::ShowResults() { model_->Reset(Results.get()); }
+void TSearchDialog::ShowResults() { model_->Reset(Results.get()); }
 
-TNikkiDay* TForm22::RowEntry(int r) const { return model_->Entry(r); }
+TNikkiDay* TSearchDialog::RowEntry(int r) const { return model_->Entry(r); }
 
-QString TForm22::Cell(int row, int column) const {
+QString TSearchDialog::Cell(int row, int column) const {
     return model_->data(model_->index(row, column), Qt::DisplayRole).toString();
 }
 
-int TForm22::RowCount() const { return model_->rowCount({}); }
+int TSearchDialog::RowCount() const { return model_->rowCount({}); }
 
-void TForm22::Button1Click() {
+void TSearchDialog::Button1Click() {
     const QString word = Edit1->text();
     if (word.isEmpty()) {
         ShowMessage(this, QStringLiteral("絞り込み条件を入力してください。"));
@@ -311,7 +311,7 @@ void TForm22::Button1Click() {
     Label2->hide();
 }
 
-void TForm22::ComboBox1Change() {
+void TSearchDialog::ComboBox1Change() {
     AllEntries();
     for (const std::string& w : Words) {
         NarrowByWord(*Results, w, &diary_.Records());
@@ -330,7 +330,7 @@ void TForm22::ComboBox1Change() {
     ShowResults();
 }
 
-void TForm22::Button5Click() {
+void TSearchDialog::Button5Click() {
     Label2->hide();
     Label1->clear();
     Words.clear();
@@ -341,7 +341,7 @@ void TForm22::Button5Click() {
     ShowResults();
 }
 
-void TForm22::Button3Click() {
+void TSearchDialog::Button3Click() {
     const auto rows = ListView1->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         ShowMessage(this, QStringLiteral("日記を選択してください。"));

@@ -21,11 +21,11 @@ namespace harvelle::ui {
 
 class ResultModel;
 
-class TForm22 final : public QDialog {
+class TSearchDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm22(Diary& diary, QWidget* parent = nullptr);
-    ~TForm22() override;
+    explicit TSearchDialog(Diary& diary, QWidget* parent = nullptr);
+    ~TSearchDialog() override;
 
     std::unique_ptr<TNikkiDayRefList> Results;
     std::vector<std::string> Words;

@@ -14,9 +14,9 @@
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
-TForm24::TForm24(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+TAddYearDialog::TAddYearDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(240, 100);
-    auto* a = SetUpAnchoredWindow(this, "Form24", QStringLiteral("年を追加"), kDesign, Sizing::Fixed, 13);
+    auto* a = SetUpAnchoredWindow(this, "AddYearDialog", QStringLiteral("年を追加"), kDesign, Sizing::Fixed, 13);
     Sujiin1 = YearField(this, 4, Tahoma(13));
     a->Place(Sujiin1, QRect(20, 18, 80, 24));
     Label1 = MakeLabel(a, this, "Label1", QStringLiteral("年"), QPoint(106, 22), Tahoma(13));
@@ -27,13 +27,13 @@ TForm24::TForm24(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     // Enter in the year goes on to OK, and a second Enter presses it (the
     // field itself never hands Enter on).
     Sujiin1->MoveRetrun = Button1;
-    On(Button1, &QPushButton::clicked, this, &TForm24::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TAddYearDialog::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     // Centred on the settings window like every dialog of the program.
     new FirstShow(this, [] {});
 }
 
-void TForm24::Button1Click() {
+void TAddYearDialog::Button1Click() {
     if (!FourCharacters(this, Sujiin1)) {
         return;
     }

@@ -12,10 +12,10 @@ namespace harvelle::ui {
 
 class Sujiin;
 
-class TForm24 final : public QDialog {
+class TAddYearDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm24(Diary& diary, QWidget* parent = nullptr);
+    explicit TAddYearDialog(Diary& diary, QWidget* parent = nullptr);
 
     Sujiin* Sujiin1;       // the year
     QLabel* Label1;        // 年

@@ -15,9 +15,9 @@
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
-TForm29::TForm29(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+TFirstStartDialog::TFirstStartDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(400, 210);
-    auto* a = SetUpAnchoredWindow(this, "Form29", QStringLiteral("初期設定"), kDesign, Sizing::Fixed);
+    auto* a = SetUpAnchoredWindow(this, "FirstStartDialog", QStringLiteral("初期設定"), kDesign, Sizing::Fixed);
     setAutoFillBackground(true);
     QPalette pal = palette();
     pal.setColor(QPalette::Window, QColor(235, 247, 173));
@@ -42,18 +42,18 @@ TForm29::TForm29(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     // Enter in the year goes on to ＯＫ, and a second Enter presses it (the
     // field itself never hands Enter on).
     Sujiin1->MoveRetrun = Button1;
-    On(Button1, &QPushButton::clicked, this, &TForm29::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TFirstStartDialog::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     Sujiin1->setFocus();
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm29::FormShow() {
+void TFirstStartDialog::FormShow() {
     Sujiin1->setText(QString::number(clock::Today().year));
     Sujiin1->setFocus();
 }
 
-void TForm29::Button1Click() {
+void TFirstStartDialog::Button1Click() {
     if (!FourCharacters(this, Sujiin1)) {
         return;
     }

@@ -12,10 +12,10 @@ namespace harvelle::ui {
 
 class Sujiin;
 
-class TForm29 final : public QDialog {
+class TFirstStartDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm29(Diary& diary, QWidget* parent = nullptr);
+    explicit TFirstStartDialog(Diary& diary, QWidget* parent = nullptr);
 
     QLabel* Label2;        // the instruction
     QLabel* Label4;        // where years are changed later

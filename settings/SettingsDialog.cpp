@@ -22,9 +22,9 @@
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
-TForm23::TForm23(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+TSettingsDialog::TSettingsDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     constexpr QSize kDesign(330, 300);
-    auto* a = SetUpAnchoredWindow(this, "Form23", QStringLiteral("設定"), kDesign, Sizing::Fixed, 13);
+    auto* a = SetUpAnchoredWindow(this, "SettingsDialog", QStringLiteral("設定"), kDesign, Sizing::Fixed, 13);
 
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
@@ -70,14 +70,14 @@ TForm23::TForm23(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     Button3 = MakeButton(this, "Button3", QStringLiteral("閉じる"));
     a->Place(Button3, QRect(232, 264, 90, 28));
 
-    On(Button1, &QPushButton::clicked, this, &TForm23::Button1Click);
-    On(Button2, &QPushButton::clicked, this, &TForm23::Button2Click);
-    On(Button4, &QPushButton::clicked, this, &TForm23::Button4Click);
+    On(Button1, &QPushButton::clicked, this, &TSettingsDialog::Button1Click);
+    On(Button2, &QPushButton::clicked, this, &TSettingsDialog::Button2Click);
+    On(Button4, &QPushButton::clicked, this, &TSettingsDialog::Button4Click);
     connect(Button3, &QPushButton::clicked, this, &QDialog::close);
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm23::FormShow() {
+void TSettingsDialog::FormShow() {
     PageControl1->setCurrentIndex(0);
     const TNikkiSetting& setting = diary_.Settings();
     Sujiin1->setText(ToQ(setting.GridRowHeight));
@@ -91,7 +91,7 @@ void TForm23::FormShow() {
     ShowYears();
 }
 
-void TForm23::ShowYears() {
+void TSettingsDialog::ShowYears() {
     ListBox1->clear();
     // Item i is year i of the tree: the list is refilled after every change.
     for (const auto& y : diary_.Entries().Years) {
@@ -99,14 +99,14 @@ void TForm23::ShowYears() {
     }
 }
 
-void TForm23::Button1Click() {
-    TForm24 add(diary_, this);
+void TSettingsDialog::Button1Click() {
+    TAddYearDialog add(diary_, this);
     if (add.exec() == QDialog::Accepted) {
         ShowYears();
     }
 }
 
-void TForm23::Button2Click() {
+void TSettingsDialog::Button2Click() {
     const QListWidgetItem* item = ListBox1->currentItem();
     if (!item || !item->isSelected()) {
         ShowMessage(this, QStringLiteral("削除する年を選択してください。"));
@@ -124,7 +124,7 @@ void TForm23::Button2Click() {
     ShowYears();
 }
 
-void TForm23::Button4Click() {
+void TSettingsDialog::Button4Click() {
     // The archive a restore makes first fails by throwing; nothing is told
     // through the notifier.
     struct Quiet final : Notifier {
@@ -140,7 +140,7 @@ void TForm23::Button4Click() {
     QDialog::done(QDialog::Accepted);
 }
 
-bool TForm23::FormClose() {
+bool TSettingsDialog::FormClose() {
     const int n = ToIntDef(FromQ(Sujiin1->text()), 0);
     if (n < 50 || n > 300) {
         ShowMessage(this,
@@ -160,13 +160,13 @@ bool TForm23::FormClose() {
     return true;
 }
 
-void TForm23::done(int result) {
+void TSettingsDialog::done(int result) {
     if (FormClose()) {
         QDialog::done(result);
     }
 }
 
-void TForm23::closeEvent(QCloseEvent* event) {
+void TSettingsDialog::closeEvent(QCloseEvent* event) {
     // The close box goes through done() like every other way of closing.
     event->ignore();
     done(QDialog::Rejected);

@@ -19,14 +19,14 @@ namespace harvelle::ui {
 
 class Sujiin;
 
-class TForm23 final : public QDialog {
+class TSettingsDialog final : public QDialog {
     Q_OBJECT
 public:
     // The years, the grid's layout and "バックアップから戻す" of this diary.
     // A restore goes to the diary, which tells every window to read again;
     // the dialog then closes without storing its fields, which showed the
     // files as they were before.
-    explicit TForm23(Diary& diary, QWidget* parent = nullptr);
+    explicit TSettingsDialog(Diary& diary, QWidget* parent = nullptr);
 
     QTabWidget* PageControl1;    // the two tabs
     QWidget* TabSheet1;          // the years

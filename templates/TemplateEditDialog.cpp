@@ -14,8 +14,8 @@
 #include "platform/qt/WindowShow.h"
 
 namespace harvelle::ui {
-TForm28::TForm28(QWidget* parent) : QDialog(parent) {
-    SetUpWindow(this, "Form28", QStringLiteral("定型文"), QSize(420, 300), Sizing::Grows, 13);
+TTemplateEditDialog::TTemplateEditDialog(QWidget* parent) : QDialog(parent) {
+    SetUpWindow(this, "TemplateEditDialog", QStringLiteral("定型文"), QSize(420, 300), Sizing::Grows, 13);
 
     Label1 = new QLabel(QStringLiteral("略称（ボタン名）"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -38,17 +38,17 @@ TForm28::TForm28(QWidget* parent) : QDialog(parent) {
     layout->addWidget(Memo1, 1);
     layout->addLayout(buttons);
 
-    On(Button1, &QPushButton::clicked, this, &TForm28::Button1Click);
+    On(Button1, &QPushButton::clicked, this, &TTemplateEditDialog::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm28::FormShow() {
+void TTemplateEditDialog::FormShow() {
     Edit1->setText(ToQ(Template->Title));
     Memo1->setPlainText(ToQ(Template->Text));
 }
 
-void TForm28::Button1Click() {
+void TTemplateEditDialog::Button1Click() {
     if (!Edit1->text().isEmpty() && Memo1->toPlainText().isEmpty()) {
         ShowMessage(this, QStringLiteral("内容を入力してください。"));
         Memo1->setFocus();

@@ -13,10 +13,10 @@ class QPushButton;
 
 namespace harvelle::ui {
 
-class TForm28 final : public QDialog {
+class TTemplateEditDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm28(QWidget* parent = nullptr);
+    explicit TTemplateEditDialog(QWidget* parent = nullptr);
 
     TNikkiTemplate* Template = nullptr;  // not owned
 

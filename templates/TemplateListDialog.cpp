@@ -25,8 +25,8 @@ QString OneLine(const std::string& text) {
 
 }  // namespace
 
-TForm27::TForm27(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
-    SetUpWindow(this, "Form27", QStringLiteral("定型文一覧"), QSize(480, 300), Sizing::Grows, 13);
+TTemplateListDialog::TTemplateListDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
+    SetUpWindow(this, "TemplateListDialog", QStringLiteral("定型文一覧"), QSize(480, 300), Sizing::Grows, 13);
 
     StringGrid1 = new QTableWidget(TNikkiTemplateList::kCount, 2, this);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -59,17 +59,17 @@ TForm27::TForm27(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary)
     layout->addWidget(StringGrid1, 1);
     layout->addLayout(side);
 
-    On(Button1, &QPushButton::clicked, this, &TForm27::Button1Click);
-    On(Button2, &QPushButton::clicked, this, &TForm27::Button2Click);
-    On(Button3, &QPushButton::clicked, this, &TForm27::Button3Click);
-    On(Button4, &QPushButton::clicked, this, &TForm27::Button4Click);
+    On(Button1, &QPushButton::clicked, this, &TTemplateListDialog::Button1Click);
+    On(Button2, &QPushButton::clicked, this, &TTemplateListDialog::Button2Click);
+    On(Button3, &QPushButton::clicked, this, &TTemplateListDialog::Button3Click);
+    On(Button4, &QPushButton::clicked, this, &TTemplateListDialog::Button4Click);
     // A double-click anywhere on the grid, the header included, edits the selected row.
     On(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button1Click(); });
     On(StringGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { Button1Click(); });
     firstShow_ = new FirstShow(this, [this] { FormShow(); });
 }
 
-void TForm27::FormShow() {
+void TTemplateListDialog::FormShow() {
     TNikkiTemplateList& templates = diary_.Templates();
     templates.SortByOrder();
     for (int i = 0; i < TNikkiTemplateList::kCount; ++i) {
@@ -79,37 +79,37 @@ void TForm27::FormShow() {
     SelectRow(1);
 }
 
-void TForm27::RefillRows() {
+void TTemplateListDialog::RefillRows() {
     for (int r = 1; r <= TNikkiTemplateList::kCount; ++r) {
         StringGrid1->setItem(r - 1, 0, new QTableWidgetItem(ToQ(RowTemplate(r)->Title)));
         StringGrid1->setItem(r - 1, 1, new QTableWidgetItem(OneLine(RowTemplate(r)->Text)));
     }
 }
 
-int TForm27::SelectedRow() const {
+int TTemplateListDialog::SelectedRow() const {
     const auto rows = StringGrid1->selectionModel()->selectedRows();
     return rows.isEmpty() ? 0 : rows.first().row() + 1;
 }
 
-void TForm27::SelectRow(int r) {
+void TTemplateListDialog::SelectRow(int r) {
     StringGrid1->setCurrentCell(r - 1, 0);
     StringGrid1->selectRow(r - 1);
 }
 
-void TForm27::Button1Click() {
+void TTemplateListDialog::Button1Click() {
     const int r = SelectedRow();
     if (r < 1) {
         ShowMessage(this, QStringLiteral("テンプレートを選択してください。"));
         return;
     }
-    TForm28 editor(this);
+    TTemplateEditDialog editor(this);
     editor.Template = RowTemplate(r);
     editor.exec();
     RefillRows();
     SelectRow(r);
 }
 
-void TForm27::Button2Click() {
+void TTemplateListDialog::Button2Click() {
     const int r = SelectedRow();
     if (r < 2) {
         return;
@@ -119,7 +119,7 @@ void TForm27::Button2Click() {
     SelectRow(r - 1);
 }
 
-void TForm27::Button3Click() {
+void TTemplateListDialog::Button3Click() {
     const int r = SelectedRow();
     if (r < 1 || r >= TNikkiTemplateList::kCount) {
         return;
@@ -129,14 +129,14 @@ void TForm27::Button3Click() {
     SelectRow(r + 1);
 }
 
-void TForm27::Button4Click() { close(); }
+void TTemplateListDialog::Button4Click() { close(); }
 
-void TForm27::done(int result) {
+void TTemplateListDialog::done(int result) {
     FormClose();
     QDialog::done(result);
 }
 
-void TForm27::FormClose() {
+void TTemplateListDialog::FormClose() {
     if (!firstShow_->Done()) {
         return;  // never shown: no rows were bound
     }

@@ -15,10 +15,10 @@ namespace harvelle::ui {
 
 class FirstShow;
 
-class TForm27 final : public QDialog {
+class TTemplateListDialog final : public QDialog {
     Q_OBJECT
 public:
-    explicit TForm27(Diary& diary, QWidget* parent = nullptr);
+    explicit TTemplateListDialog(Diary& diary, QWidget* parent = nullptr);
 
     QTableWidget* StringGrid1;  // the ten templates
     QPushButton* Button2;       // ▲

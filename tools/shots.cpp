@@ -77,9 +77,9 @@ int main(int argc, char** argv) {
         templates[i]->Text = samples[i][1];
     }
     {
-        TForm27 list(diary);
+        TTemplateListDialog list(diary);
         Save(list, out, QStringLiteral("template-list"));
-        TForm28 editor;
+        TTemplateEditDialog editor;
         editor.Template = templates[9];
         Save(editor, out, QStringLiteral("template-editor"));
         list.hide();
@@ -166,13 +166,13 @@ int main(int argc, char** argv) {
         okini.SaveToFile();
     }
     {
-        TForm21 editor(diary);
+        TDiaryEditor editor(diary);
         editor.DateMonth = "12";
         editor.DateDay = "15";
         Save(editor, out, QStringLiteral("editor-new"));
     }
     {
-        TForm21 editor(diary);
+        TDiaryEditor editor(diary);
         editor.DateYear = "2026";
         editor.DateMonth = "12";
         editor.DateDay = "15";
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
         Save(editor, out, QStringLiteral("editor-change-photos"));
     }
     if (const TNikkiPhoto* portrait = photos.FindPhoto(nos[1])) {
-        TForm44 view;
+        TPhotoView view;
         view.PhotoFolder = photos.PhotoDir() / portrait->FolderName;
         view.PhotoFile = portrait->FileName;
         Save(view, out, QStringLiteral("photo-view"));
@@ -188,7 +188,7 @@ int main(int argc, char** argv) {
     {
         TWeekYearList week;
         nikki.CollectWeek("12", "3", week);
-        TForm25 selection(diary);
+        TDiarySelectDialog selection(diary);
         selection.RowYear = week.FindYear("2026");
         selection.DateYear = "2026";
         selection.DateMonth = "12";
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     {
         TWeekYearList week;
         nikki.CollectWeek("12", "3", week);
-        TForm30 viewer(diary);
+        TDiaryViewer viewer(diary);
         viewer.RowYear = week.FindYear("2026");
         viewer.SiteUrl = QUrl(QStringLiteral("https://harvelle.example.jp/"));
         Save(viewer, out, QStringLiteral("viewer"));
@@ -206,26 +206,26 @@ int main(int argc, char** argv) {
     }
     {
         diary.Settings().LoadFromFile();
-        TForm23 settings(diary);
+        TSettingsDialog settings(diary);
         Save(settings, out, QStringLiteral("settings-years"));
         settings.PageControl1->setCurrentIndex(1);
         Save(settings, out, QStringLiteral("settings-layout"));
         settings.hide();
-        TForm24 add(diary);
+        TAddYearDialog add(diary);
         Save(add, out, QStringLiteral("settings-add-year"));
         Diary empty(ProgramFolder{work / "empty", "harvelle"}, notifier);
-        TForm29 first(empty);
+        TFirstStartDialog first(empty);
         Save(first, out, QStringLiteral("first-start"));
     }
     {
-        TForm22 search(diary);
+        TSearchDialog search(diary);
         Save(search, out, QStringLiteral("search"));
     }
     {
         TCropWindow crops;
         crops.SetRecords(records.Rows(), {2026, 2025, 2024, 2023, 2022, 2021, 2020}, 2026, "トマト");
         Save(crops, out, QStringLiteral("crop-window"));
-        crops.PageControl1->setCurrentIndex(1);
+        crops.Tabs->setCurrentIndex(1);
         Save(crops, out, QStringLiteral("crop-table"));
         TPrintDialog dialog(diary, 2026, 12);
         dialog.SelectQuickSpan(print::QuickSpan::Season);

@@ -10,7 +10,7 @@ namespace {
 
 class CheckList : public ::testing::Test {
 protected:
-    TListView3 view;
+    TCheckListView view;
     std::vector<std::pair<int, bool>> events;
 
     void SetUp() override {
@@ -18,7 +18,7 @@ protected:
         view.AddItem({QString(), QStringLiteral("A")});
         view.AddItem({QString(), QStringLiteral("B")});
         view.AddItem({QString(), QStringLiteral("C")});
-        view.OnCheckItem = [this](TListView3*, QTreeWidgetItem* item, bool checked) {
+        view.OnCheckItem = [this](TCheckListView*, QTreeWidgetItem* item, bool checked) {
             events.emplace_back(view.indexOfTopLevelItem(item), checked);
         };
         view.resize(300, 200);
@@ -34,7 +34,7 @@ protected:
     std::vector<int> Marks() {
         std::vector<int> out;
         for (int i = 0; i < view.topLevelItemCount(); ++i) {
-            out.push_back(TListView3::ImageIndex(view.topLevelItem(i)));
+            out.push_back(TCheckListView::ImageIndex(view.topLevelItem(i)));
         }
         return out;
     }
@@ -67,12 +67,12 @@ TEST_F(CheckList, multiCheck_andOddPictureIndexes) {
     EXPECT_EQ(Marks(), (std::vector<int>{0, 1, 0}));
     view.SetImageIndex(view.topLevelItem(2), 5);
     Press(2);
-    EXPECT_EQ(TListView3::ImageIndex(view.topLevelItem(2)), 0);  // counts as checked
+    EXPECT_EQ(TCheckListView::ImageIndex(view.topLevelItem(2)), 0);  // counts as checked
     view.MultiCheck = false;
     view.SetImageIndex(view.topLevelItem(2), 5);
     view.SetImageIndex(view.topLevelItem(1), 0);
     Press(2);
-    EXPECT_EQ(TListView3::ImageIndex(view.topLevelItem(2)), 1);  // counts as unchecked
+    EXPECT_EQ(TCheckListView::ImageIndex(view.topLevelItem(2)), 1);  // counts as unchecked
 }
 
 TEST_F(CheckList, spaceKey_onTheSelectedItem_only) {

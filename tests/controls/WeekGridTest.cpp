@@ -13,19 +13,19 @@ namespace {
 TEST(GridText, wrapsJapaneseBetweenCharacters_andKeepsTextLines) {
     const QFont font = GridFont(11);
     const QString forty(40, QChar(0x3042));  // 40 times あ
-    const QStringList wrapped = TMyStringGrid::CellLines(QSize(200, 1000), forty, font, true);
+    const QStringList wrapped = TWeekGrid::CellLines(QSize(200, 1000), forty, font, true);
     ASSERT_GT(wrapped.size(), 1);
     EXPECT_EQ(wrapped.join(QString()), forty);
     for (const QString& line : wrapped) {
         EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), 200);
     }
     // Without wrapping only line breaks start lines.
-    EXPECT_EQ(TMyStringGrid::CellLines(QSize(200, 1000), forty, font, false).size(), 1);
-    EXPECT_EQ(TMyStringGrid::CellLines(QSize(200, 1000), QStringLiteral("a\r\n\r\nc"), font, false),
+    EXPECT_EQ(TWeekGrid::CellLines(QSize(200, 1000), forty, font, false).size(), 1);
+    EXPECT_EQ(TWeekGrid::CellLines(QSize(200, 1000), QStringLiteral("a\r\n\r\nc"), font, false),
               (QStringList{QStringLiteral("a"), QString(), QStringLiteral("c")}));
     // Latin text breaks at the space.
-    EXPECT_EQ(TMyStringGrid::CellLines(QSize(QFontMetrics(font).horizontalAdvance(QStringLiteral("tomato pota")), 100),
-                                       QStringLiteral("tomato potato"), font, true)
+    EXPECT_EQ(TWeekGrid::CellLines(QSize(QFontMetrics(font).horizontalAdvance(QStringLiteral("tomato pota")), 100),
+                                   QStringLiteral("tomato potato"), font, true)
                   .first()
                   .trimmed(),
               QStringLiteral("tomato"));
@@ -36,7 +36,7 @@ TEST(GridText, wrapsJapaneseBetweenCharacters_andKeepsTextLines) {
 // The colours the cells are painted in: text on a plain cell and on a
 // selected one reads at 4.5:1 or more.
 TEST(GridText, cellColoursRead) {
-    TMyStringGrid grid;
+    TWeekGrid grid;
     const QPalette p = grid.palette();
     EXPECT_GE(test::Contrast(p.color(QPalette::Text), p.color(QPalette::Base)), 4.5);
     EXPECT_GE(test::Contrast(p.color(QPalette::Active, QPalette::HighlightedText),
@@ -50,7 +50,7 @@ TEST(GridText, emojiShowsInColour) {
         cell.fill(Qt::white);
         QPainter p(&cell);
         p.setPen(Qt::black);
-        TMyStringGrid::DrawCellText(p, cell.rect(), QStringLiteral("🍅"), font, true);
+        TWeekGrid::DrawCellText(p, cell.rect(), QStringLiteral("🍅"), font, true);
         p.end();
         int red = 0;
         for (int y = 0; y < cell.height(); ++y) {
@@ -65,24 +65,24 @@ TEST(GridText, emojiShowsInColour) {
 
 TEST(GridText, aLastLineThatWouldShowOnlyPartly_isLeftOut) {
     const QFont font = GridFont(11);
-    const int pitch = TMyStringGrid::LinePitch(font);
+    const int pitch = TWeekGrid::LinePitch(font);
     const QString ten = QStringLiteral("1\n2\n3\n4\n5\n6\n7\n8\n9\n10");
-    EXPECT_EQ(TMyStringGrid::CellLines(QSize(300, pitch * 5 + pitch / 2), ten, font, true).size(), 5);
-    EXPECT_EQ(TMyStringGrid::CellLines(QSize(300, pitch * 5), ten, font, true).size(), 5);
-    EXPECT_EQ(TMyStringGrid::CellLines(QSize(300, pitch - 1), ten, font, true).size(), 0);
+    EXPECT_EQ(TWeekGrid::CellLines(QSize(300, pitch * 5 + pitch / 2), ten, font, true).size(), 5);
+    EXPECT_EQ(TWeekGrid::CellLines(QSize(300, pitch * 5), ten, font, true).size(), 5);
+    EXPECT_EQ(TWeekGrid::CellLines(QSize(300, pitch - 1), ten, font, true).size(), 0);
 }
 
 TEST(GridText, gothicLineHeightsAreTheRuledPitches) {
     // The week grid's ruled lines assume these text line heights.
-    EXPECT_EQ(TMyStringGrid::LinePitch(GridFont(13)), 17);
-    EXPECT_EQ(TMyStringGrid::LinePitch(GridFont(11)), 15);
-    EXPECT_EQ(TMyStringGrid::LinePitch(GridFont(9)), 12);
+    EXPECT_EQ(TWeekGrid::LinePitch(GridFont(13)), 17);
+    EXPECT_EQ(TWeekGrid::LinePitch(GridFont(11)), 15);
+    EXPECT_EQ(TWeekGrid::LinePitch(GridFont(9)), 12);
     EXPECT_EQ(QFontInfo(GridFont(11)).family(), QStringLiteral("IPAGothic"));
 }
 
 class EditableGrid : public ::testing::Test {
 protected:
-    TMyStringGrid grid;
+    TWeekGrid grid;
     void SetUp() override {
         grid.setColumnCount(2);
         grid.SetRowCount(2);
@@ -139,7 +139,7 @@ TEST_F(EditableGrid, enterOnTheGridOpensTheEditorWithTheCaretAtTheEnd) {
 }
 
 TEST(Grid, wordWrapRepaintsOnlyOnAChange) {
-    TMyStringGrid grid;
+    TWeekGrid grid;
     grid.SetWordWrap(true);
     grid.SetWordWrap(true);
     EXPECT_EQ(grid.FullRepaints(), 1);
@@ -148,7 +148,7 @@ TEST(Grid, wordWrapRepaintsOnlyOnAChange) {
 }
 
 TEST(Grid, ownerDrawRectStartsWhereTheTextStarts) {
-    TMyStringGrid grid;
+    TWeekGrid grid;
     grid.setColumnCount(1);
     grid.SetGridLineWidth(2);
     grid.SetRowCount(1);

@@ -44,14 +44,10 @@ protected:
 TEST_F(DiaryObject, writingAnEntry_savesItsRows_andTakesBackUnusedImports) {
     const std::string kept = ImportPicture("a.jpg");
     const std::string dropped = ImportPicture("b.jpg");
-    const EntryResult r = diary.WriteEntry({.draft = {.Year = "2024",
-                                                      .Month = "6",
-                                                      .Day = "12",
-                                                      .Tenki = "晴れ",
-                                                      .Text = "トマトの苗",
-                                                      .Photos = {kept}},
-                                            .rows = {TSagyou{0, "植え付け", "", "トマト", "4", "株"}},
-                                            .imported = {kept, dropped}});
+    const EntryResult r = diary.WriteEntry(
+        {.draft = {.Year = "2024", .Month = "6", .Day = "12", .Tenki = "晴れ", .Text = "トマトの苗", .Photos = {kept}},
+         .rows = {TSagyou{0, "植え付け", "", "トマト", "4", "株"}},
+         .imported = {kept, dropped}});
     EXPECT_EQ(r.Mode, EntryMode::New);
     EXPECT_TRUE(r.Saved);
     ASSERT_EQ(heard.size(), 1u);

@@ -48,16 +48,16 @@ protected:
             {.tenki = tenki, .images = std::move(images), .sdate = "20130101000000", .soft = "Harvelle"});
     }
 
-    std::unique_ptr<TForm21> New(const std::string& month = "5", const std::string& day = "3") {
-        auto f = std::make_unique<TForm21>(diary);
+    std::unique_ptr<TDiaryEditor> New(const std::string& month = "5", const std::string& day = "3") {
+        auto f = std::make_unique<TDiaryEditor>(diary);
         f->DateMonth = month;
         f->DateDay = day;
         f->show();
         return f;
     }
 
-    std::unique_ptr<TForm21> Change(TNikkiDay* e, TWeekYear* row = nullptr) {
-        auto f = std::make_unique<TForm21>(diary);
+    std::unique_ptr<TDiaryEditor> Change(TNikkiDay* e, TWeekYear* row = nullptr) {
+        auto f = std::make_unique<TDiaryEditor>(diary);
         f->DateYear = e->Year;
         f->DateMonth = e->Month;
         f->DateDay = e->Day;
@@ -300,11 +300,11 @@ TEST_F(Editor, templateButtons_showAmpersand_andElideLongTitlesAtTheEnd) {
 // returns to the editor with everything as it was.
 TEST_F(Editor, cancelWithTypedWork_asks_noKeepsIt_yesCloses) {
     const QString question = QStringLiteral("入力した内容を破棄しますか？");
-    using Close = std::function<void(TForm21&)>;
+    using Close = std::function<void(TDiaryEditor&)>;
     const std::pair<const char*, Close> ways[] = {
-        {"Esc", [](TForm21& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
-        {"キャンセル", [](TForm21& f) { f.Button2->click(); }},
-        {"close box", [](TForm21& f) { f.close(); }},
+        {"Esc", [](TDiaryEditor& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"キャンセル", [](TDiaryEditor& f) { f.Button2->click(); }},
+        {"close box", [](TDiaryEditor& f) { f.close(); }},
     };
     for (const auto& [way, close] : ways) {
         // Nothing typed: it closes at once, without a question.
@@ -547,9 +547,9 @@ TEST_F(Editor, importWhoseCatalogueCannotBeSaved_leavesTheEntryWithoutIt) {
 class Selection : public Editor {
 protected:
     TWeekYearList week;
-    std::unique_ptr<TForm25> Open(const std::string& month = "5") {
+    std::unique_ptr<TDiarySelectDialog> Open(const std::string& month = "5") {
         nikki.CollectWeek(month, "1", week);
-        auto d = std::make_unique<TForm25>(diary);
+        auto d = std::make_unique<TDiarySelectDialog>(diary);
         d->RowYear = week.FindYear("2013");
         d->DateYear = "2013";
         d->DateMonth = month;
@@ -597,7 +597,7 @@ TEST_F(Selection, changeThroughTheEditor_refillsOnOk_notOnCancel) {
     auto d = Open();
     d->ListBox1->setCurrentRow(0);
     test::WhenModal([](QWidget* w) {
-        auto* f = static_cast<TForm21*>(w);
+        auto* f = static_cast<TDiaryEditor*>(w);
         f->Memo1->setPlainText(QStringLiteral("changed"));
         testing::PushAnswer(Answer::Yes);  // throw the change away
         f->Button2->click();               // キャンセル
@@ -605,7 +605,7 @@ TEST_F(Selection, changeThroughTheEditor_refillsOnOk_notOnCancel) {
     d->Button1->click();
     EXPECT_EQ(e->Text, "first");
     test::WhenModal([](QWidget* w) {
-        auto* f = static_cast<TForm21*>(w);
+        auto* f = static_cast<TDiaryEditor*>(w);
         f->Memo1->setPlainText(QStringLiteral("changed"));
         testing::PushAnswer(Answer::No);  // the other entry of the 3rd stays separate
         f->Button1->click();
@@ -855,7 +855,7 @@ TEST_F(Editor, photoDialog_remembersItsFolder_inARunAndAcrossRuns) {
     Diary next(program, notifier);
     next.LoadSettingsAndTemplates();
     next.Entries().AddYear("2013");
-    TForm21 f(next);
+    TDiaryEditor f(next);
     f.DateMonth = "5";
     f.DateDay = "3";
     f.show();

@@ -64,7 +64,7 @@ TEST(PhotoView, opensAtThePictureSizeWithAMargin) {
     test::TempFolder tmp;
     std::filesystem::create_directories(tmp.path() / "202612" / "reduce");
     test::WriteBytes(tmp.path() / "202612" / "reduce" / "3.jpg", test::MakeJpeg(600, 450, test::Gradient()));
-    TForm44 view;
+    TPhotoView view;
     view.PhotoFolder = tmp.path() / "202612";
     view.PhotoFile = "3.jpg";
     view.show();
@@ -90,7 +90,7 @@ TEST(PhotoView, centredOnItsOwner_andInsideTheScreen) {
         const std::string file = std::to_string(picture.width()) + ".jpg";
         test::WriteBytes(tmp.path() / "202612" / "reduce" / file,
                          test::MakeJpeg(picture.width(), picture.height(), test::Gradient()));
-        TForm44 view(&owner);
+        TPhotoView view(&owner);
         view.PhotoFolder = tmp.path() / "202612";
         view.PhotoFile = file;
         view.show();
@@ -112,7 +112,7 @@ TEST(PhotoView, centredOnItsOwner_andInsideTheScreen) {
 TEST(PhotoView, unreadableCopy_goesToTheErrorReport_andRestoresTheCursor) {
     testing::ClearMessages();
     test::TempFolder tmp;
-    TForm44 view;
+    TPhotoView view;
     view.PhotoFolder = tmp.path();
     view.PhotoFile = "gone.jpg";
     view.show();

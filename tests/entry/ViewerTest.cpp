@@ -36,9 +36,9 @@ protected:
         return ImportPhoto(photos, picked, "201306")->No;
     }
 
-    std::unique_ptr<TForm30> Open(const std::string& month = "6") {
+    std::unique_ptr<TDiaryViewer> Open(const std::string& month = "6") {
         nikki.CollectWeek(month, "1", week);
-        auto v = std::make_unique<TForm30>(diary);
+        auto v = std::make_unique<TDiaryViewer>(diary);
         v->RowYear = week[0];
         v->SiteUrl = QUrl(QStringLiteral("https://harvelle.example.jp/"));
         v->show();

@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(FavouriteDialogs, registration_checksNameThenAddress_andAcceptsHttpAlone) {
-    TForm18 d(diary);
+    TFavouriteDialog d(diary);
     d.show();
     EXPECT_EQ(d.Edit3->text(), QStringLiteral("http://"));
     d.Button1->click();
@@ -50,7 +50,7 @@ TEST_F(FavouriteDialogs, registration_checksNameThenAddress_andAcceptsHttpAlone)
 TEST_F(FavouriteDialogs, list_needsACheckedItem_notJustASelectedRow) {
     list.Add(std::make_unique<TOkini>(TOkini{"a", "http://a", ""}));
     list.Add(std::make_unique<TOkini>(TOkini{"b", "http://b", ""}));
-    TForm19 d(diary);
+    TFavouritesListDialog d(diary);
     d.show();
     ASSERT_EQ(d.ListView31->topLevelItemCount(), 2);
     d.ListView31->topLevelItem(1)->setSelected(true);
@@ -67,7 +67,7 @@ TEST_F(FavouriteDialogs, list_needsACheckedItem_notJustASelectedRow) {
 TEST_F(FavouriteDialogs, list_clickedRowShowsItsText) {
     list.Add(std::make_unique<TOkini>(TOkini{"家庭菜園の広場", "http://a.example.jp/", ""}));
     list.Add(std::make_unique<TOkini>(TOkini{"野菜だより", "http://b.example.jp/", ""}));
-    TForm19 d(diary);
+    TFavouritesListDialog d(diary);
     d.show();
     QApplication::setActiveWindow(&d);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
@@ -100,11 +100,11 @@ class FavouritesTab : public FavouriteDialogs {
 protected:
     test::FixedToday today{{2013, 5, 3}};
     test::RuntimeFolder runtime{tmp.path()};
-    std::unique_ptr<TForm20> w;
+    std::unique_ptr<TMainWindow> w;
 
     void Start() {
         test::WriteBytes(program.DataFile("nikki.xml"), "<?xml version=\"1.0\"?><data/>");
-        w = std::make_unique<TForm20>(program);
+        w = std::make_unique<TMainWindow>(program);
         w->BrowserWaitMs = 3000;
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
@@ -124,10 +124,10 @@ TEST_F(FavouritesTab, addChangeDelete_savedAndShownEachTime) {
     }
     ASSERT_EQ(w->TheDiary().Favourites().Count(), 2u);
     EXPECT_LT(Page().find(">one<"), Page().find(">two<"));
-    EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
+    EXPECT_EQ(w->FavouritesBrowser->ReadyState(), TWebBrowser::Complete);
 
     // Change the first: it keeps its place.
-    test::ChangeFavourite(*w, 0, [](TForm18& e) {
+    test::ChangeFavourite(*w, 0, [](TFavouriteDialog& e) {
         EXPECT_EQ(e.Edit1->text(), QStringLiteral("one"));
         e.Edit1->setText(QStringLiteral("zzz"));
     });

@@ -67,30 +67,30 @@ void Tick() {
         Fail(QStringLiteral("a message: ") + box->text());
     }
     const QString modalName = modal != nullptr && modal->isVisible() ? modal->objectName() : QString();
-    QWidget* main = TopLevel("Form20");
+    QWidget* main = TopLevel("MainWindow");
     switch (step) {
         case Step::FirstStart:  // the first year, as the dialog proposes it
-            if (modalName == QLatin1String("Form29")) {
+            if (modalName == QLatin1String("FirstStartDialog")) {
                 ClickLater(Child<QAbstractButton>(modal, "Button1"));
                 step = Step::DiaryTab;
             }
             break;
         case Step::DiaryTab:
             if (modal == nullptr && main != nullptr) {
-                auto* tabs = Child<QTabWidget>(main, "PageControl1");
+                auto* tabs = Child<QTabWidget>(main, "Tabs");
                 QTimer::singleShot(0, tabs, [tabs] { tabs->setCurrentIndex(1); });
                 step = Step::Help;
             }
             break;
         case Step::Help:  // shown once, on the first visit of the diary tab
-            if (modalName == QLatin1String("Form41")) {
+            if (modalName == QLatin1String("HelpWindow")) {
                 QTimer::singleShot(0, modal, &QWidget::close);
                 step = Step::NewEntry;
             }
             break;
         case Step::NewEntry:
             if (modal == nullptr && main != nullptr) {
-                auto* add = Child<QAbstractButton>(main, "BitBtn1");
+                auto* add = Child<QAbstractButton>(main, "ButtonWrite");
                 if (add->isEnabled()) {
                     ClickLater(add);
                     step = Step::Editor;
@@ -98,7 +98,7 @@ void Tick() {
             }
             break;
         case Step::Editor:
-            if (modalName == QLatin1String("Form21")) {
+            if (modalName == QLatin1String("DiaryEditor")) {
                 Pick(Child<QComboBox>(modal, "ComboBox4"), 1);
                 Child<QPlainTextEdit>(modal, "Memo1")->setPlainText(QString::fromUtf8(kEntryText));
                 ClickLater(Child<QAbstractButton>(modal, "Button1"));

@@ -39,9 +39,9 @@ namespace harvelle::ui {
 namespace {
 
 // The editor, filled and confirmed: day index, text, optional template tag.
-void WriteEntry(TForm20& w, int dayIndex, const QString& text, int templateTag = 0, const QString& photo = {}) {
+void WriteEntry(TMainWindow& w, int dayIndex, const QString& text, int templateTag = 0, const QString& photo = {}) {
     test::WhenModal([=](QWidget* m) {
-        auto* f = static_cast<TForm21*>(m);
+        auto* f = static_cast<TDiaryEditor*>(m);
         test::Pick(f->ComboBox2, dayIndex);
         test::Pick(f->ComboBox4, 1);
         if (templateTag > 0) {
@@ -54,7 +54,7 @@ void WriteEntry(TForm20& w, int dayIndex, const QString& text, int templateTag =
         }
         f->Button1->click();
     });
-    w.BitBtn1->click();
+    w.ButtonWrite->click();
 }
 
 TEST(Journey, aGardenersDay_andTheNextStart) {
@@ -73,61 +73,61 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
     const QString shot = QString::fromStdString((tmp.path() / "page.jpg").string());
 
     {
-        auto w = std::make_unique<TForm20>(program);
+        auto w = std::make_unique<TMainWindow>(program);
         // First start: the year the dialog proposes.
-        test::WhenModal([](QWidget* m) { static_cast<TForm29*>(m)->Button1->click(); });
+        test::WhenModal([](QWidget* m) { static_cast<TFirstStartDialog*>(m)->Button1->click(); });
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         ASSERT_TRUE(test::WaitFor([&] { return w->TheDiary().Entries().HasYear("2026"); }));
-        EXPECT_TRUE(w->BitBtn1->isEnabled());
+        EXPECT_TRUE(w->ButtonWrite->isEnabled());
         bool helpShown = false;
         test::WhenModal([&](QWidget* m) {
-            helpShown = m->objectName() == QStringLiteral("Form41");
+            helpShown = m->objectName() == QStringLiteral("HelpWindow");
             m->close();
         });
-        w->PageControl1->setCurrentIndex(1);  // the diary tab; help opens once
+        w->Tabs->setCurrentIndex(1);  // the diary tab; help opens once
         EXPECT_TRUE(helpShown);
 
         // A new entry with the template and a photo. The nine empty templates
         // (order 0) come first, so the one from the file is on the tenth button.
         WriteEntry(*w, 14, QString(), 10, QString::fromStdString(photo.string()));
-        EXPECT_EQ(w->MyStringGrid1->Cell(1, 0), QStringLiteral("【15日(火)(晴れ)】大根を収穫した。\n"));
+        EXPECT_EQ(w->WeekGrid->Cell(1, 0), QStringLiteral("【15日(火)(晴れ)】大根を収穫した。\n"));
         ASSERT_NE(w->RowObject(0), nullptr);
         EXPECT_TRUE(w->RowObject(0)->HasPhotos());
 
         // The viewer, and the page saved as a picture.
-        w->MyStringGrid1->SetCurrentCell(1, 0);
+        w->WeekGrid->SetCurrentCell(1, 0);
         test::WhenModal([shot](QWidget* m) {
-            auto* v = static_cast<TForm30*>(m);
+            auto* v = static_cast<TDiaryViewer*>(m);
             EXPECT_EQ(v->PhotoStrip->Count(), 1u);
             testing::PushFileName(shot);
             v->Button1->click();
             v->close();
         });
-        w->BitBtn6->click();
+        w->ButtonView->click();
         EXPECT_EQ(JpegSize(shot.toStdString()), (Size{524, 615}));
 
         // Search for it and jump there from another month.
         w->SelectWeek("1", "1");
         test::WhenModal([](QWidget* m) {
-            auto* s = static_cast<TForm22*>(m);
+            auto* s = static_cast<TSearchDialog*>(m);
             s->Edit1->setText(QStringLiteral("大根"));
             s->Button1->click();
             s->ListView1->selectRow(0);
             s->Button3->click();
         });
-        w->BitBtn2->click();
-        EXPECT_EQ(w->ComboBox1->currentIndex(), 11);
-        EXPECT_EQ(w->ComboBox2->currentIndex(), 2);
+        w->ButtonSearch->click();
+        EXPECT_EQ(w->ComboMonth->currentIndex(), 11);
+        EXPECT_EQ(w->ComboWeek->currentIndex(), 2);
 
         // A second entry, changed onto the 15th and appended there.
         WriteEntry(*w, 15, QStringLiteral("ほうれん草の種まき。"));
-        w->MyStringGrid1->SetCurrentCell(1, 0);
+        w->WeekGrid->SetCurrentCell(1, 0);
         test::WhenModal([](QWidget* m) {
-            auto* s = static_cast<TForm25*>(m);
+            auto* s = static_cast<TDiarySelectDialog*>(m);
             s->ListBox1->setCurrentRow(1);
             test::WhenModal([](QWidget* e) {
-                auto* f = static_cast<TForm21*>(e);
+                auto* f = static_cast<TDiaryEditor*>(e);
                 test::Pick(f->ComboBox2, 14);
                 testing::PushAnswer(Answer::Yes);
                 f->Button1->click();
@@ -136,50 +136,49 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
             EXPECT_EQ(s->ListBox1->count(), 1);
             s->Button2->click();
         });
-        w->BitBtn3->click();
+        w->ButtonChange->click();
 
         // A third, deleted again.
         WriteEntry(*w, 16, QStringLiteral("消す日記"));
         test::WhenModal([](QWidget* m) {
-            auto* s = static_cast<TForm25*>(m);
+            auto* s = static_cast<TDiarySelectDialog*>(m);
             s->ListBox1->setCurrentRow(1);
             testing::PushAnswer(Answer::Yes);
             s->Button3->click();
             s->Button2->click();
         });
-        w->BitBtn3->click();
+        w->ButtonChange->click();
 
         // Favourites: two added, one changed, one deleted.
         for (const char* name : {"種苗店", "消すサイト"}) {
             test::AddFavourite(*w, QString::fromUtf8(name), QStringLiteral("https://example.org/"));
         }
-        test::ChangeFavourite(*w, 0, [](TForm18& e) { e.Edit2->setText(QStringLiteral("苗が安い")); });
+        test::ChangeFavourite(*w, 0, [](TFavouriteDialog& e) { e.Edit2->setText(QStringLiteral("苗が安い")); });
         test::DeleteFavourite(*w, 1);
 
         // The layout.
         test::WhenModal([](QWidget* m) {
-            auto* s = static_cast<TForm23*>(m);
+            auto* s = static_cast<TSettingsDialog*>(m);
             s->Sujiin1->setText(QStringLiteral("150"));
             s->RadioButton1->setChecked(true);
             s->Button3->click();
         });
-        w->BitBtn5->click();
-        EXPECT_EQ(w->MyStringGrid1->DefaultRowHeight(), 150);
+        w->ButtonSettings->click();
+        EXPECT_EQ(w->WeekGrid->DefaultRowHeight(), 150);
     }
 
     // The next start shows everything as it was left, with no first-start dialog.
     bool firstStartAgain = false;
-    auto w = std::make_unique<TForm20>(program);
+    auto w = std::make_unique<TMainWindow>(program);
     w->FirstStartDialog = [&](Diary&) { return firstStartAgain = true; };
     w->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     ASSERT_TRUE(test::WaitFor([&] { return w->FirstStartChecked && w->OkiniPageShown; }));
     EXPECT_FALSE(firstStartAgain);
-    EXPECT_EQ(w->MyStringGrid1->Cell(1, 0),
-              QStringLiteral("【15日(火)(晴れ)】大根を収穫した。\n\nほうれん草の種まき。"));
+    EXPECT_EQ(w->WeekGrid->Cell(1, 0), QStringLiteral("【15日(火)(晴れ)】大根を収穫した。\n\nほうれん草の種まき。"));
     ASSERT_NE(w->RowObject(0), nullptr);
     EXPECT_TRUE(w->RowObject(0)->HasPhotos());
-    EXPECT_EQ(w->MyStringGrid1->DefaultRowHeight(), 150);
+    EXPECT_EQ(w->WeekGrid->DefaultRowHeight(), 150);
     EXPECT_EQ(w->TheDiary().Settings().GridFont, "大");
     ASSERT_EQ(w->TheDiary().Favourites().Count(), 1u);
     EXPECT_EQ(w->TheDiary().Favourites()[0]->Memo, "苗が安い");

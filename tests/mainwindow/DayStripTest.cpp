@@ -11,14 +11,14 @@ namespace {
 using C = QColor;
 
 // The colour of every day box 1..31, "" for a box without a number.
-std::vector<QString> Strip(const TFrame26& f) {
+std::vector<QString> Strip(const TDayStrip& f) {
     std::vector<QString> out;
     for (int n = 1; n <= 31; ++n) {
         const QColor c = f.DayColour(n);
         out.push_back(f.DayBox(n)->text().isEmpty() ? QString()
-                      : c == TFrame26::Lime         ? QStringLiteral("L")
-                      : c == TFrame26::Yellow       ? QStringLiteral("Y")
-                      : c == TFrame26::Aqua         ? QStringLiteral("A")
+                      : c == TDayStrip::Lime        ? QStringLiteral("L")
+                      : c == TDayStrip::Yellow      ? QStringLiteral("Y")
+                      : c == TDayStrip::Aqua        ? QStringLiteral("A")
                                                     : QStringLiteral("w"));
     }
     return out;
@@ -36,7 +36,7 @@ std::vector<QString> Expect(int days, std::initializer_list<std::pair<int, const
 }
 
 TEST(DayStrip, layoutByTag) {
-    TFrame26 f;
+    TDayStrip f;
     EXPECT_EQ(f.size(), QSize(596, 24));
     EXPECT_EQ(f.DayBox(1)->geometry(), QRect(3, 3, 18, 18));
     EXPECT_EQ(f.DayBox(29)->geometry(), QRect(3 + 19 * 28, 3, 18, 18));
@@ -60,7 +60,7 @@ TEST(DayStrip, colouringCases) {
         {"7", "3", Expect(31, {{15, "L"}, {16, "L"}, {17, "L"}, {18, "L"}, {19, "L"}, {20, "L"}, {21, "L"}})},
     };
     for (const Case& c : cases) {
-        TFrame26 f;
+        TDayStrip f;
         f.TodayMonth = "6";
         f.TodayDay = "15";
         f.ShowMonth(c.month);
@@ -72,7 +72,7 @@ TEST(DayStrip, colouringCases) {
 // Every day number reads on its box: 4.5:1 or more for each colour, the
 // chosen week's, today's and February's 29th included.
 TEST(DayStrip, everyDayNumberReadsOnItsBox) {
-    TFrame26 f;
+    TDayStrip f;
     f.TodayMonth = "2";
     f.TodayDay = "10";
     f.ShowMonth("2");
@@ -81,13 +81,13 @@ TEST(DayStrip, everyDayNumberReadsOnItsBox) {
         const QPalette p = f.DayBox(n)->palette();
         EXPECT_GE(test::Contrast(p.color(QPalette::WindowText), p.color(QPalette::Window)), 4.5) << n;
     }
-    for (const QColor& c : {TFrame26::White, TFrame26::Lime, TFrame26::Yellow, TFrame26::Aqua}) {
-        EXPECT_GE(test::Contrast(c, TFrame26::Ground), 4.5) << c.name().toStdString();
+    for (const QColor& c : {TDayStrip::White, TDayStrip::Lime, TDayStrip::Yellow, TDayStrip::Aqua}) {
+        EXPECT_GE(test::Contrast(c, TDayStrip::Ground), 4.5) << c.name().toStdString();
     }
 }
 
 TEST(DayStrip, sameValueAgain_changesNothing_andShorterMonthsEmptyTheirTail) {
-    TFrame26 f;
+    TDayStrip f;
     f.ShowMonth("1");
     f.MarkWeek("1");
     f.DayBox(5)->setText(QStringLiteral("x"));  // would be renumbered by a real change

@@ -40,8 +40,8 @@ protected:
 
     void SetUp() override { testing::ClearMessages(); }
 
-    std::unique_ptr<TForm20> Make() {
-        auto w = std::make_unique<TForm20>(program);
+    std::unique_ptr<TMainWindow> Make() {
+        auto w = std::make_unique<TMainWindow>(program);
         w->BrowserWaitMs = 3000;
         // Without a diary file the first-start dialog would open; the tests
         // that are about it set their own answer.
@@ -49,7 +49,7 @@ protected:
         return w;
     }
 
-    void Show(TForm20& w) {
+    void Show(TMainWindow& w) {
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
         ASSERT_TRUE(test::WaitFor([&] { return w.FirstStartChecked; }));  // it runs after the showing
@@ -59,13 +59,14 @@ protected:
 
     // The diary tab is laid out at its size once it is shown; its first
     // visit opens the help, closed here.
-    void ShowDiaryTab(TForm20& w) {
+    void ShowDiaryTab(TMainWindow& w) {
         test::WhenModal([](QWidget* m) { m->close(); });
-        w.PageControl1->setCurrentIndex(1);
+        w.Tabs->setCurrentIndex(1);
     }
 
-    std::vector<bool> DiaryButtons(TForm20& w) {
-        return {w.BitBtn1->isEnabled(), w.BitBtn3->isEnabled(), w.BitBtn6->isEnabled(), w.BitBtn2->isEnabled()};
+    std::vector<bool> DiaryButtons(TMainWindow& w) {
+        return {w.ButtonWrite->isEnabled(), w.ButtonChange->isEnabled(), w.ButtonView->isEnabled(),
+                w.ButtonSearch->isEnabled()};
     }
 };
 
@@ -120,15 +121,15 @@ TEST_F(MainWindow, startUp_firstTab_todayLabel_andDiaryButtonsWithAYear) {
     auto w = Make();
     int firstStartCalls = 0;
     w->FirstStartDialog = [&](Diary&) { return ++firstStartCalls, true; };
-    w->PageControl1->setCurrentIndex(3);
+    w->Tabs->setCurrentIndex(3);
     Show(*w);
 
-    EXPECT_EQ(w->PageControl1->currentIndex(), 0);
-    EXPECT_EQ(w->PageControl1->tabText(0), QStringLiteral("菜園情報"));
-    EXPECT_EQ(w->PageControl1->tabText(1), QStringLiteral("日記"));
-    EXPECT_EQ(w->PageControl1->tabText(2), QStringLiteral("オススメ"));
-    EXPECT_EQ(w->PageControl1->tabText(3), QStringLiteral("お気に入り"));
-    EXPECT_EQ(w->Label1->text(), QStringLiteral("今日は5月3日(金)"));
+    EXPECT_EQ(w->Tabs->currentIndex(), 0);
+    EXPECT_EQ(w->Tabs->tabText(0), QStringLiteral("菜園情報"));
+    EXPECT_EQ(w->Tabs->tabText(1), QStringLiteral("日記"));
+    EXPECT_EQ(w->Tabs->tabText(2), QStringLiteral("オススメ"));
+    EXPECT_EQ(w->Tabs->tabText(3), QStringLiteral("お気に入り"));
+    EXPECT_EQ(w->LabelToday->text(), QStringLiteral("今日は5月3日(金)"));
     EXPECT_EQ(w->TodayShuu, "1");
     EXPECT_EQ(w->TodayYoubi, "金");
     EXPECT_EQ(w->TodayYear + "/" + w->TodayMonth + "/" + w->TodayDay, "2013/5/3");
@@ -164,7 +165,7 @@ TEST_F(MainWindow, firstStart_onlyWhileTheDiaryFileIsMissing) {
         EXPECT_EQ(w->NoDiary, !ok);
         EXPECT_EQ(DiaryButtons(*w), (std::vector<bool>(4, ok)));
         // The new year's row is shown at once, not only after a step.
-        EXPECT_EQ(w->MyStringGrid1->Cell(0, 0), ok ? QStringLiteral("2013年\n５月") : QString());
+        EXPECT_EQ(w->WeekGrid->Cell(0, 0), ok ? QStringLiteral("2013年\n５月") : QString());
     }
 }
 
@@ -194,7 +195,7 @@ TEST_F(MainWindow, startUpLoadsTheStoresInOrder_eachReportingItsOwnFailureOnce) 
                                     QStringLiteral("データの読み込みに失敗しました（OkiniList）。"),
                                     QStringLiteral("データの読み込みに失敗しました（NikkiPhotoList）。")}));
     EXPECT_TRUE(w->isVisible());
-    EXPECT_EQ(w->Label1->text(), QStringLiteral("今日は5月3日(金)"));
+    EXPECT_EQ(w->LabelToday->text(), QStringLiteral("今日は5月3日(金)"));
     EXPECT_EQ(w->TheDiary().Templates().Count(), 10u);
 }
 
@@ -204,7 +205,7 @@ TEST_F(MainWindow, missingDataFolder_thePageShowsFromMemory_andTheRestOfStartUpR
     Show(*w);
     EXPECT_EQ(test::MessageTexts(),
               std::vector<QString>{QStringLiteral("データの保存に失敗しました（OkiniList.html）。")});
-    EXPECT_EQ(w->WebBrowser2->url(), w->OkiniPageUrl());
+    EXPECT_EQ(w->FavouritesBrowser->url(), w->OkiniPageUrl());
     EXPECT_TRUE(w->isVisible());
 }
 
@@ -213,28 +214,28 @@ TEST_F(MainWindow, diaryTabLayout) {
     auto w = Make();
     Show(*w);
     ShowDiaryTab(*w);
-    EXPECT_EQ(w->BitBtn1->geometry(), QRect(3, 14, 132, 47));
-    EXPECT_EQ(w->BitBtn1->text(), QStringLiteral("日記を書く"));
-    EXPECT_EQ(w->BitBtn3->geometry(), QRect(139, 14, 132, 47));
-    EXPECT_EQ(w->BitBtn6->geometry(), QRect(275, 14, 132, 47));
-    EXPECT_EQ(w->BitBtn2->geometry(), QRect(411, 14, 132, 47));
-    EXPECT_EQ(w->BitBtn5->geometry(), QRect(573, 14, 155, 47));
-    EXPECT_EQ(w->BitBtn5->text(), QStringLiteral("設定（年の追加）"));
-    EXPECT_EQ(w->BitBtn4->geometry(), QRect(734, 14, 47, 47));
-    EXPECT_TRUE(w->BitBtn4->text().isEmpty());
-    EXPECT_EQ(w->Label1->geometry(), QRect(636, 115, 145, 19));
-    EXPECT_EQ(w->BitBtn1->font().pixelSize(), 16);
-    EXPECT_EQ(w->BitBtn5->font().pixelSize(), 15);
-    EXPECT_EQ(w->ComboBox1->count(), 12);
-    EXPECT_EQ(w->ComboBox1->itemText(11), QStringLiteral("１２月"));
-    EXPECT_EQ(w->ComboBox2->itemText(4), QStringLiteral("５週（２９日～３１日）"));
+    EXPECT_EQ(w->ButtonWrite->geometry(), QRect(3, 14, 132, 47));
+    EXPECT_EQ(w->ButtonWrite->text(), QStringLiteral("日記を書く"));
+    EXPECT_EQ(w->ButtonChange->geometry(), QRect(139, 14, 132, 47));
+    EXPECT_EQ(w->ButtonView->geometry(), QRect(275, 14, 132, 47));
+    EXPECT_EQ(w->ButtonSearch->geometry(), QRect(411, 14, 132, 47));
+    EXPECT_EQ(w->ButtonSettings->geometry(), QRect(573, 14, 155, 47));
+    EXPECT_EQ(w->ButtonSettings->text(), QStringLiteral("設定（年の追加）"));
+    EXPECT_EQ(w->ButtonHelp->geometry(), QRect(734, 14, 47, 47));
+    EXPECT_TRUE(w->ButtonHelp->text().isEmpty());
+    EXPECT_EQ(w->LabelToday->geometry(), QRect(636, 115, 145, 19));
+    EXPECT_EQ(w->ButtonWrite->font().pixelSize(), 16);
+    EXPECT_EQ(w->ButtonSettings->font().pixelSize(), 15);
+    EXPECT_EQ(w->ComboMonth->count(), 12);
+    EXPECT_EQ(w->ComboMonth->itemText(11), QStringLiteral("１２月"));
+    EXPECT_EQ(w->ComboWeek->itemText(4), QStringLiteral("５週（２９日～３１日）"));
     // The grid starts under the first button and reaches at least as far as
     // the help button (the tab itself may be a little wider than designed);
     // no control of the tab covers another.
-    EXPECT_EQ(w->MyStringGrid1->x(), w->BitBtn1->x());
-    EXPECT_GE(w->MyStringGrid1->geometry().right(), w->BitBtn4->geometry().right());
-    EXPECT_EQ(test::Crowded(w->TabSheet2), std::vector<std::string>{});
-    EXPECT_EQ(w->Label11->text(),
+    EXPECT_EQ(w->WeekGrid->x(), w->ButtonWrite->x());
+    EXPECT_GE(w->WeekGrid->geometry().right(), w->ButtonHelp->geometry().right());
+    EXPECT_EQ(test::Crowded(w->TabDiary), std::vector<std::string>{});
+    EXPECT_EQ(w->LabelFavouritesHint->text(),
               QStringLiteral("よく訪問するサイトや、参考にしているサイトを「追加」ボタンから登録します。"));
 }
 
@@ -248,7 +249,7 @@ TEST_F(MainWindow, resize_theGridAndTheFavouritesFollowTheTabEdges) {
     auto w = Make();
     Show(*w);
     ShowDiaryTab(*w);
-    w->PageControl1->setCurrentIndex(3);
+    w->Tabs->setCurrentIndex(3);
     struct Held {
         QWidget* control;
         bool stretches;
@@ -256,19 +257,19 @@ TEST_F(MainWindow, resize_theGridAndTheFavouritesFollowTheTabEdges) {
         QSize size;
     };
     std::vector<Held> held;
-    for (QWidget* c : {static_cast<QWidget*>(w->MyStringGrid1), static_cast<QWidget*>(w->WebBrowser2)}) {
+    for (QWidget* c : {static_cast<QWidget*>(w->WeekGrid), static_cast<QWidget*>(w->FavouritesBrowser)}) {
         held.push_back({c, true, test::EdgeDistances(c), c->size()});
     }
-    for (QWidget* c : {w->Button26, w->Button27, w->Button28}) {
+    for (QWidget* c : {w->ButtonAddFavourite, w->ButtonChangeFavourite, w->ButtonDeleteFavourite}) {
         held.push_back({c, false, test::EdgeDistances(c), c->size()});
     }
     const QSize opening = w->size();
-    const QSize sheet = w->TabSheet2->size();
+    const QSize sheet = w->TabDiary->size();
     for (const QSize change : {QSize(200, 150), QSize(0, -200)}) {
         SCOPED_TRACE(change.width());
         w->resize(opening + change);
-        for (QWidget* tab : {w->TabSheet2, w->TabSheet6}) {
-            w->PageControl1->setCurrentWidget(tab);
+        for (QWidget* tab : {w->TabDiary, w->TabFavourites}) {
+            w->Tabs->setCurrentWidget(tab);
             ASSERT_TRUE(test::WaitFor([&] { return tab->size() == sheet + change; }))
                 << tab->objectName().toStdString() << " " << tab->width() << "x" << tab->height();
             EXPECT_EQ(test::Crowded(tab), std::vector<std::string>{}) << tab->objectName().toStdString();
@@ -294,14 +295,14 @@ TEST_F(MainWindow, resize_neverNarrowerThanDesigned_soTheDiaryTabsControlsStayAp
     Show(*w);
     ShowDiaryTab(*w);
     const QSize opening = w->size();
-    const QSize sheet = w->TabSheet2->size();
+    const QSize sheet = w->TabDiary->size();
     w->resize(opening - QSize(200, 400));
     EXPECT_EQ(w->width(), opening.width());
     EXPECT_GE(w->height(), 400);
-    ASSERT_TRUE(test::WaitFor([&] { return w->TabSheet2->height() < sheet.height(); }));
-    EXPECT_EQ(w->TabSheet2->width(), sheet.width());
-    EXPECT_EQ(test::Crowded(w->TabSheet2), std::vector<std::string>{});
-    EXPECT_GT(w->MyStringGrid1->height(), w->MyStringGrid1->DefaultRowHeight());
+    ASSERT_TRUE(test::WaitFor([&] { return w->TabDiary->height() < sheet.height(); }));
+    EXPECT_EQ(w->TabDiary->width(), sheet.width());
+    EXPECT_EQ(test::Crowded(w->TabDiary), std::vector<std::string>{});
+    EXPECT_GT(w->WeekGrid->height(), w->WeekGrid->DefaultRowHeight());
 }
 
 TEST_F(MainWindow, resize_gridColumnsFollowTheOuterWidth) {
@@ -310,8 +311,8 @@ TEST_F(MainWindow, resize_gridColumnsFollowTheOuterWidth) {
     const int frame = w->frameGeometry().width() - w->width();
     w->resize(1000 - frame, 700);
     ASSERT_TRUE(test::WaitFor([&] { return w->frameGeometry().width() == 1000; }));
-    EXPECT_EQ(w->MyStringGrid1->ColWidth(0), 60);
-    EXPECT_EQ(w->MyStringGrid1->ColWidth(1), 880);
+    EXPECT_EQ(w->WeekGrid->ColWidth(0), 60);
+    EXPECT_EQ(w->WeekGrid->ColWidth(1), 880);
 }
 
 TEST_F(MainWindow, helpButton_opensTheHelpPageUnderTheSiteUrl) {
@@ -319,8 +320,8 @@ TEST_F(MainWindow, helpButton_opensTheHelpPageUnderTheSiteUrl) {
     Show(*w);
     std::vector<QUrl> shown;
     w->HelpShown = [&](const QUrl& url) { shown.push_back(url); };
-    QTest::mouseClick(w->BitBtn4, Qt::LeftButton);
-    QTest::mouseClick(w->BitBtn4, Qt::LeftButton);
+    QTest::mouseClick(w->ButtonHelp, Qt::LeftButton);
+    QTest::mouseClick(w->ButtonHelp, Qt::LeftButton);
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[0], QUrl::fromLocalFile(QString::fromStdString((program.dir / "site" / "help.html").string())));
 }
@@ -332,8 +333,8 @@ TEST_F(MainWindow, helpWindow_opensCentredOnTheMainWindow) {
     auto w = Make();
     Show(*w);
     const std::pair<const char*, std::function<void()>> ways[] = {
-        {"the diary tab's first visit", [&] { w->PageControl1->setCurrentIndex(1); }},
-        {"the help button", [&] { w->BitBtn4->click(); }},
+        {"the diary tab's first visit", [&] { w->Tabs->setCurrentIndex(1); }},
+        {"the help button", [&] { w->ButtonHelp->click(); }},
     };
     for (const auto& [way, open] : ways) {
         QRect help;
@@ -366,8 +367,8 @@ TEST_F(MainWindow, refreshOkiniPage_returnsOnceThePageIsReady) {
     auto w = Make();
     Show(*w);
     w->RefreshOkiniPage();
-    EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
-    EXPECT_EQ(w->WebBrowser2->url(),
+    EXPECT_EQ(w->FavouritesBrowser->ReadyState(), TWebBrowser::Complete);
+    EXPECT_EQ(w->FavouritesBrowser->url(),
               QUrl::fromLocalFile(QString::fromStdString(program.DataFile("OkiniList.html").string())));
 }
 
@@ -402,31 +403,31 @@ private:
 TEST_F(MainWindow, browserViews_comeAfterTheFirstPaint_inTheirTabs_withTheirPages) {
     test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);
     auto w = Make();
-    PaintsBeforeView seen(w->PageControl1, w->TabSheet1);
-    EXPECT_EQ(w->WebBrowser1, nullptr);
+    PaintsBeforeView seen(w->Tabs, w->TabInfo);
+    EXPECT_EQ(w->InfoBrowser, nullptr);
     Show(*w);
 
-    ASSERT_NE(w->WebBrowser1, nullptr);
+    ASSERT_NE(w->InfoBrowser, nullptr);
     EXPECT_GT(seen.paintsWhenViewCame, 0);  // the window was on screen before the browser started
-    EXPECT_EQ(w->WebBrowser1->parentWidget(), w->TabSheet1);
-    EXPECT_EQ(w->WebBrowser3->parentWidget(), w->TabSheet7);
-    EXPECT_EQ(w->WebBrowser2->parentWidget(), w->TabSheet6);
-    EXPECT_EQ(w->WebBrowser1->PendingUrl(), w->SiteUrl(QStringLiteral("info.html")));
-    EXPECT_EQ(w->WebBrowser3->PendingUrl(), w->SiteUrl(QStringLiteral("osusume.html")));
-    EXPECT_EQ(w->WebBrowser2->url(), w->OkiniPageUrl());
-    EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
+    EXPECT_EQ(w->InfoBrowser->parentWidget(), w->TabInfo);
+    EXPECT_EQ(w->OsusumeBrowser->parentWidget(), w->TabOsusume);
+    EXPECT_EQ(w->FavouritesBrowser->parentWidget(), w->TabFavourites);
+    EXPECT_EQ(w->InfoBrowser->PendingUrl(), w->SiteUrl(QStringLiteral("info.html")));
+    EXPECT_EQ(w->OsusumeBrowser->PendingUrl(), w->SiteUrl(QStringLiteral("osusume.html")));
+    EXPECT_EQ(w->FavouritesBrowser->url(), w->OkiniPageUrl());
+    EXPECT_EQ(w->FavouritesBrowser->ReadyState(), TWebBrowser::Complete);
     // Placed on the sheets at their present size: the two site pages fill
     // theirs, the favourites page spans its sheet between the line of text
     // above it and the buttons below.
-    EXPECT_EQ(w->WebBrowser1->geometry(), w->TabSheet1->rect());
-    EXPECT_EQ(w->WebBrowser3->geometry(), w->TabSheet7->rect());
-    const QRect okini = w->WebBrowser2->geometry();
+    EXPECT_EQ(w->InfoBrowser->geometry(), w->TabInfo->rect());
+    EXPECT_EQ(w->OsusumeBrowser->geometry(), w->TabOsusume->rect());
+    const QRect okini = w->FavouritesBrowser->geometry();
     EXPECT_EQ(okini.left(), 0);
-    EXPECT_EQ(okini.width(), w->TabSheet6->width());
-    EXPECT_GT(okini.top(), w->Label11->geometry().bottom());
-    EXPECT_LT(okini.bottom(), w->Button26->geometry().top());
-    w->PageControl1->setCurrentIndex(3);
-    EXPECT_TRUE(w->WebBrowser2->isVisible());
+    EXPECT_EQ(okini.width(), w->TabFavourites->width());
+    EXPECT_GT(okini.top(), w->LabelFavouritesHint->geometry().bottom());
+    EXPECT_LT(okini.bottom(), w->ButtonAddFavourite->geometry().top());
+    w->Tabs->setCurrentIndex(3);
+    EXPECT_TRUE(w->FavouritesBrowser->isVisible());
 }
 
 // Runs a script in the view's page and waits for its answer.
@@ -453,27 +454,28 @@ TEST_F(MainWindow, okiniPageThatCannotBeWritten_isShownFromMemory_andReportedOnc
     auto w = Make();
     Show(*w);
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{failed});
-    EXPECT_EQ(w->WebBrowser2->ReadyState(), TWebBrowser::Complete);
-    EXPECT_EQ(w->WebBrowser2->url(), w->OkiniPageUrl());
-    EXPECT_EQ(Eval(*w->WebBrowser2, QStringLiteral("document.querySelector('a').textContent")),
+    EXPECT_EQ(w->FavouritesBrowser->ReadyState(), TWebBrowser::Complete);
+    EXPECT_EQ(w->FavouritesBrowser->url(), w->OkiniPageUrl());
+    EXPECT_EQ(Eval(*w->FavouritesBrowser, QStringLiteral("document.querySelector('a').textContent")),
               QStringLiteral("種苗店 & 畑"));
-    EXPECT_EQ(Eval(*w->WebBrowser2, QStringLiteral("document.querySelector('a').getAttribute('href')")),
+    EXPECT_EQ(Eval(*w->FavouritesBrowser, QStringLiteral("document.querySelector('a').getAttribute('href')")),
               QStringLiteral("http://example.jp/?a=1&b=2"));
-    EXPECT_EQ(Eval(*w->WebBrowser2, QStringLiteral("document.querySelector('link').href")),
+    EXPECT_EQ(Eval(*w->FavouritesBrowser, QStringLiteral("document.querySelector('link').href")),
               w->SiteUrl(QStringLiteral("okini.css")).toString());
 
     // Later refreshes while it still fails show the page again without a word.
     w->RefreshOkiniPage();
     w->RefreshOkiniPage();
     EXPECT_EQ(test::MessageTexts().size(), 1u);
-    EXPECT_EQ(Eval(*w->WebBrowser2, QStringLiteral("document.querySelectorAll('p').length")), QStringLiteral("1"));
+    EXPECT_EQ(Eval(*w->FavouritesBrowser, QStringLiteral("document.querySelectorAll('p').length")),
+              QStringLiteral("1"));
 
     // Once it can be written the tab shows the file; a new failure after that
     // is a new failure, and reported.
     std::filesystem::remove(page);
     w->RefreshOkiniPage();
     EXPECT_TRUE(std::filesystem::is_regular_file(page));
-    EXPECT_EQ(w->WebBrowser2->url(), w->OkiniPageUrl());
+    EXPECT_EQ(w->FavouritesBrowser->url(), w->OkiniPageUrl());
     EXPECT_EQ(test::MessageTexts().size(), 1u);
     std::filesystem::remove(page);
     std::filesystem::create_directory(page);
@@ -799,13 +801,13 @@ TEST_F(MainWindow, helpWindow_isModal_andEscClosesIt) {
     auto w = Make();
     Show(*w);
     w->TheDiary().Settings().FirstStarting = false;  // the help of a first visit is not what this is about
-    w->PageControl1->setCurrentIndex(1);
+    w->Tabs->setCurrentIndex(1);
     bool modal = false;
     bool closedByEsc = false;
     test::WhenModal([&](QWidget* help) {
         // Offscreen, a synthetic click reaches a blocked window all the same;
         // what blocks the main window is the application-modal dialog on top.
-        modal = help->objectName() == QStringLiteral("Form41") && help->isModal() &&
+        modal = help->objectName() == QStringLiteral("HelpWindow") && help->isModal() &&
                 help->windowModality() == Qt::ApplicationModal && QApplication::activeModalWidget() == help;
         auto* browser = help->findChild<TWebBrowser*>(QStringLiteral("WebBrowser1"));
         test::WaitFor([&] { return browser->ReadyState() == TWebBrowser::Complete; });
@@ -839,8 +841,8 @@ TEST_F(MainWindow, newYear_askedOnce_yesAddsTheYear) {
             EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNo);
             EXPECT_EQ(w->TheDiary().Entries().HasYear("2014"), answer == Answer::Yes);
             if (answer == Answer::Yes) {
-                EXPECT_EQ(w->MyStringGrid1->rowCount(), 2);
-                EXPECT_EQ(w->MyStringGrid1->Cell(0, 0), QStringLiteral("2014年\n１月"));
+                EXPECT_EQ(w->WeekGrid->rowCount(), 2);
+                EXPECT_EQ(w->WeekGrid->Cell(0, 0), QStringLiteral("2014年\n１月"));
                 EXPECT_NE(test::ReadBytes(program.DataFile("nikki.xml")).find("target=\"2014\""), std::string::npos);
             }
         }
@@ -858,19 +860,19 @@ TEST_F(MainWindow, enterPressesTheFocusedButton) {
     auto w = Make();
     Show(*w);
     w->TheDiary().Settings().FirstStarting = false;  // the help of a first visit is not what this is about
-    w->PageControl1->setCurrentIndex(1);
+    w->Tabs->setCurrentIndex(1);
     int helps = 0;
     w->HelpShown = [&](const QUrl&) { ++helps; };
     QApplication::setActiveWindow(w.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
-        w->BitBtn4->setFocus();
-        QTest::keyClick(w->BitBtn4, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        w->ButtonHelp->setFocus();
+        QTest::keyClick(w->ButtonHelp, key, key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         ASSERT_TRUE(test::WaitFor([&] { return helps == (key == Qt::Key_Return ? 1 : 2); }, 2000));
     }
     // Enter on another control presses no button.
-    w->ComboBox1->setFocus();
-    QTest::keyClick(w->MyStringGrid1, Qt::Key_Return);
+    w->ComboMonth->setFocus();
+    QTest::keyClick(w->WeekGrid, Qt::Key_Return);
     QTest::qWait(300);
     EXPECT_EQ(helps, 2);
 }
@@ -882,12 +884,13 @@ TEST_F(MainWindow, tabOrder_followsTheLayout) {
     auto w = Make();
     Show(*w);
     w->TheDiary().Settings().FirstStarting = false;  // the help of a first visit is not what this is about
-    w->PageControl1->setCurrentIndex(1);
-    const std::vector<QWidget*> expected = {w->BitBtn1, w->BitBtn3,     w->BitBtn6,     w->BitBtn2,      w->BitBtn5,
-                                            w->BitBtn4, w->ComboBox1,   w->ComboBox2,   w->Button5,      w->Button6,
-                                            w->Button3, w->ButtonPrint, w->ButtonCrops, w->MyStringGrid1};
+    w->Tabs->setCurrentIndex(1);
+    const std::vector<QWidget*> expected = {w->ButtonWrite,    w->ButtonChange,      w->ButtonView,     w->ButtonSearch,
+                                            w->ButtonSettings, w->ButtonHelp,        w->ComboMonth,     w->ComboWeek,
+                                            w->ButtonWeekBack, w->ButtonWeekForward, w->ButtonThisWeek, w->ButtonPrint,
+                                            w->ButtonCrops,    w->WeekGrid};
     std::vector<QWidget*> chain;
-    QWidget* next = w->BitBtn1;
+    QWidget* next = w->ButtonWrite;
     for (std::size_t i = 0; i < expected.size(); ++i) {
         chain.push_back(next);
         do {

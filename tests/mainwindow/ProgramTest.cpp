@@ -98,7 +98,7 @@ TEST_F(Start, atStart_leftoversGo_andAnArchiveIsMade_thenAChangedSettingsFileIsK
     ASSERT_EQ(locks.outcome(), RunLocks::Outcome::Held);
     MessageBoxNotifier notifier;
     test::StampClock clock("20130503090000");
-    auto w = std::make_unique<TForm20>(PrepareRun(program, locks, notifier, clock));
+    auto w = std::make_unique<TMainWindow>(PrepareRun(program, locks, notifier, clock));
     w->BrowserWaitMs = 3000;
     int helpShown = 0;
     w->HelpShown = [&](const QUrl&) { ++helpShown; };
@@ -120,7 +120,7 @@ TEST_F(Start, atStart_leftoversGo_andAnArchiveIsMade_thenAChangedSettingsFileIsK
 
     // The first visit to the diary tab saves the settings.
     clock.stamp = "20130503093000";
-    w->PageControl1->setCurrentIndex(1);
+    w->Tabs->setCurrentIndex(1);
     EXPECT_EQ(helpShown, 1);
     const auto copies = test::FilesStartingWith(program.dir, "harvelle.ini.changed-elsewhere-");
     ASSERT_EQ(copies.size(), 1u);

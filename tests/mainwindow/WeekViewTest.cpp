@@ -36,7 +36,7 @@ protected:
     ProgramFolder program = tmp.Program();
     test::FixedToday today{{2013, 5, 3}};
     test::RuntimeFolder runtime{tmp.path()};
-    std::unique_ptr<TForm20> w;
+    std::unique_ptr<TMainWindow> w;
 
     void SetUp() override {
         testing::ClearMessages();
@@ -56,16 +56,16 @@ protected:
     }
 
     void Start() {
-        w = std::make_unique<TForm20>(program);
+        w = std::make_unique<TMainWindow>(program);
         w->HelpShown = [this](const QUrl&) { ++helps; };
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         ASSERT_TRUE(test::WaitFor([&] { return w->FirstStartChecked; }));
-        w->PageControl1->setCurrentIndex(1);
+        w->Tabs->setCurrentIndex(1);
     }
 
-    QString Cell(int col, int row) { return w->MyStringGrid1->Cell(col, row); }
-    std::pair<int, int> Selection() { return {w->ComboBox1->currentIndex() + 1, w->ComboBox2->currentIndex() + 1}; }
+    QString Cell(int col, int row) { return w->WeekGrid->Cell(col, row); }
+    std::pair<int, int> Selection() { return {w->ComboMonth->currentIndex() + 1, w->ComboWeek->currentIndex() + 1}; }
 
     int helps = 0;
 };
@@ -74,7 +74,7 @@ TEST_F(WeekView, yearsStoredOutOfOrder_showNewestFirst_andTheTreeFollows) {
     Diary("<nikki_year target=\"2011\"/><nikki_year target=\"2013\"><nikki_month target=\"5\">" +
           Day("3", "金", "20130503090000", "a") + "</nikki_month></nikki_year><nikki_year target=\"2012\"/>");
     Start();
-    ASSERT_EQ(w->MyStringGrid1->rowCount(), 3);
+    ASSERT_EQ(w->WeekGrid->rowCount(), 3);
     EXPECT_EQ(Cell(0, 0), QStringLiteral("2013年\n５月"));
     EXPECT_EQ(Cell(0, 1), QStringLiteral("2012年\n５月"));
     EXPECT_EQ(Cell(0, 2), QStringLiteral("2011年\n５月"));
@@ -92,7 +92,7 @@ TEST_F(WeekView, entriesByDayThenCreation_withTheirHeadings) {
           Day("8", "水", "20130508080000", "next week") + "</nikki_month></nikki_year>");
     Start();
     EXPECT_EQ(Cell(1, 0), QStringLiteral("【2日(木)(晴れ)】second\n【3日(金)】earlier\nline\n【3日(金)】later"));
-    QTest::mouseClick(w->Button6, Qt::LeftButton);
+    QTest::mouseClick(w->ButtonWeekForward, Qt::LeftButton);
     EXPECT_EQ(Cell(1, 0), QStringLiteral("【8日(水)】next week"));
 }
 
@@ -101,29 +101,30 @@ TEST_F(WeekView, navigationStopsAtTheEndsOfTheYear) {
     Start();
     struct Case {
         int month, week;
-        QPushButton* TForm20::*button;
+        QPushButton* TMainWindow::*button;
         int month2, week2;
     };
     const Case cases[] = {
-        {12, 5, &TForm20::Button6, 12, 5}, {1, 1, &TForm20::Button5, 1, 1}, {3, 5, &TForm20::Button6, 4, 1},
-        {4, 1, &TForm20::Button5, 3, 5},   {6, 2, &TForm20::Button6, 6, 3}, {6, 2, &TForm20::Button5, 6, 1},
+        {12, 5, &TMainWindow::ButtonWeekForward, 12, 5}, {1, 1, &TMainWindow::ButtonWeekBack, 1, 1},
+        {3, 5, &TMainWindow::ButtonWeekForward, 4, 1},   {4, 1, &TMainWindow::ButtonWeekBack, 3, 5},
+        {6, 2, &TMainWindow::ButtonWeekForward, 6, 3},   {6, 2, &TMainWindow::ButtonWeekBack, 6, 1},
     };
     for (const Case& c : cases) {
         w->SelectWeek(std::to_string(c.month), std::to_string(c.week));
         QTest::mouseClick((*w).*(c.button), Qt::LeftButton);
         EXPECT_EQ(Selection(), std::make_pair(c.month2, c.week2)) << c.month << "/" << c.week;
-        EXPECT_EQ(w->Frame261->ShownMonth, std::to_string(c.month2));
-        EXPECT_EQ(w->Frame261->ShownWeek, std::to_string(c.week2));
+        EXPECT_EQ(w->DayStrip->ShownMonth, std::to_string(c.month2));
+        EXPECT_EQ(w->DayStrip->ShownWeek, std::to_string(c.week2));
         // The month in one width, as the month list shows it.
-        EXPECT_EQ(Cell(0, 0), QStringLiteral("2013年\n") + w->ComboBox1->currentText());
+        EXPECT_EQ(Cell(0, 0), QStringLiteral("2013年\n") + w->ComboMonth->currentText());
     }
-    QTest::mouseClick(w->Button3, Qt::LeftButton);  // 今週: 3 May
+    QTest::mouseClick(w->ButtonThisWeek, Qt::LeftButton);  // 今週: 3 May
     EXPECT_EQ(Selection(), std::make_pair(5, 1));
-    EXPECT_EQ(w->Frame261->DayColour(3), TFrame26::Aqua);
+    EXPECT_EQ(w->DayStrip->DayColour(3), TDayStrip::Aqua);
 }
 
 // Pixels of the grid as drawn on the screen.
-QImage Grab(TForm20& w) { return w.MyStringGrid1->viewport()->grab().toImage(); }
+QImage Grab(TMainWindow& w) { return w.WeekGrid->viewport()->grab().toImage(); }
 
 bool Silver(QRgb c) { return qRed(c) == 192 && qGreen(c) == 192 && qBlue(c) == 192; }
 
@@ -132,7 +133,7 @@ TEST_F(WeekView, ruledLinesOnTheLowestPixelRowOfEachTextLine) {
     Diary("<nikki_year target=\"2013\"><nikki_month target=\"5\">" + Day("3", "金", "20130503090000", "日日日日") +
           "</nikki_month></nikki_year>");
     Start();
-    const QRect cell = w->MyStringGrid1->CellRect(1, 0);
+    const QRect cell = w->WeekGrid->CellRect(1, 0);
     EXPECT_EQ(cell.height(), 100);
     const QImage img = Grab(*w);
     // Right half of the cell: no text there, only the ruled lines.
@@ -170,11 +171,11 @@ TEST_F(WeekView, photoMarkOnlyInTheRowsWhoseEntriesHavePhotoNumbers) {
           "</nikki_month></nikki_year><nikki_year target=\"2012\"><nikki_month target=\"5\">" +
           Day("3", "木", "20120503090000", "y") + "</nikki_month></nikki_year>");
     Start();
-    w->ComboBox1->setFocus();  // no focus rectangle over the cell
+    w->ComboMonth->setFocus();  // no focus rectangle over the cell
     const QImage img = Grab(*w);
-    const QImage mark = w->Image1->pixmap().toImage();
+    const QImage mark = w->PhotoMarkImage->pixmap().toImage();
     auto markAt = [&](int row) {
-        const QRect r = w->MyStringGrid1->CellRect(1, row).adjusted(2, 2, 0, 0);
+        const QRect r = w->WeekGrid->CellRect(1, row).adjusted(2, 2, 0, 0);
         const QPoint origin(r.left() + 3, r.bottom() + 1 - 32);
         int same = 0;
         for (int y = 0; y < 32; ++y) {
@@ -203,14 +204,14 @@ TEST_F(WeekView, textKeepsClearOfThePhotoMark_andALongWeekShowsItIsCut) {
               "</nikki_month></nikki_year><nikki_year target=\"2012\"><nikki_month target=\"5\">" +
               Day("3", "木", "20120503090000", "y", "8") + "</nikki_month></nikki_year>");
         Start();
-        w->ComboBox1->setFocus();
-        TMyStringGrid* g = w->MyStringGrid1;
+        w->ComboMonth->setFocus();
+        TWeekGrid* g = w->WeekGrid;
         const QSize box = g->CellRect(1, 0).size() - QSize(2, 2);
         const QRect photo = PhotoMarkRect(box);
         const QRect cutMark = g->CutMarkRect(box);
-        const int pitch = TMyStringGrid::LinePitch(g->font());
+        const int pitch = TWeekGrid::LinePitch(g->font());
         const QFontMetrics fm(g->font());
-        const TMyStringGrid::CellText laid = g->CellLayout(1, 0);
+        const TWeekGrid::CellText laid = g->CellLayout(1, 0);
         EXPECT_TRUE(laid.cut) << height;
         ASSERT_EQ(laid.lines.size(), box.height() / pitch) << height;
         int beside = 0;
@@ -250,13 +251,13 @@ TEST_F(WeekView, firstVisitShowsHelpOnce_andWritesTheSettings) {
     Diary("<nikki_year target=\"2013\"/>");
     Start();
     EXPECT_EQ(helps, 1);
-    w->PageControl1->setCurrentIndex(0);
-    w->PageControl1->setCurrentIndex(1);
+    w->Tabs->setCurrentIndex(0);
+    w->Tabs->setCurrentIndex(1);
     EXPECT_EQ(helps, 1);
     EXPECT_EQ(test::ReadBytes(program.SettingsFile()),
               *cp932::FromUtf8("[APP]\r\nFIRST_STARTING=0\r\n[LAYOUT]\r\nGRID_ROW_HEIGHT=080\r\nGRID_FONT=大\r\n"));
-    EXPECT_EQ(w->MyStringGrid1->DefaultRowHeight(), 80);
-    EXPECT_TRUE(w->MyStringGrid1->hasFocus());
+    EXPECT_EQ(w->WeekGrid->DefaultRowHeight(), 80);
+    EXPECT_TRUE(w->WeekGrid->hasFocus());
 }
 
 TEST_F(WeekView, focusMovesTheCurrentCellBetweenTheColumns_andDoubleClickOpensTheRow) {
@@ -264,16 +265,16 @@ TEST_F(WeekView, focusMovesTheCurrentCellBetweenTheColumns_andDoubleClickOpensTh
     Start();
     std::vector<TWeekYear*> viewed;
     w->ViewerShown = [&](TWeekYear& y) { viewed.push_back(&y); };
-    w->MyStringGrid1->setFocus();
-    w->MyStringGrid1->SetCurrentCell(0, 1);
-    w->MyStringGrid1->clearFocus();
-    EXPECT_EQ(w->MyStringGrid1->Col(), 0);
-    w->MyStringGrid1->setFocus();
-    EXPECT_EQ(w->MyStringGrid1->Col(), 1);
-    EXPECT_EQ(w->MyStringGrid1->Row(), 1);
-    const QRect r = w->MyStringGrid1->CellRect(1, 1);
-    QTest::mouseClick(w->MyStringGrid1->viewport(), Qt::LeftButton, {}, r.center());
-    QTest::mouseDClick(w->MyStringGrid1->viewport(), Qt::LeftButton, {}, r.center());
+    w->WeekGrid->setFocus();
+    w->WeekGrid->SetCurrentCell(0, 1);
+    w->WeekGrid->clearFocus();
+    EXPECT_EQ(w->WeekGrid->Col(), 0);
+    w->WeekGrid->setFocus();
+    EXPECT_EQ(w->WeekGrid->Col(), 1);
+    EXPECT_EQ(w->WeekGrid->Row(), 1);
+    const QRect r = w->WeekGrid->CellRect(1, 1);
+    QTest::mouseClick(w->WeekGrid->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(w->WeekGrid->viewport(), Qt::LeftButton, {}, r.center());
     ASSERT_EQ(viewed.size(), 1u);
     EXPECT_EQ(viewed[0]->Year, "2012");
 }
@@ -282,7 +283,7 @@ TEST_F(WeekView, writingAnEntry_movesTheViewToItsWeek) {
     Diary("<nikki_year target=\"2013\"/>");
     Start();
     test::WhenModal([](QWidget* w) {
-        auto* f = static_cast<TForm21*>(w);
+        auto* f = static_cast<TDiaryEditor*>(w);
         f->ComboBox1->setCurrentIndex(5);  // June
         emit f->ComboBox1->activated(5);
         f->ComboBox2->setCurrentIndex(9);  // the 10th
@@ -290,29 +291,29 @@ TEST_F(WeekView, writingAnEntry_movesTheViewToItsWeek) {
         f->Memo1->setPlainText(QStringLiteral("梅雨入り"));
         f->Button1->click();
     });
-    w->BitBtn1->click();
+    w->ButtonWrite->click();
     EXPECT_EQ(Selection(), std::make_pair(6, 2));
     EXPECT_EQ(Cell(1, 0), QStringLiteral("【10日(月)】梅雨入り"));
-    EXPECT_EQ(w->Frame261->ShownMonth, "6");
+    EXPECT_EQ(w->DayStrip->ShownMonth, "6");
 }
 
 TEST_F(WeekView, changeButton_needsARowWithItsYear) {
     Diary("<nikki_year target=\"2013\"><nikki_month target=\"5\">" + Day("3", "金", "20130503090000", "a") +
           "</nikki_month></nikki_year>");
     Start();
-    w->MyStringGrid1->setCurrentCell(-1, -1);
-    w->BitBtn3->click();
+    w->WeekGrid->setCurrentCell(-1, -1);
+    w->ButtonChange->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("変更する日記を選択してください。")}));
     testing::ClearMessages();
-    w->MyStringGrid1->SetCurrentCell(0, 0);
+    w->WeekGrid->SetCurrentCell(0, 0);
     test::WhenModal([](QWidget* d) {
-        auto* s = static_cast<TForm25*>(d);
+        auto* s = static_cast<TDiarySelectDialog*>(d);
         s->ListBox1->setCurrentRow(0);
         testing::PushAnswer(Answer::Yes);
         s->Button3->click();  // 削除
         s->Button2->click();  // 閉じる
     });
-    w->BitBtn3->click();
+    w->ButtonChange->click();
     EXPECT_EQ(Cell(1, 0), QString());  // the grid shows the week again
     EXPECT_TRUE(w->TheDiary().Entries().FindDay("2013", "5", "3") == nullptr);
 }
@@ -322,10 +323,10 @@ TEST_F(WeekView, emptyDiary_oneEmptyRowWithoutObject) {
     Start();
     std::vector<TWeekYear*> viewed;
     w->ViewerShown = [&](TWeekYear& y) { viewed.push_back(&y); };
-    EXPECT_EQ(w->MyStringGrid1->rowCount(), 1);
+    EXPECT_EQ(w->WeekGrid->rowCount(), 1);
     EXPECT_EQ(Cell(0, 0), QString());
     EXPECT_EQ(w->RowObject(0), nullptr);
-    w->MyStringGrid1DblClick();
+    w->WeekGridDblClick();
     EXPECT_TRUE(viewed.empty());
 }
 

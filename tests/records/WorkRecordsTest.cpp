@@ -51,8 +51,8 @@ protected:
         return test::PutEntry(nikki, "2013", m, d, text, {.sdate = "20130101000000"});
     }
 
-    std::unique_ptr<TForm21> Editor(TNikkiDay* editing = nullptr) {
-        auto f = std::make_unique<TForm21>(diary);
+    std::unique_ptr<TDiaryEditor> Editor(TNikkiDay* editing = nullptr) {
+        auto f = std::make_unique<TDiaryEditor>(diary);
         f->DateYear = editing ? editing->Year : "2013";
         f->DateMonth = editing ? editing->Month : "5";
         f->DateDay = editing ? editing->Day : "3";
@@ -230,7 +230,7 @@ TEST_F(WorkRecords, deletingAnEntry_asksOnce_andTakesItsRows) {
     records.Add({{20130503, "収穫", "", "トマト", "3", "個"}, {20130510, "収穫", "", "ナス", "1", "本"}});
     TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
-    TForm25 d(diary);
+    TDiarySelectDialog d(diary);
     d.DateYear = "2013";
     d.DateMonth = "5";
     d.RowYear = week.FindYear("2013");
@@ -248,7 +248,7 @@ TEST_F(WorkRecords, viewer_showsTheRowsUnderTheDaysText) {
     records.Add({{20130503, "収穫", "", "トマト", "3", "個"}, {20130503, "その他", "支柱立て", "", "", ""}});
     TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
-    TForm30 v(diary);
+    TDiaryViewer v(diary);
     v.RowYear = week.FindYear("2013");
     v.show();
     EXPECT_EQ(v.Text(), QStringLiteral("3日(金)\n収穫の日\n［作業］\n・収穫　トマト　3個\n・その他（支柱立て）"));
@@ -448,7 +448,7 @@ TEST_F(CropWindowTest, clickingAPoint_jumpsToThatWeek) {
 
 TEST_F(CropWindowTest, table_sortsByNumber_andCsvIsUtf8WithBom) {
     auto w = Open();
-    w->PageControl1->setCurrentIndex(1);
+    w->Tabs->setCurrentIndex(1);
     QTableWidget* t = w->TableGrid;
     ASSERT_EQ(t->rowCount(), 4);
     EXPECT_EQ(t->horizontalHeaderItem(7)->text(), QStringLiteral("収穫量（個）"));

@@ -24,7 +24,7 @@ namespace {
 
 class Search : public test::DiaryTest {
 protected:
-    std::unique_ptr<TForm22> d;
+    std::unique_ptr<TSearchDialog> d;
 
     void SetUp() override {
         testing::ClearMessages();
@@ -43,7 +43,7 @@ protected:
     }
 
     void Open() {
-        d = std::make_unique<TForm22>(diary);
+        d = std::make_unique<TSearchDialog>(diary);
         d->show();
     }
 
@@ -81,7 +81,7 @@ TEST_F(Search, opening_listsEveryEntryInTreeOrder_withItsColumns) {
 TEST_F(Search, narrowingCases) {
     struct Case {
         std::vector<QString> words;
-        std::vector<std::pair<QComboBox * TForm22::*, int>> filters;
+        std::vector<std::pair<QComboBox * TSearchDialog::*, int>> filters;
         std::vector<QString> expected;
         QString label;
     };
@@ -95,15 +95,15 @@ TEST_F(Search, narrowingCases) {
          {QStringLiteral("2013年6月8日"), QStringLiteral("2013年2月28日"), QStringLiteral("2012年6月8日")},
          QStringLiteral("ワード：種,種")},
         {{QStringLiteral("種")},
-         {{&TForm22::ComboBox2, 6}},
+         {{&TSearchDialog::ComboBox2, 6}},
          {QStringLiteral("2013年6月8日"), QStringLiteral("2012年6月8日")},
          {}},
         {{},
-         {{&TForm22::ComboBox5, 7}},
+         {{&TSearchDialog::ComboBox5, 7}},
          {QStringLiteral("2013年6月8日"), QStringLiteral("2013年6月1日"), QStringLiteral("2012年3月31日")},
          {}},
-        {{}, {{&TForm22::ComboBox2, 2}, {&TForm22::ComboBox3, 31}}, {}, {}},
-        {{}, {{&TForm22::ComboBox1, 2}, {&TForm22::ComboBox4, 2}}, {QStringLiteral("2012年6月8日")}, {}},
+        {{}, {{&TSearchDialog::ComboBox2, 2}, {&TSearchDialog::ComboBox3, 31}}, {}, {}},
+        {{}, {{&TSearchDialog::ComboBox1, 2}, {&TSearchDialog::ComboBox4, 2}}, {QStringLiteral("2012年6月8日")}, {}},
     };
     for (const Case& c : cases) {
         Open();
@@ -211,18 +211,18 @@ TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
     nikki.SaveToFile();
     test::FixedToday today({2013, 1, 10});
     test::RuntimeFolder runtime(tmp.path());
-    TForm20 w(program);
+    TMainWindow w(program);
     w.FirstStartDialog = [](Diary&) { return false; };
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     test::WhenModal([](QWidget* m) {
-        auto* s = static_cast<TForm22*>(m);
+        auto* s = static_cast<TSearchDialog*>(m);
         s->ListView1->selectRow(0);  // 2013年6月8日
         s->Button3->click();
     });
-    w.BitBtn2->click();
-    EXPECT_EQ(w.ComboBox1->currentIndex(), 5);
-    EXPECT_EQ(w.ComboBox2->currentIndex(), 1);
+    w.ButtonSearch->click();
+    EXPECT_EQ(w.ComboMonth->currentIndex(), 5);
+    EXPECT_EQ(w.ComboWeek->currentIndex(), 1);
 }
 
 TEST_F(Search, tabLeavesTheResultList) {

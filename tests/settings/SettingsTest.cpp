@@ -37,8 +37,8 @@ protected:
         nikki.AddYear("2012");
     }
 
-    std::unique_ptr<TForm23> Open() {
-        auto d = std::make_unique<TForm23>(diary);
+    std::unique_ptr<TSettingsDialog> Open() {
+        auto d = std::make_unique<TSettingsDialog>(diary);
         d->show();
         return d;
     }
@@ -96,7 +96,7 @@ TEST_F(SettingsDialog, addYear_cases) {
     };
     for (const Case& c : cases) {
         testing::ClearMessages();
-        TForm24 add(diary);
+        TAddYearDialog add(diary);
         add.show();
         add.Sujiin1->setText(c.typed);
         add.Button1->click();
@@ -139,7 +139,7 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
     Diary fresh(program, notifier);
     const TNikki& empty = fresh.Entries();
     {
-        TForm29 first(fresh);
+        TFirstStartDialog first(fresh);
         first.show();
         EXPECT_EQ(first.Sujiin1->text(), QStringLiteral("2026"));
         first.Sujiin1->setText(QStringLiteral("13"));
@@ -151,7 +151,7 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
         EXPECT_FALSE(std::filesystem::exists(empty.FilePath()));
     }
     {
-        TForm29 first(fresh);
+        TFirstStartDialog first(fresh);
         first.show();
         first.Button1->click();
         EXPECT_EQ(first.result(), QDialog::Accepted);
@@ -165,9 +165,9 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
 TEST_F(SettingsDialog, refusedNumber_isSelectedWhole_soTypingReplacesIt) {
     test::FixedToday today({2026, 12, 15});
     Diary fresh(program, notifier);
-    TForm24 add(diary);
-    TForm29 first(fresh);
-    auto settings = std::make_unique<TForm23>(diary);
+    TAddYearDialog add(diary);
+    TFirstStartDialog first(fresh);
+    auto settings = std::make_unique<TSettingsDialog>(diary);
     struct Case {
         const char* window;
         QDialog* dialog;
@@ -219,27 +219,27 @@ TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNev
     nikki.SaveToFile();
     test::FixedToday today({2013, 5, 3});
     test::RuntimeFolder runtime(tmp.path());
-    TForm20 w(program);
+    TMainWindow w(program);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_TRUE(w.BitBtn1->isEnabled());
+    ASSERT_TRUE(w.ButtonWrite->isEnabled());
     bool rowObjectDuringDialog = true;
     test::WhenModal([&](QWidget* m) {
-        auto* s = static_cast<TForm23*>(m);
+        auto* s = static_cast<TSettingsDialog*>(m);
         s->ListBox1->setCurrentRow(0);
         testing::PushAnswer(Answer::Yes);
         s->Button2->click();
         // While the dialog is still open the grid refers to nothing deleted.
         rowObjectDuringDialog = w.RowObject(0) != nullptr && w.RowObject(0)->Year == "2013";
-        w.MyStringGrid1->viewport()->repaint();
+        w.WeekGrid->viewport()->repaint();
         s->Button3->click();
     });
-    w.BitBtn5->click();
+    w.ButtonSettings->click();
     EXPECT_FALSE(rowObjectDuringDialog);
-    EXPECT_FALSE(w.BitBtn1->isEnabled());
-    EXPECT_FALSE(w.BitBtn2->isEnabled());
-    EXPECT_EQ(w.MyStringGrid1->rowCount(), 1);
-    EXPECT_EQ(w.MyStringGrid1->Cell(1, 0), QString());
+    EXPECT_FALSE(w.ButtonWrite->isEnabled());
+    EXPECT_FALSE(w.ButtonSearch->isEnabled());
+    EXPECT_EQ(w.WeekGrid->rowCount(), 1);
+    EXPECT_EQ(w.WeekGrid->Cell(1, 0), QString());
 }
 
 // The grid keeps the selected year's row across the settings dialog, also
@@ -255,27 +255,27 @@ TEST_F(SettingsDialog, selectedGridRow_survivesTheDialog_followingItsYear) {
     };
     const Case cases[] = {{"nothing changed", nullptr, 1}, {"a newer year added", "2014", 2}};
     for (const Case& c : cases) {
-        TForm20 w(program);
+        TMainWindow w(program);
         w.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-        w.MyStringGrid1->setCurrentCell(1, 1);  // 2012
+        w.WeekGrid->setCurrentCell(1, 1);  // 2012
         ASSERT_EQ(w.RowObject(1)->Year, "2012");
         test::WhenModal([&](QWidget* m) {
-            auto* s = static_cast<TForm23*>(m);
+            auto* s = static_cast<TSettingsDialog*>(m);
             if (c.addedYear) {
                 w.TheDiary().AddYear(c.addedYear);
             }
             s->Button3->click();
         });
-        w.BitBtn5->click();
-        EXPECT_EQ(w.MyStringGrid1->currentRow(), c.rowAfter) << c.what;
-        ASSERT_NE(w.RowObject(w.MyStringGrid1->currentRow()), nullptr) << c.what;
-        EXPECT_EQ(w.RowObject(w.MyStringGrid1->currentRow())->Year, "2012") << c.what;
+        w.ButtonSettings->click();
+        EXPECT_EQ(w.WeekGrid->currentRow(), c.rowAfter) << c.what;
+        ASSERT_NE(w.RowObject(w.WeekGrid->currentRow()), nullptr) << c.what;
+        EXPECT_EQ(w.RowObject(w.WeekGrid->currentRow())->Year, "2012") << c.what;
 
         std::string viewed;
         w.ViewerShown = [&](TWeekYear& year) { viewed = year.Year; };
         testing::ClearMessages();
-        w.BitBtn6->click();
+        w.ButtonView->click();
         EXPECT_TRUE(testing::Messages().empty()) << c.what;
         EXPECT_EQ(viewed, "2012") << c.what;
         nikki.Years.Clear();  // the diary file as the next case expects it
@@ -358,10 +358,10 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
 
     test::FixedToday today({2013, 5, 3});
     test::RuntimeFolder runtime(tmp.path());
-    TForm20 w(program);
+    TMainWindow w(program);
     w.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
-    ASSERT_EQ(w.MyStringGrid1->rowCount(), 2);
+    ASSERT_EQ(w.WeekGrid->rowCount(), 2);
     // And one more in this window after it read the file: this computer's
     // own last version is now newer than the base of a merge, and the
     // restore must not merge it back.
@@ -380,7 +380,7 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     int listed = -1;
     QString firstLine;
     test::WhenModal([&](QWidget* m) {
-        auto* s = static_cast<TForm23*>(m);
+        auto* s = static_cast<TSettingsDialog*>(m);
         ASSERT_TRUE(s->Button4->isEnabled());
         EXPECT_EQ(s->Button4->text(), QStringLiteral("バックアップから戻す"));
         test::WhenModal([&](QWidget* r) {
@@ -399,7 +399,7 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
             s->Button3->click();
         }
     });
-    w.BitBtn5->click();
+    w.ButtonSettings->click();
     EXPECT_EQ(listed, 1);
     EXPECT_EQ(firstLine, QStringLiteral("2013/05/03 09:00:00　日記 1件（2ファイル）"));
 
@@ -420,8 +420,8 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     // The window shows the restored diary: one year, the entry as it was.
     ASSERT_EQ(w.TheDiary().Entries().Years.Count(), 1u);
     EXPECT_EQ(w.TheDiary().Entries().Years[0]->Months[0]->Days[0]->Text, "before");
-    EXPECT_EQ(w.MyStringGrid1->rowCount(), 1);
-    EXPECT_TRUE(w.MyStringGrid1->Cell(0, 0).startsWith(QStringLiteral("2013年")));
+    EXPECT_EQ(w.WeekGrid->rowCount(), 1);
+    EXPECT_TRUE(w.WeekGrid->Cell(0, 0).startsWith(QStringLiteral("2013年")));
     // The work records are read again too, so that their next save keeps the restored file.
     EXPECT_EQ(w.TheDiary().Records().Count(), 1u);
 }

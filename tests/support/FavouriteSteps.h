@@ -18,41 +18,41 @@
 namespace harvelle::test {
 
 // 追加: a favourite with its name and address.
-inline void AddFavourite(ui::TForm20& w, const QString& name, const QString& url) {
+inline void AddFavourite(ui::TMainWindow& w, const QString& name, const QString& url) {
     WhenModal([name, url](QWidget* m) {
-        auto* d = static_cast<ui::TForm18*>(m);
+        auto* d = static_cast<ui::TFavouriteDialog*>(m);
         d->Edit1->setText(name);
         d->Edit3->setText(url);
         d->Button1->click();
     });
-    w.Button26->click();
+    w.ButtonAddFavourite->click();
 }
 
 // 変更: the favourite of the row checked in the list, edited in the
 // registration dialog that then opens, and confirmed.
-inline void ChangeFavourite(ui::TForm20& w, int row, std::function<void(ui::TForm18&)> edit) {
+inline void ChangeFavourite(ui::TMainWindow& w, int row, std::function<void(ui::TFavouriteDialog&)> edit) {
     WhenModal([row, edit](QWidget* m) {
-        auto* d = static_cast<ui::TForm19*>(m);
+        auto* d = static_cast<ui::TFavouritesListDialog*>(m);
         d->ListView31->CheckItem(row);
         WhenModal([edit](QWidget* m2) {
-            auto* e = static_cast<ui::TForm18*>(m2);
+            auto* e = static_cast<ui::TFavouriteDialog*>(m2);
             edit(*e);
             e->Button1->click();
         });
         d->Button2->click();
     });
-    w.Button27->click();
+    w.ButtonChangeFavourite->click();
 }
 
 // 削除: the favourite of the row checked in the list, its question answered Yes.
-inline void DeleteFavourite(ui::TForm20& w, int row) {
+inline void DeleteFavourite(ui::TMainWindow& w, int row) {
     WhenModal([row](QWidget* m) {
-        auto* d = static_cast<ui::TForm19*>(m);
+        auto* d = static_cast<ui::TFavouritesListDialog*>(m);
         d->ListView31->CheckItem(row);
         ui::testing::PushAnswer(ui::Answer::Yes);
         d->Button2->click();
     });
-    w.Button28->click();
+    w.ButtonDeleteFavourite->click();
 }
 
 }  // namespace harvelle::test

@@ -29,8 +29,8 @@ protected:
         }
     }
 
-    std::unique_ptr<TForm27> Open() {
-        auto d = std::make_unique<TForm27>(diary);
+    std::unique_ptr<TTemplateListDialog> Open() {
+        auto d = std::make_unique<TTemplateListDialog>(diary);
         d->show();
         return d;
     }
@@ -50,22 +50,25 @@ protected:
 TEST_F(TemplateDialogs, movesAndClose_giveTheRowsAsOrder) {
     struct Case {
         int select;
-        std::vector<QPushButton * TForm27::*> presses;
+        std::vector<QPushButton * TTemplateListDialog::*> presses;
         int selectedAfter;
         std::vector<std::string> orders;  // Order of t1..t10 after closing
     };
     const Case cases[] = {
         {3,
-         {&TForm27::Button2, &TForm27::Button2},
+         {&TTemplateListDialog::Button2, &TTemplateListDialog::Button2},
          1,
          {"t1=2", "t2=3", "t3=1", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
-        {1, {&TForm27::Button2}, 1, {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
+        {1,
+         {&TTemplateListDialog::Button2},
+         1,
+         {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
         {10,
-         {&TForm27::Button3},
+         {&TTemplateListDialog::Button3},
          10,
          {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
         {9,
-         {&TForm27::Button3},
+         {&TTemplateListDialog::Button3},
          10,
          {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=10", "t10=9"}},
     };
@@ -88,7 +91,7 @@ TEST_F(TemplateDialogs, closeWithoutChanges_stillNumbersAndSaves) {
     Diary other(program, notifier);
     TNikkiTemplateList& fresh = other.Templates();
     fresh.LoadFromFile();  // no file: ten Order 0
-    auto d = std::make_unique<TForm27>(other);
+    auto d = std::make_unique<TTemplateListDialog>(other);
     d->show();
     EXPECT_EQ(d->StringGrid1->horizontalHeaderItem(0)->text(), QStringLiteral("略称（ボタン名）"));
     EXPECT_EQ(d->StringGrid1->horizontalHeaderItem(1)->text(), QStringLiteral("文"));
@@ -112,7 +115,7 @@ TEST_F(TemplateDialogs, editor_acceptsTheEmptyPair_refusesATitleWithoutPhrase) {
     for (const Case& c : cases) {
         testing::ClearMessages();
         t = {1, "old", "old text"};
-        TForm28 e;
+        TTemplateEditDialog e;
         e.Template = &t;
         e.show();
         EXPECT_EQ(e.Edit1->text(), QStringLiteral("old"));
@@ -137,7 +140,7 @@ TEST_F(TemplateDialogs, changeThroughTheList_cancelChangesNothing_okUpdatesTheRo
     auto d = Open();
     d->SelectRow(2);
     test::WhenModal([](QWidget* w) {
-        auto* e = static_cast<TForm28*>(w);
+        auto* e = static_cast<TTemplateEditDialog*>(w);
         e->Edit1->setText(QStringLiteral("changed"));
         e->Button2->click();  // キャンセル
     });
@@ -145,7 +148,7 @@ TEST_F(TemplateDialogs, changeThroughTheList_cancelChangesNothing_okUpdatesTheRo
     EXPECT_EQ(list[1]->Title, "t2");
 
     test::WhenModal([](QWidget* w) {
-        auto* e = static_cast<TForm28*>(w);
+        auto* e = static_cast<TTemplateEditDialog*>(w);
         e->Edit1->setText(QStringLiteral("水やり"));
         e->Memo1->setPlainText(QStringLiteral("朝の水やり"));
         e->Button1->click();

@@ -147,7 +147,7 @@ TEST_F(RealDialogs, addYearAndProgressWindows_centredOnTheirOwner) {
     test::TempFolder tmp;
     test::RecordingNotifier notifier;
     Diary diary(tmp.Program(), notifier);
-    TForm24 add(diary, &owner);
+    TAddYearDialog add(diary, &owner);
     bool seen = false;
     test::WhenModal([&](QWidget* m) {
         seen = true;
@@ -379,34 +379,34 @@ TEST(TabOrder, followsTheLayout_inEveryDialog) {
 
     std::vector<std::pair<const char*, std::unique_ptr<QDialog>>> windows;
     {
-        auto editor = std::make_unique<TForm21>(diary);
+        auto editor = std::make_unique<TDiaryEditor>(diary);
         editor->DateMonth = "5";
         editor->DateDay = "3";
         windows.emplace_back("日記", std::move(editor));
-        auto search = std::make_unique<TForm22>(diary);
+        auto search = std::make_unique<TSearchDialog>(diary);
         windows.emplace_back("日記検索", std::move(search));
-        auto settings = std::make_unique<TForm23>(diary);
+        auto settings = std::make_unique<TSettingsDialog>(diary);
         windows.emplace_back("設定", std::move(settings));
-        auto add = std::make_unique<TForm24>(diary);
+        auto add = std::make_unique<TAddYearDialog>(diary);
         windows.emplace_back("年を追加", std::move(add));
-        auto first = std::make_unique<TForm29>(diary);
+        auto first = std::make_unique<TFirstStartDialog>(diary);
         windows.emplace_back("初期設定", std::move(first));
-        auto selection = std::make_unique<TForm25>(diary);
+        auto selection = std::make_unique<TDiarySelectDialog>(diary);
         selection->RowYear = week.FindYear("2013");
         selection->DateYear = "2013";
         selection->DateMonth = "5";
         windows.emplace_back("日記の選択", std::move(selection));
-        auto viewer = std::make_unique<TForm30>(diary);
+        auto viewer = std::make_unique<TDiaryViewer>(diary);
         viewer->RowYear = week.FindYear("2013");
         windows.emplace_back("日記の表示", std::move(viewer));
-        auto templateList = std::make_unique<TForm27>(diary);
+        auto templateList = std::make_unique<TTemplateListDialog>(diary);
         windows.emplace_back("定型文", std::move(templateList));
-        auto templateEdit = std::make_unique<TForm28>();
+        auto templateEdit = std::make_unique<TTemplateEditDialog>();
         templateEdit->Template = templates[0];
         windows.emplace_back("定型文の編集", std::move(templateEdit));
-        auto favourite = std::make_unique<TForm18>(diary);
+        auto favourite = std::make_unique<TFavouriteDialog>(diary);
         windows.emplace_back("お気に入りの登録", std::move(favourite));
-        auto favourites = std::make_unique<TForm19>(diary);
+        auto favourites = std::make_unique<TFavouritesListDialog>(diary);
         windows.emplace_back("お気に入りの一覧", std::move(favourites));
         windows.emplace_back("印刷・PDF", std::make_unique<TPrintDialog>(diary, 2013, 5));
     }
@@ -418,7 +418,7 @@ TEST(TabOrder, followsTheLayout_inEveryDialog) {
         EXPECT_GE(TabChain(window.get()).size(), controls) << name;
         const QStringList wrong = OutOfOrder(window.get());
         EXPECT_TRUE(wrong.isEmpty()) << name << ": " << wrong.join(QStringLiteral(", ")).toStdString();
-        if (auto* settings = dynamic_cast<TForm23*>(window.get())) {
+        if (auto* settings = dynamic_cast<TSettingsDialog*>(window.get())) {
             settings->PageControl1->setCurrentIndex(1);
             const QStringList layoutTab = OutOfOrder(window.get());
             EXPECT_TRUE(layoutTab.isEmpty()) << "レイアウト: " << layoutTab.join(QStringLiteral(", ")).toStdString();
@@ -436,7 +436,7 @@ TEST(EnterKey, pressesTheFocusedButtonOfADialog) {
     Diary diary(tmp.Program(), notifier);
     diary.Entries().AddYear("2013");
     diary.Settings().LoadFromFile();
-    TForm23 settings(diary);
+    TSettingsDialog settings(diary);
     settings.show();
     QApplication::setActiveWindow(&settings);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
@@ -448,7 +448,7 @@ TEST(EnterKey, pressesTheFocusedButtonOfADialog) {
     // 追加 opens the add-year dialog.
     bool opened = false;
     test::WhenModal([&](QWidget* m) {
-        opened = m->objectName() == QStringLiteral("Form24");
+        opened = m->objectName() == QStringLiteral("AddYearDialog");
         static_cast<QDialog*>(m)->reject();
     });
     settings.Button1->setFocus();
@@ -465,7 +465,7 @@ TEST(EnterKey, inTheYearField_goesOnToOk_andPressesIt) {
     test::RecordingNotifier notifier;
     Diary diary(tmp.Program(), notifier);
     diary.Entries().AddYear("2013");
-    TForm24 add(diary);
+    TAddYearDialog add(diary);
     add.show();
     QApplication::setActiveWindow(&add);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&add));
