@@ -47,17 +47,6 @@ int Sujiin::CountedLength() const {
     return LengthIsKeta ? static_cast<int>(text().size()) : static_cast<int>(cp932::ByteLength(FromQ(text())));
 }
 
-bool Sujiin::MoveFocus(QWidget* target, bool forwardWhenAuto) {
-    if (target && target->isEnabled()) {
-        target->setFocus(Qt::OtherFocusReason);
-        return true;
-    }
-    if (MoveAuto) {
-        return focusNextPrevChild(forwardWhenAuto);
-    }
-    return false;
-}
-
 void Sujiin::keyPressEvent(QKeyEvent* event) {
     // The key as a key: focus moves.
     switch (event->key()) {
@@ -68,31 +57,9 @@ void Sujiin::keyPressEvent(QKeyEvent* event) {
                 event->accept();
                 return;
             }
-            if (MoveAuto && focusNextPrevChild(true)) {
-                event->accept();
-                return;
-            }
             // Enter never inserts anything, and is not handed on.
             event->accept();
             return;
-        case Qt::Key_Left:
-            if (cursorPosition() == 0 && !hasSelectedText() && MoveFocus(MoveLeftKey, false)) {
-                event->accept();
-                return;
-            }
-            break;
-        case Qt::Key_Up:
-            if (MoveFocus(MoveTopKey, false)) {
-                event->accept();
-                return;
-            }
-            break;
-        case Qt::Key_Down:
-            if (MoveFocus(MoveBottomKey, true)) {
-                event->accept();
-                return;
-            }
-            break;
         default:
             break;
     }
@@ -152,31 +119,6 @@ void Sujiin::focusOutEvent(QFocusEvent* event) {
         setPalette(p);
     }
     QLineEdit::focusOutEvent(event);
-}
-
-void Sujiin::inputMethodEvent(QInputMethodEvent* event) {
-    // The reading of committed text: input methods on this platform hand over
-    // only the result, so a result made of kana is its own reading; a result
-    // with kanji has no reading to pass on.
-    if (kanaOut_ && !event->commitString().isEmpty()) {
-        QString reading;
-        bool kanaOnly = true;
-        for (const QChar c : event->commitString()) {
-            const char16_t u = c.unicode();
-            if (u >= 0x3041 && u <= 0x3096) {
-                reading += QChar(static_cast<char16_t>(u + 0x60));  // hiragana to katakana
-            } else if ((u >= 0x30A1 && u <= 0x30FC) || (u >= 0xFF61 && u <= 0xFF9F)) {
-                reading += c;
-            } else {
-                kanaOnly = false;
-                break;
-            }
-        }
-        if (kanaOnly) {
-            kanaOut_->setText(kanaOut_->text() + ToQ(ToFullWidth(FromQ(reading))));
-        }
-    }
-    QLineEdit::inputMethodEvent(event);
 }
 
 }  // namespace harvelle::ui

@@ -22,19 +22,8 @@ public:
     QString ValidValue;
     bool LengthIsKeta = false;  // true: MaxLength2 counts characters; false: Shift-JIS bytes
     int MaxLength2 = 0;         // 0: no limit
-    // Focus moves on the arrows and Enter. Kept for completeness and unused by
-    // the program, except MoveRetrun: Enter in a year field goes on to OK.
-    bool MoveAuto = false;
-    QPointer<QWidget> MoveTopKey;
-    QPointer<QWidget> MoveBottomKey;
-    QPointer<QWidget> MoveLeftKey;
+    // Where Enter moves the focus: in a year field, on to OK.
     QPointer<QWidget> MoveRetrun;
-
-    // Kept for completeness and unused by the program: the reading (kana)
-    // output field.
-    QLineEdit* KanaOut() const { return kanaOut_; }
-    // The control itself or none leaves it none.
-    void SetKanaOut(QLineEdit* target) { kanaOut_ = target == this ? nullptr : target; }
 
     // The text's length as MaxLength2 counts it.
     int CountedLength() const;
@@ -43,11 +32,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    bool MoveFocus(QWidget* target, bool forwardWhenAuto);
-    QPointer<QLineEdit> kanaOut_;
 };
 
 }  // namespace harvelle::ui

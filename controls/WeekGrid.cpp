@@ -13,7 +13,7 @@ namespace {
 constexpr int kObjectRole = Qt::UserRole + 1;
 }
 
-// Paints the cells and makes the editors.
+// Paints the cells.
 class GridDelegate final : public QStyledItemDelegate {
 public:
     explicit GridDelegate(TWeekGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -67,64 +67,9 @@ public:
         }
     }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
-        auto* editor = new TMLInplaceEdit(grid_, parent);
-        editor->setFont(grid_->font());
-        return editor;
-    }
-
-    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        auto* e = static_cast<TMLInplaceEdit*>(editor);
-        e->setPlainText(index.data(Qt::EditRole).toString());
-        e->CaretToEnd();
-    }
-
-    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
-        model->setData(index, static_cast<TMLInplaceEdit*>(editor)->toPlainText(), Qt::EditRole);
-    }
-
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
-        editor->setGeometry(option.rect.adjusted(0, 0, -grid_->lineWidth_, -grid_->lineWidth_));
-    }
-
 private:
     TWeekGrid* grid_;
 };
-
-// ---- editor -----------------------------------------------------------------
-
-TMLInplaceEdit::TMLInplaceEdit(TWeekGrid* grid, QWidget* parent) : QPlainTextEdit(parent), grid_(grid) {
-    setObjectName(QStringLiteral("InplaceEdit"));
-    setLineWrapMode(QPlainTextEdit::NoWrap);  // scrolls both ways instead of wrapping
-    setFrameShape(QFrame::NoFrame);
-}
-
-void TMLInplaceEdit::CaretToEnd() {
-    QTextCursor c = textCursor();
-    c.movePosition(QTextCursor::End);
-    setTextCursor(c);
-}
-
-void TMLInplaceEdit::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    const auto mods = event->modifiers() & ~Qt::KeypadModifier;
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-        if (mods == Qt::ControlModifier) {
-            grid_->HideEditor();
-        } else {
-            insertPlainText(QStringLiteral("\n"));
-        }
-        event->accept();
-        return;
-    }
-    const bool arrow = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down;
-    if (arrow && mods == Qt::ControlModifier) {
-        grid_->MoveEditor(key);
-        event->accept();
-        return;
-    }
-    QPlainTextEdit::keyPressEvent(event);
-}
 
 // ---- grid -------------------------------------------------------------------
 
@@ -168,11 +113,6 @@ void TWeekGrid::SetGridLineWidth(int px) {
         setColumnWidth(c, columnWidth(c) - old + px);
     }
     SetDefaultRowHeight(rowHeight_);
-}
-
-void TWeekGrid::SetEditingAllowed(bool allowed) {
-    editing_ = allowed;
-    setEditTriggers(allowed ? QAbstractItemView::DoubleClicked : QAbstractItemView::NoEditTriggers);
 }
 
 QString TWeekGrid::Cell(int col, int row) const {
@@ -223,66 +163,6 @@ QRect TWeekGrid::CellRect(int col, int row) const {
     return r.adjusted(0, 0, -lineWidth_, -lineWidth_);
 }
 
-TMLInplaceEdit* TWeekGrid::Editor() const {
-    return qobject_cast<TMLInplaceEdit*>(indexWidget(currentIndex()) ? indexWidget(currentIndex())
-                                                                     : findChild<TMLInplaceEdit*>());
-}
-
-void TWeekGrid::ShowEditor() {
-    if (!editing_ || !currentIndex().isValid()) {
-        return;
-    }
-    edit(currentIndex());
-    if (TMLInplaceEdit* e = Editor()) {
-        e->CaretToEnd();
-        e->setFocus();
-    }
-}
-
-void TWeekGrid::HideEditor() {
-    if (TMLInplaceEdit* e = Editor()) {
-        commitData(e);
-        closeEditor(e, QAbstractItemDelegate::NoHint);
-    }
-}
-
-void TWeekGrid::MoveEditor(int key) {
-    HideEditor();
-    int col = currentColumn(), row = currentRow();
-    switch (key) {
-        case Qt::Key_Left:
-            col = std::max(0, col - 1);
-            break;
-        case Qt::Key_Right:
-            col = std::min(columnCount() - 1, col + 1);
-            break;
-        case Qt::Key_Up:
-            row = std::max(0, row - 1);
-            break;
-        case Qt::Key_Down:
-            row = std::min(rowCount() - 1, row + 1);
-            break;
-        default:
-            break;
-    }
-    setCurrentCell(row, col);
-    ShowEditor();
-}
-
-void TWeekGrid::keyPressEvent(QKeyEvent* event) {
-    const int key = event->key();
-    if (key == Qt::Key_F2 || key == Qt::Key_Return || key == Qt::Key_Enter) {
-        // Opening from the keyboard puts the caret at the end, nothing selected,
-        // so typing does not replace the cell's text.
-        if (editing_ && state() != QAbstractItemView::EditingState) {
-            ShowEditor();
-            event->accept();
-            return;
-        }
-    }
-    QTableWidget::keyPressEvent(event);
-}
-
 void TWeekGrid::focusInEvent(QFocusEvent* event) {
     QTableWidget::focusInEvent(event);
     if (OnEnter) {
@@ -292,7 +172,7 @@ void TWeekGrid::focusInEvent(QFocusEvent* event) {
 
 void TWeekGrid::focusOutEvent(QFocusEvent* event) {
     QTableWidget::focusOutEvent(event);
-    if (OnExit && !findChild<TMLInplaceEdit*>()) {
+    if (OnExit) {
         OnExit();
     }
 }

@@ -6,29 +6,11 @@
 // Sizes follow the classic string grid: column widths and the row height are
 // the cells' own, without the grid lines between them.
 
-#include <QPlainTextEdit>
 #include <QTableWidget>
 #include <functional>
 #include <vector>
 
 namespace harvelle::ui {
-
-class TWeekGrid;
-
-// The in-place editor: a multi-line edit box that scrolls instead of wrapping.
-// Kept for completeness and unused by the program: the grid is read-only.
-class TMLInplaceEdit final : public QPlainTextEdit {
-    Q_OBJECT
-public:
-    TMLInplaceEdit(TWeekGrid* grid, QWidget* parent);
-    void CaretToEnd();
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    TWeekGrid* grid_;
-};
 
 class TWeekGrid final : public QTableWidget {
     Q_OBJECT
@@ -49,8 +31,6 @@ public:
     bool DefaultDrawing = true;
     int GridLineWidth() const { return lineWidth_; }
     void SetGridLineWidth(int px);
-    void SetEditingAllowed(bool allowed);
-    bool EditingAllowed() const { return editing_; }
 
     QString Cell(int col, int row) const;
     void SetCell(int col, int row, const QString& text);
@@ -71,14 +51,6 @@ public:
     QRect CellRect(int col, int row) const;
     // How many times the whole grid was repainted because a property changed.
     int FullRepaints() const { return fullRepaints_; }
-
-    // Kept for completeness and unused by the program (see TMLInplaceEdit).
-    // The editor, while one is open.
-    TMLInplaceEdit* Editor() const;
-    void ShowEditor();
-    void HideEditor();
-    // Ctrl+arrow in the editor: move one cell and keep editing there.
-    void MoveEditor(int key);
 
     // The distance between text lines in a cell.
     static int LinePitch(const QFont& font);
@@ -115,7 +87,6 @@ public:
     QRect CutMarkRect(const QSize& box) const;
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
@@ -124,7 +95,6 @@ private:
     friend class GridDelegate;
     CellText LayOutAt(int col, int row, const QSize& box) const;
     bool wordWrap_ = false;
-    bool editing_ = false;
     int lineWidth_ = 1;
     int rowHeight_ = 24;
     int fullRepaints_ = 0;

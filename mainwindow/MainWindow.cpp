@@ -213,7 +213,6 @@ void TMainWindow::BuildDiaryTab() {
     WeekGrid->SetGridLineWidth(2);
     WeekGrid->SetRowCount(1);
     WeekGrid->SetWordWrap(true);
-    WeekGrid->SetEditingAllowed(false);
     WeekGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     WeekGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     WeekGrid->SetColWidth(0, 60);

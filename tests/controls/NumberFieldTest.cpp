@@ -99,38 +99,27 @@ TEST_F(NumericEdit, enterAndArrows) {
     field->setCursorPosition(2);
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(field->text(), QStringLiteral("2013"));
-    EXPECT_TRUE(field->hasFocus());  // MoveAuto off, no target: nothing
+    EXPECT_TRUE(field->hasFocus());  // no target: nothing
 
     QTest::keyClick(field, Qt::Key_Left);
     EXPECT_EQ(field->cursorPosition(), 1);
     EXPECT_TRUE(field->hasFocus());
 
-    field->MoveAuto = true;
-    field->setCursorPosition(0);
-    QTest::keyClick(field, Qt::Key_Left);
-    EXPECT_TRUE(before->hasFocus());
-
-    field->setFocus();
     QWidget disabled;
     disabled.setEnabled(false);
-    field->MoveTopKey = &disabled;
-    QTest::keyClick(field, Qt::Key_Up);  // a disabled target: the previous control instead
-    EXPECT_TRUE(before->hasFocus());
+    field->MoveRetrun = &disabled;
+    QTest::keyClick(field, Qt::Key_Return);  // a disabled target: the focus stays
+    EXPECT_TRUE(field->hasFocus());
 
-    field->setFocus();
     field->MoveRetrun = after;
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(after->hasFocus());
 }
 
-TEST_F(NumericEdit, enterColour_andKanaOutNeverItself) {
+TEST_F(NumericEdit, enterColour) {
     EXPECT_EQ(field->palette().color(QPalette::Base), QColor(Qt::yellow));
     before->setFocus();
     EXPECT_EQ(field->palette().color(QPalette::Base), QApplication::palette().color(QPalette::Base));
-    field->SetKanaOut(field);
-    EXPECT_EQ(field->KanaOut(), nullptr);
-    field->SetKanaOut(after);
-    EXPECT_EQ(field->KanaOut(), after);
 }
 
 }  // namespace

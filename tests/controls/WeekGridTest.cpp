@@ -80,64 +80,6 @@ TEST(GridText, gothicLineHeightsAreTheRuledPitches) {
     EXPECT_EQ(QFontInfo(GridFont(11)).family(), QStringLiteral("IPAGothic"));
 }
 
-class EditableGrid : public ::testing::Test {
-protected:
-    TWeekGrid grid;
-    void SetUp() override {
-        grid.setColumnCount(2);
-        grid.SetRowCount(2);
-        grid.SetDefaultRowHeight(60);
-        grid.SetColWidth(0, 120);
-        grid.SetColWidth(1, 120);
-        grid.SetCell(0, 0, QStringLiteral("top"));
-        grid.SetCell(0, 1, QStringLiteral("below"));
-        grid.SetEditingAllowed(true);
-        grid.resize(300, 200);
-        grid.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
-        grid.setFocus();
-        grid.SetCurrentCell(0, 0);
-    }
-};
-
-TEST_F(EditableGrid, editorKeys) {
-    QTest::keyClick(&grid, Qt::Key_F2);
-    TMLInplaceEdit* e = grid.Editor();
-    ASSERT_NE(e, nullptr);
-    EXPECT_FALSE(e->textCursor().hasSelection());
-    EXPECT_EQ(e->textCursor().position(), 3);  // after the last character
-
-    QTest::keyClick(e, Qt::Key_Return);
-    QTest::keyClicks(e, QStringLiteral("x"));
-    EXPECT_EQ(e->toPlainText(), QStringLiteral("top\nx"));
-
-    QTest::keyClick(e, Qt::Key_Down);  // on the last line: the caret stays, the cell too
-    EXPECT_EQ(grid.Row(), 0);
-    EXPECT_EQ(grid.Editor(), e);
-
-    QTest::keyClick(e, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_EQ(grid.Cell(0, 0), QStringLiteral("top\nx"));
-    EXPECT_EQ(grid.Row(), 1);
-    TMLInplaceEdit* below = grid.Editor();
-    ASSERT_NE(below, nullptr);
-    EXPECT_EQ(below->toPlainText(), QStringLiteral("below"));
-    EXPECT_EQ(below->textCursor().position(), 5);
-
-    QTest::keyClicks(below, QStringLiteral("!"));
-    QTest::keyClick(below, Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_TRUE(test::WaitFor(
-        [&] { return grid.findChild<TMLInplaceEdit*>() == nullptr || !grid.Editor()->isVisible(); }, 1000));
-    EXPECT_EQ(grid.Cell(0, 1), QStringLiteral("below!"));
-}
-
-TEST_F(EditableGrid, enterOnTheGridOpensTheEditorWithTheCaretAtTheEnd) {
-    QTest::keyClick(&grid, Qt::Key_Return);
-    TMLInplaceEdit* e = grid.Editor();
-    ASSERT_NE(e, nullptr);
-    QTest::keyClicks(e, QStringLiteral("s"));
-    EXPECT_EQ(e->toPlainText(), QStringLiteral("tops"));
-}
-
 TEST(Grid, wordWrapRepaintsOnlyOnAChange) {
     TWeekGrid grid;
     grid.SetWordWrap(true);
