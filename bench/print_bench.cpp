@@ -34,7 +34,7 @@
 #include "photos/ImagePipeline.h"
 #include "photos/PhotoStore.h"
 #include "platform/FileSafety.h"
-#include "print/PrintJob.h"
+#include "print/qt/PrintJob.h"
 #include "store/Nikki.h"
 #include "store/TilloraUtils.h"
 

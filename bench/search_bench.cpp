@@ -49,19 +49,19 @@ int main(int argc, char** argv) {
         open.push_back(Ms(t0));
         listed = static_cast<std::size_t>(d.RowCount());
 
-        d.Edit1->setText(QStringLiteral("収穫"));
+        d.EditWord->setText(QStringLiteral("収穫"));
         t0 = std::chrono::steady_clock::now();
-        d.Button1->click();
+        d.ButtonNarrow->click();
         d.grab();
         narrow.push_back(Ms(t0));
         kept = static_cast<std::size_t>(d.RowCount());
 
         // A katakana word is matched across widths: every text is compared
         // in its full-width form.
-        d.Button5->click();
-        d.Edit1->setText(QStringLiteral("トマト"));
+        d.ButtonClear->click();
+        d.EditWord->setText(QStringLiteral("トマト"));
         t0 = std::chrono::steady_clock::now();
-        d.Button1->click();
+        d.ButtonNarrow->click();
         d.grab();
         narrowKana.push_back(Ms(t0));
         keptKana = static_cast<std::size_t>(d.RowCount());

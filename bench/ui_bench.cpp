@@ -47,7 +47,7 @@
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/TextBridge.h"
 #include "platform/qt/WebBrowser.h"
-#include "records/CropWindow.h"
+#include "records/qt/CropWindow.h"
 #include "search/SearchDialog.h"
 #include "store/EntryOps.h"
 #include "store/RunStart.h"
@@ -326,12 +326,12 @@ int main(int argc, char** argv) {
             b.Open(w.ButtonChange, [&](QDialog* d) {
                 auto* selection = static_cast<TDiarySelectDialog*>(d);
                 const std::string day = std::to_string(bench::kFivePhotoDay.day);
-                for (int i = 0; i < selection->ListBox1->count(); ++i) {
+                for (int i = 0; i < selection->EntryList->count(); ++i) {
                     if (selection->RowYear->Entry(static_cast<std::size_t>(i))->Day == day) {
-                        selection->ListBox1->setCurrentRow(i);
+                        selection->EntryList->setCurrentRow(i);
                     }
                 }
-                ms = b.Open(selection->Button1, [](QDialog* editor) {
+                ms = b.Open(selection->ButtonChange, [](QDialog* editor) {
                     if (static_cast<TDiaryEditor*>(editor)->PhotoStrip->Count() != 5) {
                         Fail("the editor does not show five photos");
                     }
@@ -351,7 +351,8 @@ int main(int argc, char** argv) {
         run("settings", 50, true, [&] { return b.Open(w.ButtonSettings); });
         run("template list", 50, true, [&] {
             double ms = 0;
-            b.Open(w.ButtonWrite, [&](QDialog* editor) { ms = b.Open(static_cast<TDiaryEditor*>(editor)->Button3); });
+            b.Open(w.ButtonWrite,
+                   [&](QDialog* editor) { ms = b.Open(static_cast<TDiaryEditor*>(editor)->ButtonTemplateSettings); });
             return ms;
         });
         // The crop window on 30 years of work records (about 200 rows a year,
@@ -414,8 +415,8 @@ int main(int argc, char** argv) {
             b.Open(w.ButtonSearch, [&](QDialog* d) {
                 auto* search = static_cast<TSearchDialog*>(d);
                 const int all = search->RowCount();
-                search->Edit1->setText(QStringLiteral("収穫"));
-                ms = b.Repaint(search->ListView1->viewport(), [&] { search->Button1->click(); });
+                search->EditWord->setText(QStringLiteral("収穫"));
+                ms = b.Repaint(search->ResultView->viewport(), [&] { search->ButtonNarrow->click(); });
                 if (search->RowCount() == all || search->RowCount() == 0) {
                     Fail("the narrowing kept all entries or none");
                 }
@@ -431,13 +432,13 @@ int main(int argc, char** argv) {
             bool seen = false;
             b.Open(w.ButtonWrite, [&](QDialog* d) {
                 auto* editor = static_cast<TDiaryEditor*>(d);
-                editor->Memo1->setPlainText(QStringLiteral("トマトの脇芽を摘んだ。\nきゅうりに追肥した。"));
+                editor->MemoText->setPlainText(QStringLiteral("トマトの脇芽を摘んだ。\nきゅうりに追肥した。"));
                 probe.ArmWidget(w.WeekGrid->viewport(), [&] {
                     t1 = Steady::now();
                     seen = true;
                 });
                 t0 = Steady::now();
-                editor->Button1->click();
+                editor->ButtonOk->click();
             });
             Await([&] { return seen; }, "the grid did not show the new entry");
             Settle();

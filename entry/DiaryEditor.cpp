@@ -33,7 +33,7 @@
 #include "platform/qt/WidgetHelpers.h"
 #include "platform/qt/WindowShow.h"
 #include "records/SagyouRules.h"
-#include "records/WorkList.h"
+#include "records/qt/WorkList.h"
 #include "store/DataFile.h"
 #include "store/EntryOps.h"
 #include "store/NikkiSetting.h"
@@ -138,120 +138,119 @@ private:
 TDiaryEditor::TDiaryEditor(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     auto* form = SetUpAnchoredWindow(this, "DiaryEditor", QStringLiteral("日記"), kDesign, Sizing::Fixed, 11);
 
-    Panel2 = new QFrame(this);
-    Panel2->setObjectName(QStringLiteral("Panel2"));
-    form->Place(Panel2, QRect(0, 0, 522, 258));
-    auto* top = new Anchors(Panel2, QSize(522, 258));
+    PanelDate = new QFrame(this);
+    PanelDate->setObjectName(QStringLiteral("PanelDate"));
+    form->Place(PanelDate, QRect(0, 0, 522, 258));
+    auto* top = new Anchors(PanelDate, QSize(522, 258));
     // Wider than the classic layout: at 16 px "２０２６年" and "２９日(水)" need
     // the room, and a clipped date is no good.
-    ComboBox3 = MakeList(top, Panel2, "ComboBox3", QRect(8, 11, 112, 26), 20, 16);
-    ComboBox1 = MakeList(top, Panel2, "ComboBox1", QRect(126, 11, 74, 26), 20, 16);
-    ComboBox2 = MakeList(top, Panel2, "ComboBox2", QRect(206, 11, 118, 26), 13, 16);
-    Button16 = MakeButton(Panel2, "Button16", QStringLiteral("今日"));
-    top->Place(Button16, QRect(332, 10, 47, 28));
-    Button16->setFont(Tahoma(16));
-    ComboBox4 = MakeList(top, Panel2, "ComboBox4", QRect(417, 10, 97, 26), 8, 13, AnchorTop | AnchorRight);
+    ComboYear = MakeList(top, PanelDate, "ComboYear", QRect(8, 11, 112, 26), 20, 16);
+    ComboMonth = MakeList(top, PanelDate, "ComboMonth", QRect(126, 11, 74, 26), 20, 16);
+    ComboDay = MakeList(top, PanelDate, "ComboDay", QRect(206, 11, 118, 26), 13, 16);
+    ButtonToday = MakeButton(PanelDate, "ButtonToday", QStringLiteral("今日"));
+    top->Place(ButtonToday, QRect(332, 10, 47, 28));
+    ButtonToday->setFont(Tahoma(16));
+    ComboWeather = MakeList(top, PanelDate, "ComboWeather", QRect(417, 10, 97, 26), 8, 13, AnchorTop | AnchorRight);
     for (const char* w : {"（天気）", "晴れ", "曇り", "雨", "雪"}) {
-        ComboBox4->addItem(QString::fromUtf8(w));
+        ComboWeather->addItem(QString::fromUtf8(w));
     }
-    ComboBox4->setCurrentIndex(0);
+    ComboWeather->setCurrentIndex(0);
 
-    Memo1 = new QPlainTextEdit(Panel2);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    top->Place(Memo1, QRect(8, 42, 506, 153));
+    MemoText = new QPlainTextEdit(PanelDate);
+    MemoText->setObjectName(QStringLiteral("MemoText"));
+    top->Place(MemoText, QRect(8, 42, 506, 153));
     // Tab moves on to the next control, as everywhere else; a diary has no
     // use for a tab character.
-    Memo1->setTabChangesFocus(true);
+    MemoText->setTabChangesFocus(true);
     QFont gothic = GridFont(12);
     gothic.setPixelSize(16);
-    Memo1->setFont(gothic);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    MemoText->setFont(gothic);
+    MemoText->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    MemoText->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
 
-    Label4 = new QLabel(QStringLiteral("定型文"), Panel2);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    top->Place(Label4, QRect(QPoint(21, 203), Label4->sizeHint()));
-    Shape1 = new DottedLine(Panel2);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    top->Place(Shape1, QRect(86, 203, 1, 44));
+    LabelTemplates = new QLabel(QStringLiteral("定型文"), PanelDate);
+    LabelTemplates->setObjectName(QStringLiteral("LabelTemplates"));
+    top->Place(LabelTemplates, QRect(QPoint(21, 203), LabelTemplates->sizeHint()));
+    TemplateRule = new DottedLine(PanelDate);
+    TemplateRule->setObjectName(QStringLiteral("TemplateRule"));
+    top->Place(TemplateRule, QRect(86, 203, 1, 44));
 
-    static constexpr const char* kNames[] = {"Button4",  "Button7",  "Button8",  "Button9",  "Button10",
-                                             "Button11", "Button12", "Button13", "Button14", "Button15"};
     static constexpr int kLefts[] = {93, 178, 264, 349, 435};
     for (int tag = 1; tag <= 10; ++tag) {
         const int i = tag - 1;
-        QPushButton* b = MakeButton(Panel2, kNames[i], QString());
+        const std::string name = "ButtonTemplate" + std::to_string(tag);
+        QPushButton* b = MakeButton(PanelDate, name.c_str(), QString());
         top->Place(b, QRect(kLefts[i % 5], i < 5 ? 201 : 225, 80, 23));
         b->setProperty("Tag", tag);
         On(b, &QPushButton::clicked, this, [this, tag] { ButtonClick(tag); });
         TemplateButtons[static_cast<std::size_t>(i)] = b;
     }
-    Button3 = MakeButton(Panel2, "Button3", QStringLiteral("設定"));
-    top->Place(Button3, QRect(8, 225, 73, 23));
+    ButtonTemplateSettings = MakeButton(PanelDate, "ButtonTemplateSettings", QStringLiteral("設定"));
+    top->Place(ButtonTemplateSettings, QRect(8, 225, 73, 23));
     // Tab reads the panel as it is laid out: "設定" starts the second row.
-    setTabOrder(TemplateButtons[4], Button3);
+    setTabOrder(TemplateButtons[4], ButtonTemplateSettings);
 
-    WorkList1 = new TWorkList(this);
-    form->Place(WorkList1, QRect(0, 258, 522, TWorkList::kHeight));
+    WorkList = new TWorkList(this);
+    form->Place(WorkList, QRect(0, 258, 522, TWorkList::kHeight));
 
-    ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    form->Place(ScrollBox1, QRect(0, 258 + TWorkList::kHeight, 522, kStripHeight));
-    ScrollBox1->setFrameShape(QFrame::NoFrame);
-    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBox1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    Panel1 = new QWidget;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setAutoFillBackground(true);
-    QPalette white = Panel1->palette();
+    PhotoScroller = new QScrollArea(this);
+    PhotoScroller->setObjectName(QStringLiteral("PhotoScroller"));
+    form->Place(PhotoScroller, QRect(0, 258 + TWorkList::kHeight, 522, kStripHeight));
+    PhotoScroller->setFrameShape(QFrame::NoFrame);
+    PhotoScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PhotoScroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    PhotoPanel = new QWidget;
+    PhotoPanel->setObjectName(QStringLiteral("PhotoPanel"));
+    PhotoPanel->setAutoFillBackground(true);
+    QPalette white = PhotoPanel->palette();
     white.setColor(QPalette::Window, Qt::white);
-    Panel1->setPalette(white);
-    Panel1->resize(522, kStripHeight - 17);
-    ScrollBox1->setWidget(Panel1);
-    ScrollBox1->viewport()->setAutoFillBackground(true);
-    ScrollBox1->viewport()->setPalette(white);
-    ScrollBox1->setWidgetResizable(false);
+    PhotoPanel->setPalette(white);
+    PhotoPanel->resize(522, kStripHeight - 17);
+    PhotoScroller->setWidget(PhotoPanel);
+    PhotoScroller->viewport()->setAutoFillBackground(true);
+    PhotoScroller->viewport()->setPalette(white);
+    PhotoScroller->setWidgetResizable(false);
 
-    Panel3 = new QFrame(this);
-    Panel3->setObjectName(QStringLiteral("Panel3"));
+    PanelOk = new QFrame(this);
+    PanelOk->setObjectName(QStringLiteral("PanelOk"));
     // The bottom panel keeps to the bottom edge: it moves up when the strip goes.
-    form->Place(Panel3, QRect(0, 401 + TWorkList::kHeight, 522, 49), AnchorLeft | AnchorBottom);
-    auto* bottom = new Anchors(Panel3, QSize(522, 49));
-    BitBtn2 = MakeButton(Panel3, "BitBtn2", QString());
-    bottom->Place(BitBtn2, QRect(8, 5, 38, 38));
-    BitBtn2->setIcon(QIcon(CameraMark()));
-    BitBtn2->setIconSize(QSize(32, 32));
-    BitBtn2->setToolTip(QStringLiteral("写真を取り込む"));
-    BitBtn2->setFocusPolicy(Qt::NoFocus);
-    Label3 = new QLabel(QStringLiteral("（変更）"), Panel3);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Label3->setFont(Tahoma(13, true));
-    QPalette red = Label3->palette();
+    form->Place(PanelOk, QRect(0, 401 + TWorkList::kHeight, 522, 49), AnchorLeft | AnchorBottom);
+    auto* bottom = new Anchors(PanelOk, QSize(522, 49));
+    ButtonImport = MakeButton(PanelOk, "ButtonImport", QString());
+    bottom->Place(ButtonImport, QRect(8, 5, 38, 38));
+    ButtonImport->setIcon(QIcon(CameraMark()));
+    ButtonImport->setIconSize(QSize(32, 32));
+    ButtonImport->setToolTip(QStringLiteral("写真を取り込む"));
+    ButtonImport->setFocusPolicy(Qt::NoFocus);
+    LabelMode = new QLabel(QStringLiteral("（変更）"), PanelOk);
+    LabelMode->setObjectName(QStringLiteral("LabelMode"));
+    LabelMode->setFont(Tahoma(13, true));
+    QPalette red = LabelMode->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    Label3->setPalette(red);
-    bottom->Place(Label3, QRect(QPoint(302, 23), Label3->sizeHint()));
-    Button1 = MakeButton(Panel3, "Button1", QStringLiteral("ＯＫ"));
-    bottom->Place(Button1, QRect(358, 18, 75, 25));
-    Button2 = MakeButton(Panel3, "Button2", QStringLiteral("キャンセル"));
-    bottom->Place(Button2, QRect(439, 18, 75, 25));
+    LabelMode->setPalette(red);
+    bottom->Place(LabelMode, QRect(QPoint(302, 23), LabelMode->sizeHint()));
+    ButtonOk = MakeButton(PanelOk, "ButtonOk", QStringLiteral("ＯＫ"));
+    bottom->Place(ButtonOk, QRect(358, 18, 75, 25));
+    ButtonCancel = MakeButton(PanelOk, "ButtonCancel", QStringLiteral("キャンセル"));
+    bottom->Place(ButtonCancel, QRect(439, 18, 75, 25));
 
-    On(ComboBox3, &QComboBox::activated, this, [this] { ComboBox3Change(); });
-    On(ComboBox1, &QComboBox::activated, this, [this] { ComboBox1Change(); });
-    On(ComboBox2, &QComboBox::activated, this, [this] { ComboBox2Change(); });
-    On(Button16, &QPushButton::clicked, this, &TDiaryEditor::Button16Click);
-    On(Button3, &QPushButton::clicked, this, &TDiaryEditor::Button3Click);
-    On(Button1, &QPushButton::clicked, this, &TDiaryEditor::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    On(BitBtn2, &QPushButton::clicked, this, &TDiaryEditor::BitBtn2Click);
+    On(ComboYear, &QComboBox::activated, this, [this] { ComboYearChange(); });
+    On(ComboMonth, &QComboBox::activated, this, [this] { ComboMonthChange(); });
+    On(ComboDay, &QComboBox::activated, this, [this] { ComboDayChange(); });
+    On(ButtonToday, &QPushButton::clicked, this, &TDiaryEditor::TodayClick);
+    On(ButtonTemplateSettings, &QPushButton::clicked, this, &TDiaryEditor::TemplateSettingsClick);
+    On(ButtonOk, &QPushButton::clicked, this, &TDiaryEditor::OkClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    On(ButtonImport, &QPushButton::clicked, this, &TDiaryEditor::ImportClick);
 
     // FormCreate
     Nen = std::make_unique<TNen>();
     PhotoStrip = std::make_unique<TNikkiPhotoComponentList>(
-        this, Panel1, [this](TTurboImage* image) { TurboImage1Click(image); },
-        [this](QPushButton* button) { Button5Click(button); });
+        this, PhotoPanel, [this](TTurboImage* image) { ThumbnailClick(image); },
+        [this](QPushButton* button) { TemplateButtonClick(button); });
     new FirstShow(this, [this] { FormShow(); });
-    new PictureDrop(ScrollBox1->viewport(), [this](const QStringList& files) { ImportFiles(files); });
-    new PictureDrop(BitBtn2, [this](const QStringList& files) { ImportFiles(files); });
+    new PictureDrop(PhotoScroller->viewport(), [this](const QStringList& files) { ImportFiles(files); });
+    new PictureDrop(ButtonImport, [this](const QStringList& files) { ImportFiles(files); });
 }
 
 TDiaryEditor::~TDiaryEditor() = default;
@@ -263,27 +262,27 @@ void TDiaryEditor::FormShow() {
 
     if (EditDay) {
         setWindowTitle(QStringLiteral("日記（変更）"));
-        Label3->show();
+        LabelMode->show();
     } else {
-        Label3->hide();
+        LabelMode->hide();
     }
-    ComboBox3->clear();
+    ComboYear->clear();
     for (const auto& year : diary_.Entries().Years) {
-        ComboBox3->addItem(ToQ(ToFullWidth(year->Year) + "年"), ToQ(year->Year));
+        ComboYear->addItem(ToQ(ToFullWidth(year->Year) + "年"), ToQ(year->Year));
     }
     if (EditDay) {
         SelectYear(DateYear);
-    } else if (ComboBox3->count() > 0) {
-        ComboBox3->setCurrentIndex(0);
+    } else if (ComboYear->count() > 0) {
+        ComboYear->setCurrentIndex(0);
     }
     ShowGivenMonthAndDay();
 
     if (EditDay) {
-        const int weather = ComboBox4->findText(ToQ(EditDay->Tenki));
-        ComboBox4->setCurrentIndex(EditDay->Tenki.empty() || weather < 0 ? 0 : weather);
-        ComboBox3->setEnabled(false);
-        ComboBox1->setEnabled(false);
-        Memo1->setPlainText(ToQ(EditDay->Text));
+        const int weather = ComboWeather->findText(ToQ(EditDay->Tenki));
+        ComboWeather->setCurrentIndex(EditDay->Tenki.empty() || weather < 0 ? 0 : weather);
+        ComboYear->setEnabled(false);
+        ComboMonth->setEnabled(false);
+        MemoText->setPlainText(ToQ(EditDay->Text));
         // Every number the catalogue lists stays, also when its thumbnail
         // cannot be read (the strip shows a placeholder): OK writes the strip's
         // numbers back, and only a number the catalogue lacks may be dropped.
@@ -295,28 +294,28 @@ void TDiaryEditor::FormShow() {
     }
     {
         const TSagyouList& records = diary_.Records();
-        WorkList1->SetCrops(CropChoices(records.Rows()));
+        WorkList->SetCrops(CropChoices(records.Rows()));
         if (EditDay) {
             openedDate_ = SagyouDate(EditDay->Year, EditDay->Month, EditDay->Day);
-            WorkList1->SetRows(records.OfDate(openedDate_));
+            WorkList->SetRows(records.OfDate(openedDate_));
         }
     }
     if (PhotoStrip->Count() == 0) {
         ShowStrip(false);
     }
     ShowTemplateTitles();
-    ComboBox4->setFocus();
+    ComboWeather->setFocus();
     initial_ = Typed();
 }
 
 void TDiaryEditor::ShowStrip(bool shown) {
-    ScrollBox1->setVisible(shown);
+    PhotoScroller->setVisible(shown);
     setFixedSize(kDesign.width(), shown ? kDesign.height() : kDesign.height() - kStripHeight);
 }
 
 TDiaryEditor::Input TDiaryEditor::Typed() const {
-    return {Memo1->toPlainText(), ComboBox4->currentIndex(), PhotoStrip->PhotoNos(), WorkList1->Rows(),
-            WorkList1->HasPending()};
+    return {MemoText->toPlainText(), ComboWeather->currentIndex(), PhotoStrip->PhotoNos(), WorkList->Rows(),
+            WorkList->HasPending()};
 }
 
 bool TDiaryEditor::Changed() const { return Typed() != initial_; }
@@ -343,65 +342,65 @@ void TDiaryEditor::DiscardImports() {
 // ---- date lists -------------------------------------------------------------
 
 std::string TDiaryEditor::YearOfItem(int item) const {
-    return item >= 0 ? FromQ(ComboBox3->itemData(item).toString()) : std::string();
+    return item >= 0 ? FromQ(ComboYear->itemData(item).toString()) : std::string();
 }
 
 void TDiaryEditor::SelectYear(const std::string& year) {
-    for (int i = 0; i < ComboBox3->count(); ++i) {
+    for (int i = 0; i < ComboYear->count(); ++i) {
         if (YearOfItem(i) == year) {
-            ComboBox3->setCurrentIndex(i);
+            ComboYear->setCurrentIndex(i);
             return;
         }
     }
 }
 
-void TDiaryEditor::ComboBox3Change() {
-    const int i = ComboBox3->currentIndex();
+void TDiaryEditor::ComboYearChange() {
+    const int i = ComboYear->currentIndex();
     Nen->SetYear(YearOfItem(i));
     FillMonths();
 }
 
 void TDiaryEditor::FillMonths() {
-    ComboBox1->clear();
+    ComboMonth->clear();
     for (const std::string& m : Nen->MonthNames()) {
-        ComboBox1->addItem(ToQ(m));
+        ComboMonth->addItem(ToQ(m));
     }
-    ComboBox1->setCurrentIndex(0);
-    ComboBox1Change();
+    ComboMonth->setCurrentIndex(0);
+    ComboMonthChange();
 }
 
-void TDiaryEditor::ComboBox1Change() {
-    const int i = ComboBox1->currentIndex();
+void TDiaryEditor::ComboMonthChange() {
+    const int i = ComboMonth->currentIndex();
     Nen->SetMonth(i >= 0 ? std::to_string(i + 1) : std::string());
     FillDays();
 }
 
 void TDiaryEditor::FillDays() {
-    ComboBox2->clear();
+    ComboDay->clear();
     for (const std::string& d : Nen->DayNames()) {
-        ComboBox2->addItem(ToQ(d));
+        ComboDay->addItem(ToQ(d));
     }
-    ComboBox2->setCurrentIndex(ComboBox2->count() > 0 ? 0 : -1);
-    ComboBox2Change();
+    ComboDay->setCurrentIndex(ComboDay->count() > 0 ? 0 : -1);
+    ComboDayChange();
 }
 
-void TDiaryEditor::ComboBox2Change() {
-    const int i = ComboBox2->currentIndex();
+void TDiaryEditor::ComboDayChange() {
+    const int i = ComboDay->currentIndex();
     Nen->SetDay(i >= 0 ? std::to_string(i + 1) : std::string());
 }
 
-void TDiaryEditor::Button16Click() {
+void TDiaryEditor::TodayClick() {
     SelectYear(DateYear);
     ShowGivenMonthAndDay();
 }
 
 void TDiaryEditor::ShowGivenMonthAndDay() {
-    ComboBox3Change();
-    ComboBox1->setCurrentIndex(ToIntDef(DateMonth, 1) - 1);
-    ComboBox1Change();
+    ComboYearChange();
+    ComboMonth->setCurrentIndex(ToIntDef(DateMonth, 1) - 1);
+    ComboMonthChange();
     const int day = ToIntDef(DateDay, 1) - 1;
-    ComboBox2->setCurrentIndex(day < ComboBox2->count() ? day : -1);
-    ComboBox2Change();
+    ComboDay->setCurrentIndex(day < ComboDay->count() ? day : -1);
+    ComboDayChange();
 }
 
 // ---- templates --------------------------------------------------------------
@@ -420,16 +419,16 @@ void TDiaryEditor::ButtonClick(int tag) {
         return;
     }
     const QString phrase = ToQ(t->Text);
-    const QString text = Memo1->toPlainText();
+    const QString text = MemoText->toPlainText();
     // Put at the end as one edit, so that Ctrl+Z takes it back.
-    QTextCursor c = Memo1->textCursor();
+    QTextCursor c = MemoText->textCursor();
     c.movePosition(QTextCursor::End);
     c.insertText(text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? phrase + QLatin1Char('\n')
                                                                     : QLatin1Char('\n') + phrase);
-    Memo1->setTextCursor(c);
+    MemoText->setTextCursor(c);
 }
 
-void TDiaryEditor::Button3Click() {
+void TDiaryEditor::TemplateSettingsClick() {
     {
         TTemplateListDialog list(diary_, this);
         list.exec();
@@ -439,7 +438,7 @@ void TDiaryEditor::Button3Click() {
 
 // ---- photos -----------------------------------------------------------------
 
-void TDiaryEditor::BitBtn2Click() {
+void TDiaryEditor::ImportClick() {
     QString folder;
     const TNikkiSetting& setting = diary_.Settings();
     if (!setting.PhotoFolder.empty() && QDir(ToQ(setting.PhotoFolder)).exists()) {
@@ -527,7 +526,7 @@ void TDiaryEditor::ImportFiles(const QStringList& files) {
     }
     // The strip opens for a photo, never for a failure alone; the window
     // that grows with it stays on the screen.
-    if (newest && !ScrollBox1->isVisibleTo(this)) {
+    if (newest && !PhotoScroller->isVisibleTo(this)) {
         ShowStrip(true);
         KeepOnScreen(this);
     }
@@ -541,12 +540,12 @@ void TDiaryEditor::ImportFiles(const QStringList& files) {
 void TDiaryEditor::ShowNewest(TNikkiPhotoComponent* newest) {
     // The strip scrolls to what was just imported, with its delete button.
     if (newest) {
-        ScrollBox1->ensureWidgetVisible(newest->DeleteButton, 10, 0);
-        ScrollBox1->ensureWidgetVisible(newest->Image, 10, 0);
+        PhotoScroller->ensureWidgetVisible(newest->DeleteButton, 10, 0);
+        PhotoScroller->ensureWidgetVisible(newest->Image, 10, 0);
     }
 }
 
-void TDiaryEditor::TurboImage1Click(TTurboImage* image) {
+void TDiaryEditor::ThumbnailClick(TTurboImage* image) {
     const TNikkiPhoto* p = diary_.Photos().FindPhoto(std::to_string(image->Tag));
     if (!p) {
         return;
@@ -557,40 +556,40 @@ void TDiaryEditor::TurboImage1Click(TTurboImage* image) {
     view.exec();
 }
 
-void TDiaryEditor::Button5Click(QPushButton* button) {
+void TDiaryEditor::TemplateButtonClick(QPushButton* button) {
     PhotoStrip->RemoveThumbnail(std::to_string(button->property("Tag").toInt()));
 }
 
 // ---- OK -------------------------------------------------------------------
 
-void TDiaryEditor::Button1Click() {
-    if (Memo1->toPlainText().isEmpty()) {
+void TDiaryEditor::OkClick() {
+    if (MemoText->toPlainText().isEmpty()) {
         ShowMessage(this, QStringLiteral("日記の内容を入力してください。"));
-        Memo1->setFocus();
+        MemoText->setFocus();
         return;
     }
-    const std::string year = YearOfItem(ComboBox3->currentIndex());
+    const std::string year = YearOfItem(ComboYear->currentIndex());
     if (year.empty()) {
         ShowMessage(this, QStringLiteral("年を選択してください。"));
-        ComboBox3->setFocus();
+        ComboYear->setFocus();
         return;
     }
     // The preset day may not exist in the chosen month: the day list then has
     // no selection, and nothing may be written.
-    if (ComboBox2->currentIndex() < 0) {
+    if (ComboDay->currentIndex() < 0) {
         ShowMessage(this, QStringLiteral("日を選択してください。"));
-        ComboBox2->setFocus();
+        ComboDay->setFocus();
         return;
     }
-    if (!WorkList1->TakePending()) {
+    if (!WorkList->TakePending()) {
         return;
     }
     EntryDraft draft;
     draft.Year = year;
-    draft.Month = std::to_string(ComboBox1->currentIndex() + 1);
-    draft.Day = std::to_string(ComboBox2->currentIndex() + 1);
-    draft.Tenki = ComboBox4->currentIndex() > 0 ? FromQ(ComboBox4->currentText()) : std::string();
-    draft.Text = FromQ(Memo1->toPlainText());
+    draft.Month = std::to_string(ComboMonth->currentIndex() + 1);
+    draft.Day = std::to_string(ComboDay->currentIndex() + 1);
+    draft.Tenki = ComboWeather->currentIndex() > 0 ? FromQ(ComboWeather->currentText()) : std::string();
+    draft.Text = FromQ(MemoText->toPlainText());
     draft.Photos = PhotoStrip->PhotoNos();
 
     TNikkiDay* other = FindOtherEntry(diary_.Entries(), draft, EditDay);
@@ -617,11 +616,11 @@ void TDiaryEditor::Button1Click() {
                      .other = other,
                      .append = append,
                      .openedDate = openedDate_,
-                     .rows = WorkList1->Rows(),
+                     .rows = WorkList->Rows(),
                      .imported = importedHere_};
     const EntryResult result = diary_.WriteEntry(std::move(write));
     importedHere_.clear();
-    Mode = ModeName(result.Mode);
+    Mode = result.Mode;
     if (result.Mode == EntryMode::New || result.Mode == EntryMode::ExistingNew) {
         EditDay = result.Entry;
     } else if (result.Mode == EntryMode::AppendChange) {

@@ -7,10 +7,12 @@
 #include <QStringList>
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "diary/Diary.h"
 #include "records/SagyouStore.h"
+#include "store/EntryOps.h"
 #include "store/Nen.h"
 #include "store/Nikki.h"
 
@@ -48,37 +50,37 @@ public:
     std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;
 
     // ---- controls
-    QFrame* Panel2;                                  // the date and weather bar
-    QComboBox* ComboBox3;                            // year
-    QComboBox* ComboBox1;                            // month
-    QComboBox* ComboBox2;                            // day
-    QPushButton* Button16;                           // 今日
-    QComboBox* ComboBox4;                            // weather
-    QPlainTextEdit* Memo1;                           // the entry's text
-    QLabel* Label4;                                  // 定型文 caption
-    QFrame* Shape1;                                  // dotted line above the template buttons
-    std::array<QPushButton*, 10> TemplateButtons{};  // by Tag 1..10: Button4, Button7 .. Button15
-    QPushButton* Button3;                            // 設定
-    TWorkList* WorkList1;                            // 作業: the day's work records
-    QScrollArea* ScrollBox1;                         // the photo strip's scroller
-    QWidget* Panel1;                                 // the photo strip
-    QFrame* Panel3;                                  // the OK bar
-    QLabel* Label3;                                  // the mode (（変更） when changing)
-    QPushButton* Button1;                            // ＯＫ
-    QPushButton* Button2;                            // キャンセル
-    QPushButton* BitBtn2;                            // photo import
+    QFrame* PanelDate;                               // the date and weather bar
+    QComboBox* ComboYear;                            // year
+    QComboBox* ComboMonth;                           // month
+    QComboBox* ComboDay;                             // day
+    QPushButton* ButtonToday;                        // 今日
+    QComboBox* ComboWeather;                         // weather
+    QPlainTextEdit* MemoText;                        // the entry's text
+    QLabel* LabelTemplates;                          // 定型文 caption
+    QFrame* TemplateRule;                            // dotted line above the template buttons
+    std::array<QPushButton*, 10> TemplateButtons{};  // by Tag 1..10
+    QPushButton* ButtonTemplateSettings;             // 設定
+    TWorkList* WorkList;                             // 作業: the day's work records
+    QScrollArea* PhotoScroller;                      // the photo strip's scroller
+    QWidget* PhotoPanel;                             // the photo strip
+    QFrame* PanelOk;                                 // the OK bar
+    QLabel* LabelMode;                               // the mode (（変更） when changing)
+    QPushButton* ButtonOk;                           // ＯＫ
+    QPushButton* ButtonCancel;                       // キャンセル
+    QPushButton* ButtonImport;                       // photo import
 
     // ---- handlers
-    void ComboBox3Change();
-    void ComboBox1Change();
-    void ComboBox2Change();
-    void Button16Click();
+    void ComboYearChange();
+    void ComboMonthChange();
+    void ComboDayChange();
+    void TodayClick();
     // The chosen year's months and days, showing DateMonth and DateDay.
     void ShowGivenMonthAndDay();
     void ButtonClick(int tag);
-    void Button3Click();
-    void Button1Click();
-    void BitBtn2Click();
+    void TemplateSettingsClick();
+    void OkClick();
+    void ImportClick();
     // Scrolls the strip to a thumbnail just added (none: nothing).
     void ShowNewest(TNikkiPhotoComponent* newest);
     // Imports picked or dropped files in their order, each as its own photo:
@@ -87,11 +89,11 @@ public:
     void ImportFiles(const QStringList& files);
     // Keeps the photo dialog's folder in the settings.
     void RememberPhotoFolder(const QString& folder);
-    void TurboImage1Click(TTurboImage* image);
-    void Button5Click(QPushButton* button);
+    void ThumbnailClick(TTurboImage* image);
+    void TemplateButtonClick(QPushButton* button);
 
-    // The mode the last OK settled on ("新規", "追記＆変更", ...).
-    std::string Mode;
+    // The mode the last OK settled on; none before an OK that wrote.
+    std::optional<EntryMode> Mode;
 
     // Whether the text, the weather, the photos or the work rows differ from what the
     // editor showed when it opened.

@@ -18,41 +18,41 @@ TDiarySelectDialog::TDiarySelectDialog(Diary& diary, QWidget* parent) : QDialog(
     constexpr QSize kDesign(451, 336);
     auto* a = SetUpAnchoredWindow(this, "DiarySelectDialog", QStringLiteral("日記選択"), kDesign, Sizing::Grows, 11);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(Tahoma(16));
-    a->Place(Label1, QRect(10, 13, 220, 20));
+    LabelRow = new QLabel(this);
+    LabelRow->setObjectName(QStringLiteral("LabelRow"));
+    LabelRow->setFont(Tahoma(16));
+    a->Place(LabelRow, QRect(10, 13, 220, 20));
     // The three buttons keep their distance to the top right corner.
-    Button3 = MakeButton(this, "Button3", QStringLiteral("削除"));
-    a->Place(Button3, QRect(241, 10, 58, 25), AnchorTop | AnchorRight);
-    Button1 = MakeButton(this, "Button1", QStringLiteral("変更"));
-    a->Place(Button1, QRect(305, 10, 58, 25), AnchorTop | AnchorRight);
-    Button2 = MakeButton(this, "Button2", QStringLiteral("閉じる"));
-    a->Place(Button2, QRect(369, 10, 74, 25), AnchorTop | AnchorRight);
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
+    ButtonDelete = MakeButton(this, "ButtonDelete", QStringLiteral("削除"));
+    a->Place(ButtonDelete, QRect(241, 10, 58, 25), AnchorTop | AnchorRight);
+    ButtonChange = MakeButton(this, "ButtonChange", QStringLiteral("変更"));
+    a->Place(ButtonChange, QRect(305, 10, 58, 25), AnchorTop | AnchorRight);
+    ButtonClose = MakeButton(this, "ButtonClose", QStringLiteral("閉じる"));
+    a->Place(ButtonClose, QRect(369, 10, 74, 25), AnchorTop | AnchorRight);
+    EntryList = new QListWidget(this);
+    EntryList->setObjectName(QStringLiteral("EntryList"));
     QFont gothic = GridFont(11);
     gothic.setPixelSize(15);
-    ListBox1->setFont(gothic);
-    ListBox1->setSelectionMode(QAbstractItemView::SingleSelection);
-    a->Place(ListBox1, QRect(0, 41, 451, 295), AnchorAll);
+    EntryList->setFont(gothic);
+    EntryList->setSelectionMode(QAbstractItemView::SingleSelection);
+    a->Place(EntryList, QRect(0, 41, 451, 295), AnchorAll);
 
-    On(Button1, &QPushButton::clicked, this, &TDiarySelectDialog::Button1Click);
-    On(Button3, &QPushButton::clicked, this, &TDiarySelectDialog::Button3Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    On(ListBox1, &QListWidget::itemDoubleClicked, this, [this] { Button1Click(); });
+    On(ButtonChange, &QPushButton::clicked, this, &TDiarySelectDialog::ChangeClick);
+    On(ButtonDelete, &QPushButton::clicked, this, &TDiarySelectDialog::DeleteClick);
+    connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+    On(EntryList, &QListWidget::itemDoubleClicked, this, [this] { ChangeClick(); });
     new FirstShow(this, [this] { FormShow(); });
 }
 
 void TDiarySelectDialog::FormShow() {
-    Label1->setText(ToQ(RowYear->Year + "年" + DateMonth + "月"));
+    LabelRow->setText(ToQ(RowYear->Year + "年" + DateMonth + "月"));
     FillList();
     // The list, where the choice is made: not 削除, the first button.
-    ListBox1->setFocus();
+    EntryList->setFocus();
 }
 
 void TDiarySelectDialog::FillList() {
-    ListBox1->clear();
+    EntryList->clear();
     for (const auto& month : RowYear->Months) {
         for (TNikkiDay* e : month->Days) {
             // One line per item: the text's own line breaks are shown as " / ".
@@ -61,7 +61,7 @@ void TDiarySelectDialog::FillList() {
             QString body = text.mid(head + 1);
             body.replace(QLatin1Char('\n'), QStringLiteral(" / "));
             // Item i shows entry i of the row: the list is refilled after every change.
-            ListBox1->addItem(text.left(head) + QStringLiteral("　") + body);
+            EntryList->addItem(text.left(head) + QStringLiteral("　") + body);
         }
     }
 }
@@ -70,11 +70,11 @@ TNikkiDay* TDiarySelectDialog::ItemEntry(int i) const {
     return i >= 0 ? RowYear->Entry(static_cast<std::size_t>(i)) : nullptr;
 }
 
-void TDiarySelectDialog::Button1Click() {
-    const int i = ListBox1->currentRow();
-    if (i < 0 || ListBox1->selectedItems().isEmpty()) {
+void TDiarySelectDialog::ChangeClick() {
+    const int i = EntryList->currentRow();
+    if (i < 0 || EntryList->selectedItems().isEmpty()) {
         ShowMessage(this, QStringLiteral("日記を選択してください。"));
-        ListBox1->setFocus();
+        EntryList->setFocus();
         return;
     }
     TNikkiDay* entry = ItemEntry(i);
@@ -89,11 +89,11 @@ void TDiarySelectDialog::Button1Click() {
     }
 }
 
-void TDiarySelectDialog::Button3Click() {
-    const int i = ListBox1->currentRow();
-    if (i < 0 || ListBox1->selectedItems().isEmpty()) {
+void TDiarySelectDialog::DeleteClick() {
+    const int i = EntryList->currentRow();
+    if (i < 0 || EntryList->selectedItems().isEmpty()) {
         ShowMessage(this, QStringLiteral("日記を選択してください。"));
-        ListBox1->setFocus();
+        EntryList->setFocus();
         return;
     }
     TNikkiDay* entry = ItemEntry(i);

@@ -25,14 +25,14 @@ public:
     std::string DateYear;
     std::string DateMonth;
 
-    QLabel* Label1;         // the row's year and month
-    QPushButton* Button3;   // 削除
-    QPushButton* Button1;   // 変更
-    QPushButton* Button2;   // 閉じる
-    QListWidget* ListBox1;  // the row's entries
+    QLabel* LabelRow;           // the row's year and month
+    QPushButton* ButtonDelete;  // 削除
+    QPushButton* ButtonChange;  // 変更
+    QPushButton* ButtonClose;   // 閉じる
+    QListWidget* EntryList;     // the row's entries
 
-    void Button1Click();
-    void Button3Click();
+    void ChangeClick();
+    void DeleteClick();
     // The entry of list item i.
     TNikkiDay* ItemEntry(int i) const;
 

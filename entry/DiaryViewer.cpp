@@ -48,9 +48,9 @@ protected:
 
 // The entry text over the ruled area: Gothic 16 px, lines broken at the
 // width, clipped at the bottom; transparent.
-class PageText final : public QWidget {
+class PageTextArea final : public QWidget {
 public:
-    PageText(QWidget* parent, const QString* text) : QWidget(parent), text_(text) {
+    PageTextArea(QWidget* parent, const QString* text) : QWidget(parent), text_(text) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         font_ = GridFont(12);
         font_.setPixelSize(kPitch);
@@ -80,47 +80,47 @@ TDiaryViewer::TDiaryViewer(Diary& diary, QWidget* parent) : QDialog(parent), dia
     white.setColor(QPalette::Window, Qt::white);
     setPalette(white);
 
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
+    LabelRow = new QLabel(this);
+    LabelRow->setObjectName(QStringLiteral("LabelRow"));
     QFont title(QStringLiteral("Tahoma"));
     title.setPixelSize(16);
     title.setBold(true);
-    Label1->setFont(title);
-    Button1 = MakeButton(this, "Button1", QStringLiteral("日記を画像で保存"));
-    anchors_->Place(Button1, QRect(kDesign.width() - 140, 8, 132, 24), AnchorTop | AnchorRight);
-    Shape1 = new QWidget(this);
-    Shape1->setObjectName(QStringLiteral("Shape1"));
-    Shape1->setAutoFillBackground(true);
-    QPalette silver = Shape1->palette();
+    LabelRow->setFont(title);
+    ButtonSavePicture = MakeButton(this, "ButtonSavePicture", QStringLiteral("日記を画像で保存"));
+    anchors_->Place(ButtonSavePicture, QRect(kDesign.width() - 140, 8, 132, 24), AnchorTop | AnchorRight);
+    PageBorder = new QWidget(this);
+    PageBorder->setObjectName(QStringLiteral("PageBorder"));
+    PageBorder->setAutoFillBackground(true);
+    QPalette silver = PageBorder->palette();
     silver.setColor(QPalette::Window, QColor(192, 192, 192));
-    Shape1->setPalette(silver);
-    anchors_->Place(Shape1, QRect(8, 35, kDesign.width() - 16, 1), AnchorLeft | AnchorTop | AnchorRight);
-    PaintBox1 = new RuledArea(this);
-    PaintBox1->setObjectName(QStringLiteral("PaintBox1"));
-    Label2 = new PageText(this, &text_);
-    Label2->setObjectName(QStringLiteral("Label2"));
+    PageBorder->setPalette(silver);
+    anchors_->Place(PageBorder, QRect(8, 35, kDesign.width() - 16, 1), AnchorLeft | AnchorTop | AnchorRight);
+    PagePaper = new RuledArea(this);
+    PagePaper->setObjectName(QStringLiteral("PagePaper"));
+    PageText = new PageTextArea(this, &text_);
+    PageText->setObjectName(QStringLiteral("PageText"));
 
-    ScrollBox1 = new QScrollArea(this);
-    ScrollBox1->setObjectName(QStringLiteral("ScrollBox1"));
-    ScrollBox1->setFrameShape(QFrame::NoFrame);
-    ScrollBox1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ScrollBox1->viewport()->setAutoFillBackground(true);
-    ScrollBox1->viewport()->setPalette(white);
-    Panel1 = new QWidget;
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setAutoFillBackground(true);
-    Panel1->setPalette(white);
-    Panel1->resize(10, kStrip - 17);
-    ScrollBox1->setWidget(Panel1);
-    anchors_->Place(ScrollBox1, QRect(0, kDesign.height() - kStrip, kDesign.width() - 2, kStrip),
+    PhotoScroller = new QScrollArea(this);
+    PhotoScroller->setObjectName(QStringLiteral("PhotoScroller"));
+    PhotoScroller->setFrameShape(QFrame::NoFrame);
+    PhotoScroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    PhotoScroller->viewport()->setAutoFillBackground(true);
+    PhotoScroller->viewport()->setPalette(white);
+    PhotoPanel = new QWidget;
+    PhotoPanel->setObjectName(QStringLiteral("PhotoPanel"));
+    PhotoPanel->setAutoFillBackground(true);
+    PhotoPanel->setPalette(white);
+    PhotoPanel->resize(10, kStrip - 17);
+    PhotoScroller->setWidget(PhotoPanel);
+    anchors_->Place(PhotoScroller, QRect(0, kDesign.height() - kStrip, kDesign.width() - 2, kStrip),
                     AnchorLeft | AnchorRight | AnchorBottom);
     ShowStrip(true);
 
-    On(Button1, &QPushButton::clicked, this, &TDiaryViewer::Button1Click);
+    On(ButtonSavePicture, &QPushButton::clicked, this, &TDiaryViewer::SavePictureClick);
 
     // FormCreate: the strip never shows its delete buttons here.
     PhotoStrip = std::make_unique<TNikkiPhotoComponentList>(
-        this, Panel1, [this](TTurboImage* image) { TurboImage1Click(image); }, nullptr);
+        this, PhotoPanel, [this](TTurboImage* image) { ThumbnailClick(image); }, nullptr);
     new FirstShow(this, [this] { FormShow(); });
 }
 
@@ -130,9 +130,9 @@ void TDiaryViewer::ShowStrip(bool shown) {
     stripShown_ = shown;
     // The page reaches down to the strip, or to 5 px above the bottom without it.
     const int pageHeight = kDesign.height() - 202 + (shown ? 0 : kStrip);
-    anchors_->Place(PaintBox1, QRect(4, 44, kDesign.width() - 12, pageHeight), AnchorAll);
-    anchors_->Place(Label2, QRect(12, 44, kDesign.width() - 17, pageHeight), AnchorAll);
-    ScrollBox1->setVisible(shown);
+    anchors_->Place(PagePaper, QRect(4, 44, kDesign.width() - 12, pageHeight), AnchorAll);
+    anchors_->Place(PageText, QRect(12, 44, kDesign.width() - 17, pageHeight), AnchorAll);
+    PhotoScroller->setVisible(shown);
 }
 
 void TDiaryViewer::FormShow() {
@@ -141,7 +141,7 @@ void TDiaryViewer::FormShow() {
     if (!RowYear->Months.empty()) {
         title += RowYear->Months[0]->Month + "月";
     }
-    Label1->setText(ToQ(title));
+    LabelRow->setText(ToQ(title));
     std::string text;
     std::int32_t shownDate = 0;
     if (!RowYear->Months.empty()) {
@@ -169,7 +169,7 @@ void TDiaryViewer::FormShow() {
             PhotoStrip->AddThumbnail(no, ThumbnailPath(diary_.Photos(), *r), false);
         }
     }
-    anchors_->Place(Label1, QRect(QPoint(8, 8), Label1->sizeHint()));
+    anchors_->Place(LabelRow, QRect(QPoint(8, 8), LabelRow->sizeHint()));
     ShowStrip(PhotoStrip->Count() > 0);
 }
 
@@ -200,7 +200,7 @@ QImage TDiaryViewer::ExportPicture() {
     return picture;
 }
 
-void TDiaryViewer::Button1Click() {
+void TDiaryViewer::SavePictureClick() {
     const QString file =
         AskSaveFileName(this, QStringLiteral("日記を画像で保存"), DocumentsFile(QStringLiteral("nikki.jpg")),
                         QStringLiteral("JPEG 画像 (*.jpg *.jpeg)"), QStringLiteral("jpg"));
@@ -208,7 +208,7 @@ void TDiaryViewer::Button1Click() {
         return;
     }
     // The export layout: no button, no strip; the page reaches down to H - 5.
-    Button1->hide();
+    ButtonSavePicture->hide();
     const bool hadStrip = stripShown_;
     ShowStrip(false);
     repaint();
@@ -225,11 +225,11 @@ void TDiaryViewer::Button1Click() {
         ReportError(this, e);
     }
     // Restored also after a failure.
-    Button1->show();
+    ButtonSavePicture->show();
     ShowStrip(hadStrip && PhotoStrip->Count() > 0);
 }
 
-void TDiaryViewer::TurboImage1Click(TTurboImage* image) {
+void TDiaryViewer::ThumbnailClick(TTurboImage* image) {
     const TNikkiPhoto* r = diary_.Photos().FindPhoto(std::to_string(image->Tag));
     if (!r) {
         return;

@@ -33,13 +33,13 @@ public:
     std::filesystem::path PhotoDir;
     std::unique_ptr<TNikkiPhotoComponentList> PhotoStrip;
 
-    QLabel* Label1;           // the row's year and month
-    QPushButton* Button1;     // 日記を画像で保存
-    QWidget* Shape1;          // the page's border
-    QWidget* PaintBox1;       // the ruled page
-    QWidget* Label2;          // the page's text
-    QScrollArea* ScrollBox1;  // the photo strip's scroller
-    QWidget* Panel1;          // the photo strip
+    QLabel* LabelRow;                // the row's year and month
+    QPushButton* ButtonSavePicture;  // 日記を画像で保存
+    QWidget* PageBorder;             // the page's border
+    QWidget* PagePaper;              // the ruled page
+    QWidget* PageText;               // the page's text
+    QScrollArea* PhotoScroller;      // the photo strip's scroller
+    QWidget* PhotoPanel;             // the photo strip
 
     QString Text() const { return text_; }
     // "Harvelle", a full-width space and the site's address, or "Harvelle" alone.
@@ -47,8 +47,8 @@ public:
     // The page as it is saved: the export layout with the footer.
     QImage ExportPicture();
 
-    void Button1Click();
-    void TurboImage1Click(TTurboImage* image);
+    void SavePictureClick();
+    void ThumbnailClick(TTurboImage* image);
 
 private:
     Diary& diary_;

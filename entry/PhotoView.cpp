@@ -25,10 +25,10 @@ TPhotoView::TPhotoView(QWidget* parent) : QDialog(parent) {
     QPalette pal = palette();
     pal.setColor(QPalette::Window, Qt::white);
     setPalette(pal);
-    TurboImage1 = new TTurboImage(this);
-    TurboImage1->setObjectName(QStringLiteral("TurboImage1"));
-    TurboImage1->Stretch = true;
-    a->Place(TurboImage1, QRect(kMargin, kMargin, kDesign.width() - 2 * kMargin, kDesign.height() - 2 * kMargin),
+    Picture = new TTurboImage(this);
+    Picture->setObjectName(QStringLiteral("Picture"));
+    Picture->Stretch = true;
+    a->Place(Picture, QRect(kMargin, kMargin, kDesign.width() - 2 * kMargin, kDesign.height() - 2 * kMargin),
              AnchorAll);
     new FirstShow(this, [this] { FormShow(); });
 }
@@ -44,10 +44,10 @@ void TPhotoView::FormShow() {
 
 void TPhotoView::ShowPhoto() {
     BusyCursor busy;
-    TurboImage1->LoadFromFile(PhotoFolder / "reduce" / PhotoFile);
+    Picture->LoadFromFile(PhotoFolder / "reduce" / PhotoFile);
     // The picture at its own size with the margin; when the window would not
     // fit on the screen, the picture is scaled down, keeping its proportions.
-    QSize picture = TurboImage1->PictureSize();
+    QSize picture = Picture->PictureSize();
     const QSize room = AvailableArea(this).size() - FrameExtra(this) - QSize(2 * kMargin, 2 * kMargin);
     if (!picture.isEmpty() && (picture.width() > room.width() || picture.height() > room.height())) {
         picture = picture.scaled(room.expandedTo(QSize(1, 1)), Qt::KeepAspectRatio);

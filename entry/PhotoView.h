@@ -17,7 +17,7 @@ public:
 
     std::filesystem::path PhotoFolder;  // photo root + month folder
     std::string PhotoFile;
-    TTurboImage* TurboImage1;  // the reduced copy
+    TTurboImage* Picture;  // the reduced copy
 
     void ShowPhoto();
 

@@ -19,19 +19,19 @@ public:
 
     TOkini* Okini = nullptr;  // the one to change, or none for a new one
 
-    QLabel* Label2;        // 名称
-    QLineEdit* Edit1;      // name
-    QLabel* Label3;        // hint for the name
-    QLabel* Label19;       // URL
-    QLineEdit* Edit3;      // address
-    QLabel* Label4;        // hint for the address
-    QLabel* Label1;        // メモ
-    QLineEdit* Edit2;      // memo
-    QLabel* Label5;        // hint for the memo
-    QPushButton* Button1;  // OK
-    QPushButton* Button2;  // キャンセル
+    QLabel* LabelName;          // 名称
+    QLineEdit* EditName;        // name
+    QLabel* LabelNameHint;      // hint for the name
+    QLabel* LabelUrl;           // URL
+    QLineEdit* EditUrl;         // address
+    QLabel* LabelUrlHint;       // hint for the address
+    QLabel* LabelMemo;          // メモ
+    QLineEdit* EditMemo;        // memo
+    QLabel* LabelMemoHint;      // hint for the memo
+    QPushButton* ButtonOk;      // OK
+    QPushButton* ButtonCancel;  // キャンセル
 
-    void Button1Click();
+    void OkClick();
 
 private:
     Diary& diary_;

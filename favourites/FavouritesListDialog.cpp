@@ -21,48 +21,48 @@ constexpr int kOkiniRole = Qt::UserRole + 3;
 
 TFavouritesListDialog::TFavouritesListDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     SetUpWindow(this, "FavouritesListDialog", QStringLiteral("お気に入り一覧"), QSize(500, 320), Sizing::Grows, 13);
-    ListView31 = new TCheckListView(this);
-    ListView31->setObjectName(QStringLiteral("ListView31"));
-    ListView31->setColumnCount(3);
-    ListView31->setHeaderLabels({QString(), QStringLiteral("名称"), QStringLiteral("URL")});
-    ListView31->header()->setSectionResizeMode(0, QHeaderView::Fixed);
-    ListView31->setColumnWidth(0, 25);
-    ListView31->setColumnWidth(1, 190);
-    ListView31->setColumnWidth(2, 250);
-    ListView31->header()->setStretchLastSection(true);
-    ListView31->setAlternatingRowColors(false);
+    FavouriteList = new TCheckListView(this);
+    FavouriteList->setObjectName(QStringLiteral("FavouriteList"));
+    FavouriteList->setColumnCount(3);
+    FavouriteList->setHeaderLabels({QString(), QStringLiteral("名称"), QStringLiteral("URL")});
+    FavouriteList->header()->setSectionResizeMode(0, QHeaderView::Fixed);
+    FavouriteList->setColumnWidth(0, 25);
+    FavouriteList->setColumnWidth(1, 190);
+    FavouriteList->setColumnWidth(2, 250);
+    FavouriteList->header()->setStretchLastSection(true);
+    FavouriteList->setAlternatingRowColors(false);
     // The grid lines under each row. A style sheet that styles the items takes
     // over their selected look too, so the selected row names its colours:
     // otherwise its text is drawn in the selection colour on white.
-    ListView31->setStyleSheet(
+    FavouriteList->setStyleSheet(
         QStringLiteral("QTreeView::item { border-bottom: 1px solid #d8d8d8; }"
                        "QTreeView::item:selected { background: palette(highlight);"
                        " color: palette(highlighted-text); }"));
-    Button2 = MakeButton(this, "Button2", QStringLiteral("OK"));
-    Button3 = MakeButton(this, "Button3", QStringLiteral("キャンセル"));
+    ButtonOk = MakeButton(this, "ButtonOk", QStringLiteral("OK"));
+    ButtonCancel = MakeButton(this, "ButtonCancel", QStringLiteral("キャンセル"));
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button2);
-    buttons->addWidget(Button3);
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonCancel);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(ListView31, 1);
+    layout->addWidget(FavouriteList, 1);
     layout->addLayout(buttons);
-    On(Button2, &QPushButton::clicked, this, &TFavouritesListDialog::Button2Click);
-    connect(Button3, &QPushButton::clicked, this, &QDialog::reject);
+    On(ButtonOk, &QPushButton::clicked, this, &TFavouritesListDialog::OkClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     new FirstShow(this, [this] { FormShow(); });
 }
 
 void TFavouritesListDialog::FormShow() {
-    ListView31->clear();
+    FavouriteList->clear();
     for (std::size_t i = 0; i < diary_.Favourites().Count(); ++i) {
         TOkini* o = diary_.Favourites()[i];
-        QTreeWidgetItem* item = ListView31->AddItem({QString(), ToQ(o->Name), ToQ(o->Url)});
+        QTreeWidgetItem* item = FavouriteList->AddItem({QString(), ToQ(o->Name), ToQ(o->Url)});
         item->setData(0, kOkiniRole, static_cast<int>(i));
     }
 }
 
-void TFavouritesListDialog::Button2Click() {
-    QTreeWidgetItem* checked = ListView31->CheckedItem();
+void TFavouritesListDialog::OkClick() {
+    QTreeWidgetItem* checked = FavouriteList->CheckedItem();
     if (!checked) {
         ShowMessage(this, QStringLiteral("お気に入りを選択してください。"));
         return;

@@ -19,11 +19,11 @@ public:
 
     TOkini* ChosenOkini = nullptr;
 
-    TCheckListView* ListView31;  // the favourites, one checked
-    QPushButton* Button2;        // OK
-    QPushButton* Button3;        // キャンセル
+    TCheckListView* FavouriteList;  // the favourites, one checked
+    QPushButton* ButtonOk;          // OK
+    QPushButton* ButtonCancel;      // キャンセル
 
-    void Button2Click();
+    void OkClick();
 
 private:
     Diary& diary_;

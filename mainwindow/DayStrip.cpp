@@ -18,7 +18,7 @@ const char* const kTag = "Tag";
 }
 
 TDayStrip::TDayStrip(QWidget* parent) : QFrame(parent) {
-    setObjectName(QStringLiteral("Frame261"));
+    setObjectName(QStringLiteral("DayStrip"));
     resize(596, 24);
     setAutoFillBackground(true);
     QPalette pal = palette();
@@ -27,11 +27,10 @@ TDayStrip::TDayStrip(QWidget* parent) : QFrame(parent) {
 
     QFont font(QStringLiteral("Tahoma"));
     font.setPixelSize(13);
-    // The names run Label3, Label4, Label6 ... as the boxes were made; the
-    // boxes are found by their tag only.
+    // A box per day of the month, found by its tag.
     for (int n = 1; n <= 31; ++n) {
         auto* box = new QLabel(this);
-        box->setObjectName(QStringLiteral("Label%1").arg(n == 1 ? 3 : n + 3));
+        box->setObjectName(QStringLiteral("Day%1").arg(n));
         box->setProperty(kTag, n);
         box->setFont(font);
         box->setAlignment(Qt::AlignHCenter | Qt::AlignTop);

@@ -13,9 +13,9 @@ namespace harvelle::ui {
 THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
     constexpr QSize kDesign(455, 500);
     auto* a = SetUpAnchoredWindow(this, "HelpWindow", QStringLiteral("ヘルプ"), kDesign, Sizing::Fixed);
-    WebBrowser1 = new TWebBrowser(this);
-    WebBrowser1->setObjectName(QStringLiteral("WebBrowser1"));
-    a->Place(WebBrowser1, QRect(QPoint(0, 0), kDesign), AnchorAll);
+    Browser = new TWebBrowser(this);
+    Browser->setObjectName(QStringLiteral("Browser"));
+    a->Place(Browser, QRect(QPoint(0, 0), kDesign), AnchorAll);
     // Modal in every way it is shown: the main window takes no clicks while
     // the help is open. The page would take Esc for itself; the window's own
     // shortcut closes it wherever the focus is.
@@ -26,6 +26,6 @@ THelpWindow::THelpWindow(QWidget* parent) : QDialog(parent) {
     new FirstShow(this, [this] { FormShow(); });
 }
 
-void THelpWindow::FormShow() { WebBrowser1->Navigate(Url); }
+void THelpWindow::FormShow() { Browser->Navigate(Url); }
 
 }  // namespace harvelle::ui

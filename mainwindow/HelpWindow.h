@@ -14,8 +14,8 @@ class THelpWindow final : public QDialog {
 public:
     explicit THelpWindow(QWidget* parent = nullptr);
 
-    QUrl Url;                  // set by the opener before showing
-    TWebBrowser* WebBrowser1;  // the help page, filling the window
+    QUrl Url;              // set by the opener before showing
+    TWebBrowser* Browser;  // the help page, filling the window
 
 private:
     void FormShow();

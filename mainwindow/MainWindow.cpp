@@ -38,10 +38,10 @@
 #include "platform/qt/WebBrowser.h"
 #include "platform/qt/WidgetHelpers.h"
 #include "platform/qt/WindowShow.h"
-#include "print/PrintDialog.h"
-#include "records/CropWindow.h"
+#include "print/qt/PrintDialog.h"
 #include "records/SagyouRules.h"
 #include "records/SagyouStore.h"
+#include "records/qt/CropWindow.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -540,7 +540,7 @@ void TMainWindow::ShowHelp() {
         return;
     }
     THelpWindow help(this);
-    help.WebBrowser1->SetLocalBase(siteBase_);
+    help.Browser->SetLocalBase(siteBase_);
     help.Url = url;
     help.exec();
 }

@@ -159,107 +159,108 @@ QStringList Numbered(const char* none, int count, const char* unit) {
 TSearchDialog::TSearchDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     SetUpWindow(this, "SearchDialog", QStringLiteral("日記検索"), QSize(640, 480), Sizing::Grows, 13);
 
-    Label3 = new QLabel(QStringLiteral("ワード："), this);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Button1 = MakeButton(this, "Button1", QStringLiteral("絞り込み"));
-    Label4 = new QLabel(QStringLiteral("※繰り返し絞り込みが行えます。"), this);
-    Label4->setObjectName(QStringLiteral("Label4"));
-    Label4->setFont(Tahoma(11));
-    Label2 = new QLabel(QStringLiteral("内容を絞り込み中..."), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    QPalette red = Label2->palette();
+    LabelWord = new QLabel(QStringLiteral("ワード："), this);
+    LabelWord->setObjectName(QStringLiteral("LabelWord"));
+    EditWord = new QLineEdit(this);
+    EditWord->setObjectName(QStringLiteral("EditWord"));
+    ButtonNarrow = MakeButton(this, "ButtonNarrow", QStringLiteral("絞り込み"));
+    LabelHint = new QLabel(QStringLiteral("※繰り返し絞り込みが行えます。"), this);
+    LabelHint->setObjectName(QStringLiteral("LabelHint"));
+    LabelHint->setFont(Tahoma(11));
+    LabelNarrowing = new QLabel(QStringLiteral("内容を絞り込み中..."), this);
+    LabelNarrowing->setObjectName(QStringLiteral("LabelNarrowing"));
+    QPalette red = LabelNarrowing->palette();
     red.setColor(QPalette::WindowText, Qt::red);
-    Label2->setPalette(red);
+    LabelNarrowing->setPalette(red);
     // Its room is kept while it is hidden, so that showing it moves nothing.
-    QSizePolicy keep = Label2->sizePolicy();
+    QSizePolicy keep = LabelNarrowing->sizePolicy();
     keep.setRetainSizeWhenHidden(true);
-    Label2->setSizePolicy(keep);
-    Label2->hide();
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setAutoFillBackground(true);
-    QPalette green = Label1->palette();
+    LabelNarrowing->setSizePolicy(keep);
+    LabelNarrowing->hide();
+    LabelWords = new QLabel(this);
+    LabelWords->setObjectName(QStringLiteral("LabelWords"));
+    LabelWords->setAutoFillBackground(true);
+    QPalette green = LabelWords->palette();
     green.setColor(QPalette::Window, QColor(192, 220, 192));
-    Label1->setPalette(green);
-    Label1->setMinimumHeight(20);
+    LabelWords->setPalette(green);
+    LabelWords->setMinimumHeight(20);
     // A long list of words is cut at the window's edge; it never widens the window.
-    Label1->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    LabelWords->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
 
-    ComboBox1 = MakeFilter(this, "ComboBox1", {QStringLiteral("（年） "), QStringLiteral("２０００年")});
-    ComboBox2 = MakeFilter(this, "ComboBox2", Numbered("（月）", 12, "月"));
-    ComboBox3 = MakeFilter(this, "ComboBox3", Numbered("（日）", 31, "日"));
-    ComboBox4 = MakeFilter(this, "ComboBox4", Numbered("（週）", 5, "週"));
-    ComboBox5 = MakeFilter(
-        this, "ComboBox5",
+    ComboYear = MakeFilter(this, "ComboYear", {QStringLiteral("（年） "), QStringLiteral("２０００年")});
+    ComboMonth = MakeFilter(this, "ComboMonth", Numbered("（月）", 12, "月"));
+    ComboDay = MakeFilter(this, "ComboDay", Numbered("（日）", 31, "日"));
+    ComboWeek = MakeFilter(this, "ComboWeek", Numbered("（週）", 5, "週"));
+    ComboWeekday = MakeFilter(
+        this, "ComboWeekday",
         {QStringLiteral("（曜日）"), QStringLiteral("日曜日"), QStringLiteral("月曜日"), QStringLiteral("火曜日"),
          QStringLiteral("水曜日"), QStringLiteral("木曜日"), QStringLiteral("金曜日"), QStringLiteral("土曜日")});
-    Button5 = MakeButton(this, "Button5", QStringLiteral("クリア"));
+    ButtonClear = MakeButton(this, "ButtonClear", QStringLiteral("クリア"));
 
     model_ = new ResultModel(this);
-    ListView1 = new QTableView(this);
-    ListView1->setObjectName(QStringLiteral("ListView1"));
-    ListView1->setModel(model_);
-    ListView1->setShowGrid(true);
-    ListView1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ResultView = new QTableView(this);
+    ResultView->setObjectName(QStringLiteral("ResultView"));
+    ResultView->setModel(model_);
+    ResultView->setShowGrid(true);
+    ResultView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    ResultView->setSelectionMode(QAbstractItemView::SingleSelection);
     // Tab leaves the list for the buttons below it, as in every other window
     // (the arrow keys move through the list).
-    ListView1->setTabKeyNavigation(false);
-    ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ListView1->verticalHeader()->hide();
-    ListView1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    ListView1->verticalHeader()->setDefaultSectionSize(20);
-    ListView1->horizontalHeader()->setHighlightSections(false);
-    ListView1->setWordWrap(false);
-    ListView1->setTextElideMode(Qt::ElideRight);
+    ResultView->setTabKeyNavigation(false);
+    ResultView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ResultView->verticalHeader()->hide();
+    ResultView->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    ResultView->verticalHeader()->setDefaultSectionSize(20);
+    ResultView->horizontalHeader()->setHighlightSections(false);
+    ResultView->setWordWrap(false);
+    ResultView->setTextElideMode(Qt::ElideRight);
     const int widths[] = {120, 30, 50, 70, 230};
     for (int c = 0; c < 5; ++c) {
-        ListView1->setColumnWidth(c, widths[c]);
+        ResultView->setColumnWidth(c, widths[c]);
     }
-    ListView1->horizontalHeader()->setStretchLastSection(true);
-    On(ListView1->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    ResultView->horizontalHeader()->setStretchLastSection(true);
+    On(ResultView->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
         if (section == 4) {
-            model_->SetTextColumn(ListView1->font(), size);
+            model_->SetTextColumn(ResultView->font(), size);
         }
     });
 
-    Button3 = MakeButton(this, "Button3", QStringLiteral("選択した日記へジャンプ"));
-    Button4 = MakeButton(this, "Button4", QStringLiteral("閉じる"));
+    ButtonJump = MakeButton(this, "ButtonJump", QStringLiteral("選択した日記へジャンプ"));
+    ButtonClose = MakeButton(this, "ButtonClose", QStringLiteral("閉じる"));
 
     auto* wordRow = new QHBoxLayout;
-    wordRow->addWidget(Label3);
-    wordRow->addWidget(Edit1, 1);
-    wordRow->addWidget(Button1);
-    wordRow->addWidget(Label4);
+    wordRow->addWidget(LabelWord);
+    wordRow->addWidget(EditWord, 1);
+    wordRow->addWidget(ButtonNarrow);
+    wordRow->addWidget(LabelHint);
     wordRow->addStretch();
-    wordRow->addWidget(Label2);
+    wordRow->addWidget(LabelNarrowing);
     auto* filterRow = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5, Button5}) {
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{ComboYear, ComboMonth, ComboDay, ComboWeek, ComboWeekday, ButtonClear}) {
         filterRow->addWidget(w);
     }
     filterRow->addStretch();
     auto* buttonRow = new QHBoxLayout;
     buttonRow->addStretch();
-    buttonRow->addWidget(Button3);
-    buttonRow->addWidget(Button4);
+    buttonRow->addWidget(ButtonJump);
+    buttonRow->addWidget(ButtonClose);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(wordRow);
-    layout->addWidget(Label1);
+    layout->addWidget(LabelWords);
     layout->addLayout(filterRow);
-    layout->addWidget(ListView1, 1);
+    layout->addWidget(ResultView, 1);
     layout->addLayout(buttonRow);
 
-    On(Button1, &QPushButton::clicked, this, &TSearchDialog::Button1Click);
+    On(ButtonNarrow, &QPushButton::clicked, this, &TSearchDialog::NarrowClick);
     // Enter in the word field narrows, as the button beside it does.
-    On(Edit1, &QLineEdit::returnPressed, this, &TSearchDialog::Button1Click);
-    On(Button5, &QPushButton::clicked, this, &TSearchDialog::Button5Click);
-    On(Button3, &QPushButton::clicked, this, &TSearchDialog::Button3Click);
-    connect(Button4, &QPushButton::clicked, this, &QDialog::reject);
-    On(ListView1, &QTableView::doubleClicked, this, [this] { Button3Click(); });
-    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
-        On(c, &QComboBox::activated, this, [this] { ComboBox1Change(); });
+    On(EditWord, &QLineEdit::returnPressed, this, &TSearchDialog::NarrowClick);
+    On(ButtonClear, &QPushButton::clicked, this, &TSearchDialog::ClearClick);
+    On(ButtonJump, &QPushButton::clicked, this, &TSearchDialog::JumpClick);
+    connect(ButtonClose, &QPushButton::clicked, this, &QDialog::reject);
+    On(ResultView, &QTableView::doubleClicked, this, [this] { JumpClick(); });
+    for (QComboBox* c : {ComboYear, ComboMonth, ComboDay, ComboWeek, ComboWeekday}) {
+        On(c, &QComboBox::activated, this, [this] { ComboYearChange(); });
     }
 
     // FormCreate
@@ -273,12 +274,12 @@ void TSearchDialog::AllEntries() { diary_.Entries().CollectAllDays(*Results); }
 
 void TSearchDialog::FormShow() {
     AllEntries();
-    ComboBox1->clear();
-    ComboBox1->addItem(QStringLiteral("（年） "));
+    ComboYear->clear();
+    ComboYear->addItem(QStringLiteral("（年） "));
     for (const auto& y : diary_.Entries().Years) {
-        ComboBox1->addItem(ToQ(ToFullWidth(y->Year) + "年"), ToQ(y->Year));
+        ComboYear->addItem(ToQ(ToFullWidth(y->Year) + "年"), ToQ(y->Year));
     }
-    ComboBox1->setCurrentIndex(0);
+    ComboYear->setCurrentIndex(0);
     ShowResults();
 }
 
@@ -292,57 +293,57 @@ QString TSearchDialog::Cell(int row, int column) const {
 
 int TSearchDialog::RowCount() const { return model_->rowCount({}); }
 
-void TSearchDialog::Button1Click() {
-    const QString word = Edit1->text();
+void TSearchDialog::NarrowClick() {
+    const QString word = EditWord->text();
     if (word.isEmpty()) {
         ShowMessage(this, QStringLiteral("絞り込み条件を入力してください。"));
-        Edit1->setFocus();
+        EditWord->setFocus();
         return;
     }
     // The red note stands while the entries are read, and goes with the results.
-    Label2->show();
-    Label2->repaint();
-    Label1->setText(Label1->text().isEmpty() ? QStringLiteral("ワード：") + word
-                                             : Label1->text() + QLatin1Char(',') + word);
+    LabelNarrowing->show();
+    LabelNarrowing->repaint();
+    LabelWords->setText(LabelWords->text().isEmpty() ? QStringLiteral("ワード：") + word
+                                                     : LabelWords->text() + QLatin1Char(',') + word);
     NarrowByWord(*Results, FromQ(word), &diary_.Records());
     Words.push_back(FromQ(word));
-    Edit1->clear();
+    EditWord->clear();
     ShowResults();
-    Label2->hide();
+    LabelNarrowing->hide();
 }
 
-void TSearchDialog::ComboBox1Change() {
+void TSearchDialog::ComboYearChange() {
     AllEntries();
     for (const std::string& w : Words) {
         NarrowByWord(*Results, w, &diary_.Records());
     }
     DateFilters f;
-    if (ComboBox1->currentIndex() > 0) {
-        f.year = FromQ(ComboBox1->currentData().toString());
+    if (ComboYear->currentIndex() > 0) {
+        f.year = FromQ(ComboYear->currentData().toString());
     }
-    f.month = ComboBox2->currentIndex();
-    f.day = ComboBox3->currentIndex();
-    f.week = ComboBox4->currentIndex();
-    if (ComboBox5->currentIndex() > 0) {
-        f.weekday = YoubiKanji(ComboBox5->currentIndex() - 1);  // the items run 日曜日 .. 土曜日
+    f.month = ComboMonth->currentIndex();
+    f.day = ComboDay->currentIndex();
+    f.week = ComboWeek->currentIndex();
+    if (ComboWeekday->currentIndex() > 0) {
+        f.weekday = YoubiKanji(ComboWeekday->currentIndex() - 1);  // the items run 日曜日 .. 土曜日
     }
     ApplyDateFilters(*Results, f);
     ShowResults();
 }
 
-void TSearchDialog::Button5Click() {
-    Label2->hide();
-    Label1->clear();
+void TSearchDialog::ClearClick() {
+    LabelNarrowing->hide();
+    LabelWords->clear();
     Words.clear();
-    for (QComboBox* c : {ComboBox1, ComboBox2, ComboBox3, ComboBox4, ComboBox5}) {
+    for (QComboBox* c : {ComboYear, ComboMonth, ComboDay, ComboWeek, ComboWeekday}) {
         c->setCurrentIndex(0);
     }
     AllEntries();
     ShowResults();
 }
 
-void TSearchDialog::Button3Click() {
-    const auto rows = ListView1->selectionModel()->selectedRows();
+void TSearchDialog::JumpClick() {
+    const auto rows = ResultView->selectionModel()->selectedRows();
     if (rows.isEmpty()) {
         ShowMessage(this, QStringLiteral("日記を選択してください。"));
         return;

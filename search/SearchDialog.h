@@ -31,26 +31,26 @@ public:
     std::vector<std::string> Words;
     TNikkiDay* Chosen = nullptr;
 
-    QLabel* Label3;         // ワード：
-    QLineEdit* Edit1;       // the word to narrow by
-    QPushButton* Button1;   // 絞り込み
-    QLabel* Label4;         // the hint that narrowing repeats
-    QLabel* Label1;         // the words applied so far
-    QLabel* Label2;         // 内容を絞り込み中...
-    QComboBox* ComboBox1;   // year
-    QComboBox* ComboBox2;   // month
-    QComboBox* ComboBox3;   // day
-    QComboBox* ComboBox4;   // week
-    QComboBox* ComboBox5;   // weekday
-    QPushButton* Button5;   // クリア
-    QTableView* ListView1;  // the entries found
-    QPushButton* Button3;   // ジャンプ
-    QPushButton* Button4;   // 閉じる
+    QLabel* LabelWord;          // ワード：
+    QLineEdit* EditWord;        // the word to narrow by
+    QPushButton* ButtonNarrow;  // 絞り込み
+    QLabel* LabelHint;          // the hint that narrowing repeats
+    QLabel* LabelWords;         // the words applied so far
+    QLabel* LabelNarrowing;     // 内容を絞り込み中...
+    QComboBox* ComboYear;       // year
+    QComboBox* ComboMonth;      // month
+    QComboBox* ComboDay;        // day
+    QComboBox* ComboWeek;       // week
+    QComboBox* ComboWeekday;    // weekday
+    QPushButton* ButtonClear;   // クリア
+    QTableView* ResultView;     // the entries found
+    QPushButton* ButtonJump;    // ジャンプ
+    QPushButton* ButtonClose;   // 閉じる
 
-    void Button1Click();
-    void Button5Click();
-    void Button3Click();
-    void ComboBox1Change();
+    void NarrowClick();
+    void ClearClick();
+    void JumpClick();
+    void ComboYearChange();
     void ShowResults();
     // The entry of result row r.
     TNikkiDay* RowEntry(int r) const;

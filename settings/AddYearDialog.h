@@ -17,12 +17,12 @@ class TAddYearDialog final : public QDialog {
 public:
     explicit TAddYearDialog(Diary& diary, QWidget* parent = nullptr);
 
-    Sujiin* Sujiin1;       // the year
-    QLabel* Label1;        // 年
-    QPushButton* Button1;  // OK
-    QPushButton* Button2;  // キャンセル
+    Sujiin* FieldYear;          // the year
+    QLabel* LabelYear;          // 年
+    QPushButton* ButtonOk;      // OK
+    QPushButton* ButtonCancel;  // キャンセル
 
-    void Button1Click();
+    void OkClick();
 
 private:
     Diary& diary_;

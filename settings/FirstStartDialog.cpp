@@ -24,40 +24,41 @@ TFirstStartDialog::TFirstStartDialog(Diary& diary, QWidget* parent) : QDialog(pa
     setPalette(pal);
     const QFont bold = Tahoma(16, true);
 
-    Label2 = new QLabel(QStringLiteral("日記を作成する年を西暦で入力し、「ＯＫ」ボタンを押してください。"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setFont(bold);
-    Label2->setWordWrap(true);
-    a->Place(Label2, QRect(16, 12, 368, 48));
-    Sujiin1 = YearField(this, 4, bold);
-    a->Place(Sujiin1, QRect(16, 74, 80, 28));
-    Label1 = MakeLabel(a, this, "Label1", QStringLiteral("年"), QPoint(102, 78), bold);
-    Label3 = MakeLabel(a, this, "Label3", QStringLiteral("例）2013"), QPoint(140, 78), bold);
-    Label4 = MakeLabel(a, this, "Label4", QStringLiteral("年の削除や変更、追加は「設定」から行えます。"),
-                       QPoint(16, 118), bold);
-    Button1 = MakeButton(this, "Button1", QStringLiteral("ＯＫ"));
-    a->Place(Button1, QRect(194, 166, 92, 30));
-    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
-    a->Place(Button2, QRect(292, 166, 92, 30));
+    LabelInstruction =
+        new QLabel(QStringLiteral("日記を作成する年を西暦で入力し、「ＯＫ」ボタンを押してください。"), this);
+    LabelInstruction->setObjectName(QStringLiteral("LabelInstruction"));
+    LabelInstruction->setFont(bold);
+    LabelInstruction->setWordWrap(true);
+    a->Place(LabelInstruction, QRect(16, 12, 368, 48));
+    FieldYear = YearField(this, 4, bold);
+    a->Place(FieldYear, QRect(16, 74, 80, 28));
+    LabelYear = MakeLabel(a, this, "LabelYear", QStringLiteral("年"), QPoint(102, 78), bold);
+    LabelExample = MakeLabel(a, this, "LabelExample", QStringLiteral("例）2013"), QPoint(140, 78), bold);
+    LabelLater = MakeLabel(a, this, "LabelLater", QStringLiteral("年の削除や変更、追加は「設定」から行えます。"),
+                           QPoint(16, 118), bold);
+    ButtonOk = MakeButton(this, "ButtonOk", QStringLiteral("ＯＫ"));
+    a->Place(ButtonOk, QRect(194, 166, 92, 30));
+    ButtonCancel = MakeButton(this, "ButtonCancel", QStringLiteral("キャンセル"));
+    a->Place(ButtonCancel, QRect(292, 166, 92, 30));
     // Enter in the year goes on to ＯＫ, and a second Enter presses it (the
     // field itself never hands Enter on).
-    Sujiin1->MoveRetrun = Button1;
-    On(Button1, &QPushButton::clicked, this, &TFirstStartDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
-    Sujiin1->setFocus();
+    FieldYear->MoveRetrun = ButtonOk;
+    On(ButtonOk, &QPushButton::clicked, this, &TFirstStartDialog::OkClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
+    FieldYear->setFocus();
     new FirstShow(this, [this] { FormShow(); });
 }
 
 void TFirstStartDialog::FormShow() {
-    Sujiin1->setText(QString::number(clock::Today().year));
-    Sujiin1->setFocus();
+    FieldYear->setText(QString::number(clock::Today().year));
+    FieldYear->setFocus();
 }
 
-void TFirstStartDialog::Button1Click() {
-    if (!FourCharacters(this, Sujiin1)) {
+void TFirstStartDialog::OkClick() {
+    if (!FourCharacters(this, FieldYear)) {
         return;
     }
-    diary_.AddYear(FromQ(Sujiin1->text()));
+    diary_.AddYear(FromQ(FieldYear->text()));
     accept();
 }
 

@@ -17,15 +17,15 @@ class TFirstStartDialog final : public QDialog {
 public:
     explicit TFirstStartDialog(Diary& diary, QWidget* parent = nullptr);
 
-    QLabel* Label2;        // the instruction
-    QLabel* Label4;        // where years are changed later
-    Sujiin* Sujiin1;       // the first year
-    QLabel* Label1;        // 年
-    QLabel* Label3;        // 例）2013
-    QPushButton* Button1;  // ＯＫ
-    QPushButton* Button2;  // キャンセル
+    QLabel* LabelInstruction;   // the instruction
+    QLabel* LabelLater;         // where years are changed later
+    Sujiin* FieldYear;          // the first year
+    QLabel* LabelYear;          // 年
+    QLabel* LabelExample;       // 例）2013
+    QPushButton* ButtonOk;      // ＯＫ
+    QPushButton* ButtonCancel;  // キャンセル
 
-    void Button1Click();
+    void OkClick();
 
 private:
     Diary& diary_;

@@ -26,30 +26,30 @@ TRestoreDialog::TRestoreDialog(TBackups& backups, QWidget* parent) : QDialog(par
     constexpr QSize kDesign(400, 300);
     auto* a =
         SetUpAnchoredWindow(this, "RestoreDialog", QStringLiteral("バックアップから戻す"), kDesign, Sizing::Fixed, 13);
-    Label1 =
-        MakeLabel(a, this, "Label1", QStringLiteral("戻すバックアップを選んでください。"), QPoint(12, 12), Tahoma(13));
-    ListBox1 = new QListWidget(this);
-    ListBox1->setObjectName(QStringLiteral("ListBox1"));
-    a->Place(ListBox1, QRect(12, 36, 376, 214));
-    Button1 = MakeButton(this, "Button1", QStringLiteral("戻す"));
-    a->Place(Button1, QRect(212, 262, 84, 28));
-    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
-    a->Place(Button2, QRect(304, 262, 84, 28));
-    On(Button1, &QPushButton::clicked, this, &TRestoreDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    LabelExplanation = MakeLabel(a, this, "LabelExplanation", QStringLiteral("戻すバックアップを選んでください。"),
+                                 QPoint(12, 12), Tahoma(13));
+    ArchiveList = new QListWidget(this);
+    ArchiveList->setObjectName(QStringLiteral("ArchiveList"));
+    a->Place(ArchiveList, QRect(12, 36, 376, 214));
+    ButtonRestore = MakeButton(this, "ButtonRestore", QStringLiteral("戻す"));
+    a->Place(ButtonRestore, QRect(212, 262, 84, 28));
+    ButtonCancel = MakeButton(this, "ButtonCancel", QStringLiteral("キャンセル"));
+    a->Place(ButtonCancel, QRect(304, 262, 84, 28));
+    On(ButtonRestore, &QPushButton::clicked, this, &TRestoreDialog::RestoreClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
 
     archives_ = backups_.List();
     for (const ArchiveSummary& s : archives_) {
-        ListBox1->addItem(ArchiveText(s));
+        ArchiveList->addItem(ArchiveText(s));
     }
-    Button1->setEnabled(!archives_.empty());
+    ButtonRestore->setEnabled(!archives_.empty());
 }
 
-void TRestoreDialog::Button1Click() {
-    const int row = ListBox1->currentRow();
-    if (row < 0 || row >= static_cast<int>(archives_.size()) || !ListBox1->currentItem()->isSelected()) {
+void TRestoreDialog::RestoreClick() {
+    const int row = ArchiveList->currentRow();
+    if (row < 0 || row >= static_cast<int>(archives_.size()) || !ArchiveList->currentItem()->isSelected()) {
         ShowMessage(this, QStringLiteral("戻すバックアップを選択してください。"));
-        ListBox1->setFocus();
+        ArchiveList->setFocus();
         return;
     }
     const ArchiveSummary& chosen = archives_[static_cast<std::size_t>(row)];

@@ -25,16 +25,16 @@ public:
     // What the restore did, when it went through.
     RestoreResult Result;
 
-    QLabel* Label1;         // the explanation
-    QListWidget* ListBox1;  // the archives, newest first
-    QPushButton* Button1;   // 戻す
-    QPushButton* Button2;   // キャンセル
+    QLabel* LabelExplanation;    // the explanation
+    QListWidget* ArchiveList;    // the archives, newest first
+    QPushButton* ButtonRestore;  // 戻す
+    QPushButton* ButtonCancel;   // キャンセル
 
     const std::vector<ArchiveSummary>& Archives() const { return archives_; }
     // A line of the list: "2024/06/15 09:30:00　日記 123件（5ファイル）".
     static QString ArchiveText(const ArchiveSummary& a);
 
-    void Button1Click();
+    void RestoreClick();
 
 private:
     TBackups& backups_;

@@ -28,26 +28,26 @@ public:
     // files as they were before.
     explicit TSettingsDialog(Diary& diary, QWidget* parent = nullptr);
 
-    QTabWidget* PageControl1;    // the two tabs
-    QWidget* TabSheet1;          // the years
-    QListWidget* ListBox1;       // the kept years
-    QPushButton* Button1;        // 追加
-    QPushButton* Button2;        // 削除
-    QWidget* TabSheet2;          // the grid layout
-    QLabel* Label1;              // 日記一覧の行の高さ
-    Sujiin* Sujiin1;             // row height
-    QLabel* Label2;              // （50～300）
-    QLabel* Label3;              // 日記一覧のフォント
-    QRadioButton* RadioButton1;  // 大
-    QRadioButton* RadioButton2;  // 中
-    QRadioButton* RadioButton3;  // 小
-    QPushButton* Button3;        // 閉じる
-    QPushButton* Button4;        // バックアップから戻す
+    QTabWidget* Tabs;             // the two tabs
+    QWidget* TabYears;            // the years
+    QListWidget* YearList;        // the kept years
+    QPushButton* ButtonAdd;       // 追加
+    QPushButton* ButtonDelete;    // 削除
+    QWidget* TabLayout;           // the grid layout
+    QLabel* LabelRowHeight;       // 日記一覧の行の高さ
+    Sujiin* FieldRowHeight;       // row height
+    QLabel* LabelRowHeightRange;  // （50～300）
+    QLabel* LabelFont;            // 日記一覧のフォント
+    QRadioButton* RadioLarge;     // 大
+    QRadioButton* RadioMedium;    // 中
+    QRadioButton* RadioSmall;     // 小
+    QPushButton* ButtonClose;     // 閉じる
+    QPushButton* ButtonRestore;   // バックアップから戻す
 
     void ShowYears();
-    void Button1Click();
-    void Button2Click();
-    void Button4Click();
+    void AddClick();
+    void DeleteClick();
+    void RestoreClick();
     void done(int result) override;
 
 protected:

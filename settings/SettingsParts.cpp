@@ -24,7 +24,7 @@ QString RefusedValue(const QString& value) {
 // The year fields: right-aligned digits, at most four, no colour change.
 Sujiin* YearField(QWidget* parent, int maxLength, const QFont& font) {
     auto* s = new Sujiin(parent);
-    s->setObjectName(QStringLiteral("Sujiin1"));
+    s->setObjectName(QStringLiteral("FieldYear"));
     s->setFont(font);
     s->MaxLength2 = maxLength;
     s->EnterColor = s->palette().color(QPalette::Base);

@@ -17,45 +17,45 @@ namespace harvelle::ui {
 TTemplateEditDialog::TTemplateEditDialog(QWidget* parent) : QDialog(parent) {
     SetUpWindow(this, "TemplateEditDialog", QStringLiteral("定型文"), QSize(420, 300), Sizing::Grows, 13);
 
-    Label1 = new QLabel(QStringLiteral("略称（ボタン名）"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Edit1 = new QLineEdit(this);
-    Edit1->setObjectName(QStringLiteral("Edit1"));
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Button1 = MakeButton(this, "Button1", QStringLiteral("ＯＫ"));
-    Button2 = MakeButton(this, "Button2", QStringLiteral("キャンセル"));
+    LabelTitle = new QLabel(QStringLiteral("略称（ボタン名）"), this);
+    LabelTitle->setObjectName(QStringLiteral("LabelTitle"));
+    EditTitle = new QLineEdit(this);
+    EditTitle->setObjectName(QStringLiteral("EditTitle"));
+    MemoPhrase = new QPlainTextEdit(this);
+    MemoPhrase->setObjectName(QStringLiteral("MemoPhrase"));
+    ButtonOk = MakeButton(this, "ButtonOk", QStringLiteral("ＯＫ"));
+    ButtonCancel = MakeButton(this, "ButtonCancel", QStringLiteral("キャンセル"));
 
     auto* top = new QHBoxLayout;
-    top->addWidget(Label1);
-    top->addWidget(Edit1, 1);
+    top->addWidget(LabelTitle);
+    top->addWidget(EditTitle, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
+    buttons->addWidget(ButtonOk);
+    buttons->addWidget(ButtonCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(Memo1, 1);
+    layout->addWidget(MemoPhrase, 1);
     layout->addLayout(buttons);
 
-    On(Button1, &QPushButton::clicked, this, &TTemplateEditDialog::Button1Click);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    On(ButtonOk, &QPushButton::clicked, this, &TTemplateEditDialog::OkClick);
+    connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
     new FirstShow(this, [this] { FormShow(); });
 }
 
 void TTemplateEditDialog::FormShow() {
-    Edit1->setText(ToQ(Template->Title));
-    Memo1->setPlainText(ToQ(Template->Text));
+    EditTitle->setText(ToQ(Template->Title));
+    MemoPhrase->setPlainText(ToQ(Template->Text));
 }
 
-void TTemplateEditDialog::Button1Click() {
-    if (!Edit1->text().isEmpty() && Memo1->toPlainText().isEmpty()) {
+void TTemplateEditDialog::OkClick() {
+    if (!EditTitle->text().isEmpty() && MemoPhrase->toPlainText().isEmpty()) {
         ShowMessage(this, QStringLiteral("内容を入力してください。"));
-        Memo1->setFocus();
+        MemoPhrase->setFocus();
         return;
     }
-    Template->Title = FromQ(Edit1->text());
-    Template->Text = FromQ(Memo1->toPlainText());
+    Template->Title = FromQ(EditTitle->text());
+    Template->Text = FromQ(MemoPhrase->toPlainText());
     accept();
 }
 

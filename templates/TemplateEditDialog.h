@@ -20,13 +20,13 @@ public:
 
     TNikkiTemplate* Template = nullptr;  // not owned
 
-    QLabel* Label1;         // 略称（ボタン名）
-    QLineEdit* Edit1;       // the title (the button's caption)
-    QPlainTextEdit* Memo1;  // the phrase
-    QPushButton* Button1;   // ＯＫ
-    QPushButton* Button2;   // キャンセル
+    QLabel* LabelTitle;          // 略称（ボタン名）
+    QLineEdit* EditTitle;        // the title (the button's caption)
+    QPlainTextEdit* MemoPhrase;  // the phrase
+    QPushButton* ButtonOk;       // ＯＫ
+    QPushButton* ButtonCancel;   // キャンセル
 
-    void Button1Click();
+    void OkClick();
 
 private:
     void FormShow();

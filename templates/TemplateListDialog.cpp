@@ -28,44 +28,44 @@ QString OneLine(const std::string& text) {
 TTemplateListDialog::TTemplateListDialog(Diary& diary, QWidget* parent) : QDialog(parent), diary_(diary) {
     SetUpWindow(this, "TemplateListDialog", QStringLiteral("定型文一覧"), QSize(480, 300), Sizing::Grows, 13);
 
-    StringGrid1 = new QTableWidget(TNikkiTemplateList::kCount, 2, this);
-    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
-    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("略称（ボタン名）"), QStringLiteral("文")});
-    StringGrid1->verticalHeader()->hide();
-    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    StringGrid1->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-    StringGrid1->horizontalHeader()->setStretchLastSection(true);
-    StringGrid1->setColumnWidth(0, 106);
-    StringGrid1->setColumnWidth(1, 291);
-    StringGrid1->setWordWrap(false);
-    StringGrid1->verticalHeader()->setDefaultSectionSize(24);
-    StringGrid1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    TemplateGrid = new QTableWidget(TNikkiTemplateList::kCount, 2, this);
+    TemplateGrid->setObjectName(QStringLiteral("TemplateGrid"));
+    TemplateGrid->setHorizontalHeaderLabels({QStringLiteral("略称（ボタン名）"), QStringLiteral("文")});
+    TemplateGrid->verticalHeader()->hide();
+    TemplateGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    TemplateGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    TemplateGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    TemplateGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    TemplateGrid->horizontalHeader()->setStretchLastSection(true);
+    TemplateGrid->setColumnWidth(0, 106);
+    TemplateGrid->setColumnWidth(1, 291);
+    TemplateGrid->setWordWrap(false);
+    TemplateGrid->verticalHeader()->setDefaultSectionSize(24);
+    TemplateGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    Button2 = MakeButton(this, "Button2", QStringLiteral("▲"));
-    Button3 = MakeButton(this, "Button3", QStringLiteral("▼"));
-    Button1 = MakeButton(this, "Button1", QStringLiteral("変更"));
-    Button4 = MakeButton(this, "Button4", QStringLiteral("閉じる"));
+    ButtonUp = MakeButton(this, "ButtonUp", QStringLiteral("▲"));
+    ButtonDown = MakeButton(this, "ButtonDown", QStringLiteral("▼"));
+    ButtonChange = MakeButton(this, "ButtonChange", QStringLiteral("変更"));
+    ButtonClose = MakeButton(this, "ButtonClose", QStringLiteral("閉じる"));
 
     auto* side = new QVBoxLayout;
-    side->addWidget(Button2);
-    side->addWidget(Button3);
+    side->addWidget(ButtonUp);
+    side->addWidget(ButtonDown);
     side->addSpacing(12);
-    side->addWidget(Button1);
+    side->addWidget(ButtonChange);
     side->addStretch();
-    side->addWidget(Button4);
+    side->addWidget(ButtonClose);
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(StringGrid1, 1);
+    layout->addWidget(TemplateGrid, 1);
     layout->addLayout(side);
 
-    On(Button1, &QPushButton::clicked, this, &TTemplateListDialog::Button1Click);
-    On(Button2, &QPushButton::clicked, this, &TTemplateListDialog::Button2Click);
-    On(Button3, &QPushButton::clicked, this, &TTemplateListDialog::Button3Click);
-    On(Button4, &QPushButton::clicked, this, &TTemplateListDialog::Button4Click);
+    On(ButtonChange, &QPushButton::clicked, this, &TTemplateListDialog::ChangeClick);
+    On(ButtonUp, &QPushButton::clicked, this, &TTemplateListDialog::UpClick);
+    On(ButtonDown, &QPushButton::clicked, this, &TTemplateListDialog::DownClick);
+    On(ButtonClose, &QPushButton::clicked, this, &TTemplateListDialog::CloseClick);
     // A double-click anywhere on the grid, the header included, edits the selected row.
-    On(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { Button1Click(); });
-    On(StringGrid1->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { Button1Click(); });
+    On(TemplateGrid, &QTableWidget::cellDoubleClicked, this, [this] { ChangeClick(); });
+    On(TemplateGrid->horizontalHeader(), &QHeaderView::sectionDoubleClicked, this, [this] { ChangeClick(); });
     firstShow_ = new FirstShow(this, [this] { FormShow(); });
 }
 
@@ -81,22 +81,22 @@ void TTemplateListDialog::FormShow() {
 
 void TTemplateListDialog::RefillRows() {
     for (int r = 1; r <= TNikkiTemplateList::kCount; ++r) {
-        StringGrid1->setItem(r - 1, 0, new QTableWidgetItem(ToQ(RowTemplate(r)->Title)));
-        StringGrid1->setItem(r - 1, 1, new QTableWidgetItem(OneLine(RowTemplate(r)->Text)));
+        TemplateGrid->setItem(r - 1, 0, new QTableWidgetItem(ToQ(RowTemplate(r)->Title)));
+        TemplateGrid->setItem(r - 1, 1, new QTableWidgetItem(OneLine(RowTemplate(r)->Text)));
     }
 }
 
 int TTemplateListDialog::SelectedRow() const {
-    const auto rows = StringGrid1->selectionModel()->selectedRows();
+    const auto rows = TemplateGrid->selectionModel()->selectedRows();
     return rows.isEmpty() ? 0 : rows.first().row() + 1;
 }
 
 void TTemplateListDialog::SelectRow(int r) {
-    StringGrid1->setCurrentCell(r - 1, 0);
-    StringGrid1->selectRow(r - 1);
+    TemplateGrid->setCurrentCell(r - 1, 0);
+    TemplateGrid->selectRow(r - 1);
 }
 
-void TTemplateListDialog::Button1Click() {
+void TTemplateListDialog::ChangeClick() {
     const int r = SelectedRow();
     if (r < 1) {
         ShowMessage(this, QStringLiteral("テンプレートを選択してください。"));
@@ -109,7 +109,7 @@ void TTemplateListDialog::Button1Click() {
     SelectRow(r);
 }
 
-void TTemplateListDialog::Button2Click() {
+void TTemplateListDialog::UpClick() {
     const int r = SelectedRow();
     if (r < 2) {
         return;
@@ -119,7 +119,7 @@ void TTemplateListDialog::Button2Click() {
     SelectRow(r - 1);
 }
 
-void TTemplateListDialog::Button3Click() {
+void TTemplateListDialog::DownClick() {
     const int r = SelectedRow();
     if (r < 1 || r >= TNikkiTemplateList::kCount) {
         return;
@@ -129,7 +129,7 @@ void TTemplateListDialog::Button3Click() {
     SelectRow(r + 1);
 }
 
-void TTemplateListDialog::Button4Click() { close(); }
+void TTemplateListDialog::CloseClick() { close(); }
 
 void TTemplateListDialog::done(int result) {
     FormClose();

@@ -20,21 +20,21 @@ class TTemplateListDialog final : public QDialog {
 public:
     explicit TTemplateListDialog(Diary& diary, QWidget* parent = nullptr);
 
-    QTableWidget* StringGrid1;  // the ten templates
-    QPushButton* Button2;       // ▲
-    QPushButton* Button3;       // ▼
-    QPushButton* Button1;       // 変更
-    QPushButton* Button4;       // 閉じる
+    QTableWidget* TemplateGrid;  // the ten templates
+    QPushButton* ButtonUp;       // ▲
+    QPushButton* ButtonDown;     // ▼
+    QPushButton* ButtonChange;   // 変更
+    QPushButton* ButtonClose;    // 閉じる
 
     // The template bound to grid row r (1 to 10).
     TNikkiTemplate* RowTemplate(int r) const { return rows_[static_cast<std::size_t>(r - 1)]; }
     int SelectedRow() const;  // 1 to 10, or 0 when none
     void SelectRow(int r);
 
-    void Button1Click();
-    void Button2Click();
-    void Button3Click();
-    void Button4Click();
+    void ChangeClick();
+    void UpClick();
+    void DownClick();
+    void CloseClick();
 
     void done(int result) override;
 

@@ -20,9 +20,9 @@
 #include "platform/XmlDocument.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
-#include "print/PrintDialog.h"
-#include "print/PrintJob.h"
-#include "records/CropWindow.h"
+#include "print/qt/PrintDialog.h"
+#include "print/qt/PrintJob.h"
+#include "records/qt/CropWindow.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -202,13 +202,13 @@ int main(int argc, char** argv) {
         viewer.SiteUrl = QUrl(QStringLiteral("https://harvelle.example.jp/"));
         Save(viewer, out, QStringLiteral("viewer"));
         testing::PushFileName(out + QStringLiteral("/viewer-saved.jpg"));
-        viewer.Button1->click();
+        viewer.ButtonSavePicture->click();
     }
     {
         diary.Settings().LoadFromFile();
         TSettingsDialog settings(diary);
         Save(settings, out, QStringLiteral("settings-years"));
-        settings.PageControl1->setCurrentIndex(1);
+        settings.Tabs->setCurrentIndex(1);
         Save(settings, out, QStringLiteral("settings-layout"));
         settings.hide();
         TAddYearDialog add(diary);

@@ -85,16 +85,16 @@ protected:
 TEST_F(Editor, newEntryOnAFreeDate) {
     auto f = New();
     EXPECT_EQ(f->windowTitle(), QStringLiteral("日記"));
-    EXPECT_FALSE(f->Label3->isVisibleTo(f.get()));
-    EXPECT_EQ(f->ComboBox3->currentText(), QStringLiteral("２０１３年"));
-    EXPECT_EQ(f->ComboBox1->currentText(), QStringLiteral("５月"));
-    EXPECT_EQ(f->ComboBox2->currentText(), QStringLiteral("３日(金)"));
+    EXPECT_FALSE(f->LabelMode->isVisibleTo(f.get()));
+    EXPECT_EQ(f->ComboYear->currentText(), QStringLiteral("２０１３年"));
+    EXPECT_EQ(f->ComboMonth->currentText(), QStringLiteral("５月"));
+    EXPECT_EQ(f->ComboDay->currentText(), QStringLiteral("３日(金)"));
     EXPECT_EQ(f->height(), 554 - 143);  // no photos: no strip
-    test::Pick(f->ComboBox4, 1);
-    f->Memo1->setPlainText(QStringLiteral("トマトを植えた。\n支柱も立てた。"));
-    f->Button1->click();
+    test::Pick(f->ComboWeather, 1);
+    f->MemoText->setPlainText(QStringLiteral("トマトを植えた。\n支柱も立てた。"));
+    f->ButtonOk->click();
     EXPECT_EQ(f->result(), QDialog::Accepted);
-    EXPECT_EQ(f->Mode, "新規");
+    EXPECT_EQ(f->Mode, EntryMode::New);
     ASSERT_EQ(All().size(), 1u);
     const TNikkiDay* e = All()[0];
     EXPECT_EQ(e, f->EditDay);
@@ -116,8 +116,8 @@ TEST_F(Editor, failedSave_closesWithOk_keepsTheEntry_andSaysTheFileWasNotWritten
     nikki.SaveToFile();
     std::filesystem::permissions(nikki.FilePath(), std::filesystem::perms::owner_read);
     auto f = New();
-    f->Memo1->setPlainText(QStringLiteral("keep me"));
-    f->Button1->click();
+    f->MemoText->setPlainText(QStringLiteral("keep me"));
+    f->ButtonOk->click();
     EXPECT_EQ(f->result(), QDialog::Accepted);
     ASSERT_EQ(All().size(), 1u);
     EXPECT_EQ(All()[0]->Text, "keep me");
@@ -154,18 +154,18 @@ TEST_F(Editor, dateWithAnotherEntry_yesAppends_noKeepsBoth_cancelKeepsTheDialog)
         ASSERT_EQ(row->Months[0]->Days.Count(), c.change ? 2u : 1u);
         auto f = c.change ? Change(moving, row) : New("5", "2");
         if (c.change) {
-            test::Pick(f->ComboBox2, 1);  // the 2nd
+            test::Pick(f->ComboDay, 1);  // the 2nd
         }
-        test::Pick(f->ComboBox4, 1);
-        f->Memo1->setPlainText(QStringLiteral("new"));
+        test::Pick(f->ComboWeather, 1);
+        f->MemoText->setPlainText(QStringLiteral("new"));
         f->PhotoStrip->AddThumbnail(photo, ThumbnailPath(photos, *photos.FindPhoto(photo)), true);
         testing::ClearMessages();
         testing::PushAnswer(c.answer);
-        f->Button1->click();
+        f->ButtonOk->click();
         ASSERT_EQ(testing::Messages().size(), 1u);
         EXPECT_EQ(testing::Messages()[0].text, QStringLiteral("2013年5月2日の日記が既に存在します。追記しますか？"));
         EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoCancel);
-        EXPECT_EQ(f->Mode, c.mode);
+        EXPECT_EQ(f->Mode ? std::string(ModeName(*f->Mode)) : std::string(), c.mode);
         ASSERT_EQ(All().size(), c.entries);
         if (c.answer == Answer::Yes) {
             EXPECT_EQ(All()[0], old);
@@ -187,7 +187,7 @@ TEST_F(Editor, dateWithAnotherEntry_yesAppends_noKeepsBoth_cancelKeepsTheDialog)
             EXPECT_EQ(f->EditDay->Youbi, "木");
         } else {
             EXPECT_TRUE(f->isVisible());
-            EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("new"));
+            EXPECT_EQ(f->MemoText->toPlainText(), QStringLiteral("new"));
             EXPECT_EQ(old->Text, "old");
             EXPECT_EQ(old->UDate, "");
             if (c.change) {
@@ -202,12 +202,12 @@ TEST_F(Editor, dateWithAnotherEntry_yesAppends_noKeepsBoth_cancelKeepsTheDialog)
 TEST_F(Editor, validation_emptyText_noYear_noDay) {
     {
         auto f = New();
-        f->Button1->click();
+        f->ButtonOk->click();
         EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("日記の内容を入力してください。")}));
         EXPECT_TRUE(f->isVisible());
-        f->Memo1->setPlainText(QStringLiteral(" "));  // one blank is text
+        f->MemoText->setPlainText(QStringLiteral(" "));  // one blank is text
         testing::ClearMessages();
-        f->Button1->click();
+        f->ButtonOk->click();
         EXPECT_EQ(f->result(), QDialog::Accepted);
     }
     // 29 February preset while the newest year is not a leap year: no day selected.
@@ -215,34 +215,34 @@ TEST_F(Editor, validation_emptyText_noYear_noDay) {
     nikki.AddYear("2013");
     testing::ClearMessages();
     auto f = New("2", "29");
-    EXPECT_EQ(f->ComboBox2->currentIndex(), -1);
-    f->Memo1->setPlainText(QStringLiteral("x"));
-    f->Button1->click();
+    EXPECT_EQ(f->ComboDay->currentIndex(), -1);
+    f->MemoText->setPlainText(QStringLiteral("x"));
+    f->ButtonOk->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("日を選択してください。")}));
-    EXPECT_EQ(f->focusWidget(), f->ComboBox2);
+    EXPECT_EQ(f->focusWidget(), f->ComboDay);
     EXPECT_TRUE(All().empty());
 
     nikki.Years.Clear();
     testing::ClearMessages();
     auto g = New();
-    g->Memo1->setPlainText(QStringLiteral("x"));
-    g->Button1->click();
+    g->MemoText->setPlainText(QStringLiteral("x"));
+    g->ButtonOk->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("年を選択してください。")}));
 }
 
 TEST_F(Editor, dateLists_yearAndMonthReset_leapFebruary_andToday) {
     auto f = New("5", "3");
-    test::Pick(f->ComboBox3, 1);  // 2012
-    EXPECT_EQ(f->ComboBox1->currentIndex(), 0);
-    EXPECT_EQ(f->ComboBox2->currentIndex(), 0);
-    test::Pick(f->ComboBox1, 1);  // February of a leap year
-    EXPECT_EQ(f->ComboBox2->count(), 29);
-    EXPECT_EQ(f->ComboBox2->itemText(28), QStringLiteral("２９日(水)"));
-    test::Pick(f->ComboBox2, 10);
-    f->Button16->click();  // 今日: the year stays, month and day return
-    EXPECT_EQ(f->ComboBox3->currentText(), QStringLiteral("２０１２年"));
-    EXPECT_EQ(f->ComboBox1->currentIndex(), 4);
-    EXPECT_EQ(f->ComboBox2->currentIndex(), 2);
+    test::Pick(f->ComboYear, 1);  // 2012
+    EXPECT_EQ(f->ComboMonth->currentIndex(), 0);
+    EXPECT_EQ(f->ComboDay->currentIndex(), 0);
+    test::Pick(f->ComboMonth, 1);  // February of a leap year
+    EXPECT_EQ(f->ComboDay->count(), 29);
+    EXPECT_EQ(f->ComboDay->itemText(28), QStringLiteral("２９日(水)"));
+    test::Pick(f->ComboDay, 10);
+    f->ButtonToday->click();  // 今日: the year stays, month and day return
+    EXPECT_EQ(f->ComboYear->currentText(), QStringLiteral("２０１２年"));
+    EXPECT_EQ(f->ComboMonth->currentIndex(), 4);
+    EXPECT_EQ(f->ComboDay->currentIndex(), 2);
 }
 
 TEST_F(Editor, templates_insertedAsLastLine_andTitlesInOrder) {
@@ -259,17 +259,17 @@ TEST_F(Editor, templates_insertedAsLastLine_andTitlesInOrder) {
     EXPECT_EQ(f->TemplateButtons[0]->text(), QStringLiteral("first"));
     EXPECT_EQ(f->TemplateButtons[1]->text(), QStringLiteral("second"));
     f->TemplateButtons[0]->click();  // empty text: nothing
-    EXPECT_EQ(f->Memo1->toPlainText(), QString());
+    EXPECT_EQ(f->MemoText->toPlainText(), QString());
     f->TemplateButtons[1]->click();
     f->TemplateButtons[1]->click();
-    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("水やり\n水やり\n"));
-    f->Memo1->setPlainText(QStringLiteral("朝"));
+    EXPECT_EQ(f->MemoText->toPlainText(), QStringLiteral("水やり\n水やり\n"));
+    f->MemoText->setPlainText(QStringLiteral("朝"));
     f->TemplateButtons[1]->click();
-    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("朝\n水やり"));
+    EXPECT_EQ(f->MemoText->toPlainText(), QStringLiteral("朝\n水やり"));
     // Ctrl+Z takes the phrase back, and only the phrase.
-    f->Memo1->setFocus();
-    QTest::keyClick(f->Memo1, Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("朝"));
+    f->MemoText->setFocus();
+    QTest::keyClick(f->MemoText, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(f->MemoText->toPlainText(), QStringLiteral("朝"));
 }
 
 // A caption shows the title as it is: "&" as itself, never a shortcut
@@ -303,7 +303,7 @@ TEST_F(Editor, cancelWithTypedWork_asks_noKeepsIt_yesCloses) {
     using Close = std::function<void(TDiaryEditor&)>;
     const std::pair<const char*, Close> ways[] = {
         {"Esc", [](TDiaryEditor& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
-        {"キャンセル", [](TDiaryEditor& f) { f.Button2->click(); }},
+        {"キャンセル", [](TDiaryEditor& f) { f.ButtonCancel->click(); }},
         {"close box", [](TDiaryEditor& f) { f.close(); }},
     };
     for (const auto& [way, close] : ways) {
@@ -318,21 +318,21 @@ TEST_F(Editor, cancelWithTypedWork_asks_noKeepsIt_yesCloses) {
             testing::ClearMessages();
             auto f = New();
             if (std::string(change) == "text") {
-                f->Memo1->setFocus();
+                f->MemoText->setFocus();
                 QInputMethodEvent typed;
                 typed.setCommitString(QStringLiteral("トマトを植えた"));
-                QApplication::sendEvent(f->Memo1, &typed);
+                QApplication::sendEvent(f->MemoText, &typed);
             } else {
-                test::Pick(f->ComboBox4, 2);
+                test::Pick(f->ComboWeather, 2);
             }
             close(*f);  // answered No (the default)
             ASSERT_EQ(test::MessageTexts(), std::vector<QString>{question}) << way << " " << change;
             EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);
             EXPECT_TRUE(f->isVisible()) << way << " " << change;
             if (std::string(change) == "text") {
-                EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("トマトを植えた")) << way;
+                EXPECT_EQ(f->MemoText->toPlainText(), QStringLiteral("トマトを植えた")) << way;
             } else {
-                EXPECT_EQ(f->ComboBox4->currentIndex(), 2) << way;
+                EXPECT_EQ(f->ComboWeather->currentIndex(), 2) << way;
             }
             testing::PushAnswer(Answer::Yes);
             close(*f);
@@ -348,16 +348,16 @@ TEST_F(Editor, cancelAfterAPhotoImport_asks_andTakesThePhotoBack) {
     const auto picked = tmp.path() / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(160, 120, test::Gradient()));
     testing::PushFileName(QString::fromStdString(picked.string()));
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     ASSERT_EQ(f->PhotoStrip->Count(), 1u);
-    f->Button2->click();
+    f->ButtonCancel->click();
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("入力した内容を破棄しますか？")});
     EXPECT_TRUE(f->isVisible());
     EXPECT_EQ(photos.Count(), 1u);  // kept while the edit goes on
 
     // Thrown away: the photo goes with the edit, record and files.
     testing::PushAnswer(Answer::Yes);
-    f->Button2->click();
+    f->ButtonCancel->click();
     EXPECT_FALSE(f->isVisible());
     EXPECT_EQ(photos.Count(), 0u);
     EXPECT_FALSE(std::filesystem::exists(photos.PhotoDir() / "201305" / "0.jpg"));
@@ -367,12 +367,12 @@ TEST_F(Editor, cancelAfterAPhotoImport_asks_andTakesThePhotoBack) {
     // the one the entry keeps stays.
     auto g = New();
     testing::PushFileNames({QString::fromStdString(picked.string()), QString::fromStdString(picked.string())});
-    g->BitBtn2->click();
+    g->ButtonImport->click();
     const std::vector<std::string> imported = g->PhotoStrip->PhotoNos();
     ASSERT_EQ(imported.size(), 2u);
     g->PhotoStrip->RemoveThumbnail(imported[1]);
-    g->Memo1->setPlainText(QStringLiteral("苗"));
-    g->Button1->click();
+    g->MemoText->setPlainText(QStringLiteral("苗"));
+    g->ButtonOk->click();
     EXPECT_EQ(g->result(), QDialog::Accepted);
     EXPECT_NE(photos.FindPhoto(imported[0]), nullptr);
     EXPECT_EQ(photos.FindPhoto(imported[1]), nullptr);
@@ -382,7 +382,7 @@ TEST_F(Editor, cancelAfterAPhotoImport_asks_andTakesThePhotoBack) {
 TEST_F(Editor, change_closesWithoutAQuestion_untilSomethingIsChanged) {
     TNikkiDay* e = Put("2013", "5", "3", "old", {}, "雨");
     auto f = Change(e);
-    f->Button2->click();
+    f->ButtonCancel->click();
     EXPECT_FALSE(f->isVisible());
     EXPECT_TRUE(testing::Messages().empty());
 }
@@ -393,17 +393,17 @@ TEST_F(Editor, change_sameDay_keepsCreation_dropsUnknownPhotos_andRemovedThumbna
     TNikkiDay* e = Put("2013", "5", "3", "before", {a, "99", b}, "曇り");
     auto f = Change(e);
     EXPECT_EQ(f->windowTitle(), QStringLiteral("日記（変更）"));
-    EXPECT_TRUE(f->Label3->isVisibleTo(f.get()));
-    EXPECT_FALSE(f->ComboBox3->isEnabled());
-    EXPECT_FALSE(f->ComboBox1->isEnabled());
-    EXPECT_EQ(f->ComboBox4->currentText(), QStringLiteral("曇り"));
-    EXPECT_EQ(f->Memo1->toPlainText(), QStringLiteral("before"));
+    EXPECT_TRUE(f->LabelMode->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->ComboYear->isEnabled());
+    EXPECT_FALSE(f->ComboMonth->isEnabled());
+    EXPECT_EQ(f->ComboWeather->currentText(), QStringLiteral("曇り"));
+    EXPECT_EQ(f->MemoText->toPlainText(), QStringLiteral("before"));
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), (std::vector<std::string>{a, b}));  // 99 is not in the catalogue
     EXPECT_EQ(f->height(), 554);
     (*f->PhotoStrip)[0]->DeleteButton->click();
-    f->Memo1->setPlainText(QStringLiteral("after"));
-    f->Button1->click();
-    EXPECT_EQ(f->Mode, "変更");
+    f->MemoText->setPlainText(QStringLiteral("after"));
+    f->ButtonOk->click();
+    EXPECT_EQ(f->Mode, EntryMode::Change);
     EXPECT_EQ(e->Text, "after");
     EXPECT_EQ(e->SDate, "20130101000000");
     EXPECT_EQ(e->UDate.size(), 14u);
@@ -416,22 +416,22 @@ TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
     EXPECT_EQ(f->height(), 411);
     // The bottom panel with ＯＫ follows the bottom edge as the dialog grows,
     // and the strip comes in above it.
-    const QSize bottomPanel = f->Panel3->size();
-    EXPECT_EQ(test::EdgeDistances(f->Panel3), QMargins(0, f->height() - bottomPanel.height(), 0, 0));
+    const QSize bottomPanel = f->PanelOk->size();
+    EXPECT_EQ(test::EdgeDistances(f->PanelOk), QMargins(0, f->height() - bottomPanel.height(), 0, 0));
     EXPECT_EQ(test::Crowded(f.get()), std::vector<std::string>{});
     const auto picked = tmp.path() / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(400, 300, test::Gradient()));
     testing::PushFileName(QString::fromStdString(picked.string()));
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     EXPECT_EQ(f->height(), 554);
-    EXPECT_EQ(test::EdgeDistances(f->Panel3), QMargins(0, f->height() - bottomPanel.height(), 0, 0));
+    EXPECT_EQ(test::EdgeDistances(f->PanelOk), QMargins(0, f->height() - bottomPanel.height(), 0, 0));
     EXPECT_EQ(test::Crowded(f.get()), std::vector<std::string>{});
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
     EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "thumbnail" / "0.jpg"));
 
     test::WriteBytes(tmp.path() / "bad.jpg", "nope");
     testing::PushFileName(QString::fromStdString((tmp.path() / "bad.jpg").string()));
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     // One file that fails is named with its reason, as one of several is.
     ASSERT_EQ(testing::Messages().size(), 1u);
     EXPECT_EQ(testing::Messages()[0].icon, Icon::Warning);
@@ -490,8 +490,8 @@ TEST_F(Editor, change_keepsEveryListedPhoto_evenWithoutItsThumbnail) {
             EXPECT_EQ((*f->PhotoStrip)[2]->Image->x(), 10 + 2 * (130 + 10)) << c.name;  // the strip goes on after it
         }
         EXPECT_FALSE((*f->PhotoStrip)[0]->Placeholder) << c.name;
-        f->Button1->click();  // OK without touching anything
-        EXPECT_EQ(f->Mode, "変更") << c.name;
+        f->ButtonOk->click();  // OK without touching anything
+        EXPECT_EQ(f->Mode, EntryMode::Change) << c.name;
         EXPECT_EQ(e->Images, expected) << c.name;
     }
 }
@@ -505,7 +505,7 @@ TEST_F(Editor, damagedPicture_asksFirst_noWritesNothing_yesImports) {
 
     testing::PushFileName(QString::fromStdString(picked.string()));
     testing::PushAnswer(Answer::No);
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     ASSERT_EQ(testing::Messages().size(), 1u);
     EXPECT_EQ(testing::Messages()[0].text, question);
     EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);
@@ -517,7 +517,7 @@ TEST_F(Editor, damagedPicture_asksFirst_noWritesNothing_yesImports) {
     testing::ClearMessages();
     testing::PushFileName(QString::fromStdString(picked.string()));
     testing::PushAnswer(Answer::Yes);
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{question});
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
     EXPECT_EQ(test::ReadBytes(photos.PhotoDir() / "201305" / "0.jpg"), test::ReadBytes(picked));
@@ -531,14 +531,14 @@ TEST_F(Editor, importWhoseCatalogueCannotBeSaved_leavesTheEntryWithoutIt) {
     auto f = Change(e);
     const auto picked = tmp.path() / "pick.jpg";
     testing::PushFileName(QString::fromStdString(picked.string()));
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     EXPECT_EQ(test::MessageTexts(),
               std::vector<QString>{QStringLiteral("次の写真を取り込めませんでした。\n\npick.jpg\n"
                                                   "写真の一覧を保存できなかったため、写真を取り込みませんでした。")});
     EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの保存に失敗しました（NikkiPhoto）。"});
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{first});
     EXPECT_FALSE(std::filesystem::exists(photos.PhotoDir() / "201305" / "1.jpg"));
-    f->Button1->click();
+    f->ButtonOk->click();
     EXPECT_EQ(e->Images, std::vector<std::string>{first});
 }
 
@@ -562,31 +562,31 @@ TEST_F(Selection, listsTheRowsEntries_withTheTitle) {
     Put("2013", "3", "2", "b");
     Put("2013", "3", "2", "a\r\nsecond line", {}, "晴れ");
     auto d = Open("3");
-    EXPECT_EQ(d->Label1->text(), QStringLiteral("2013年3月"));
-    ASSERT_EQ(d->ListBox1->count(), 2);
-    EXPECT_EQ(d->ListBox1->item(0)->text(), QStringLiteral("[2日(土)]　b"));
-    EXPECT_EQ(d->ListBox1->item(1)->text(), QStringLiteral("[2日(土)(晴れ)]　a / second line"));
+    EXPECT_EQ(d->LabelRow->text(), QStringLiteral("2013年3月"));
+    ASSERT_EQ(d->EntryList->count(), 2);
+    EXPECT_EQ(d->EntryList->item(0)->text(), QStringLiteral("[2日(土)]　b"));
+    EXPECT_EQ(d->EntryList->item(1)->text(), QStringLiteral("[2日(土)(晴れ)]　a / second line"));
     // Enter at once must not reach 削除: the list has the focus.
-    EXPECT_EQ(d->focusWidget(), d->ListBox1);
+    EXPECT_EQ(d->focusWidget(), d->EntryList);
 }
 
 TEST_F(Selection, delete_askedOnce_noChangesNothing_yesRemovesAndSaves) {
     Put("2013", "5", "3", "only");
     auto d = Open();
-    d->Button3->click();
+    d->ButtonDelete->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("日記を選択してください。")}));
-    d->ListBox1->setCurrentRow(0);
+    d->EntryList->setCurrentRow(0);
     testing::ClearMessages();
     testing::PushAnswer(Answer::No);
-    d->Button3->click();
+    d->ButtonDelete->click();
     EXPECT_EQ(test::MessageTexts(),
               (std::vector<QString>{QStringLiteral("選択中の日記を削除します。よろしいですか？")}));
     EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);  // Enter keeps the entry
     EXPECT_EQ(All().size(), 1u);
     testing::PushAnswer(Answer::Yes);
-    d->Button3->click();
+    d->ButtonDelete->click();
     EXPECT_TRUE(All().empty());
-    EXPECT_EQ(d->ListBox1->count(), 0);
+    EXPECT_EQ(d->EntryList->count(), 0);
     EXPECT_TRUE(d->isVisible());
     EXPECT_EQ(Saved().find("only"), std::string::npos);
 }
@@ -595,24 +595,24 @@ TEST_F(Selection, changeThroughTheEditor_refillsOnOk_notOnCancel) {
     TNikkiDay* e = Put("2013", "5", "3", "first");
     Put("2013", "5", "3", "other");
     auto d = Open();
-    d->ListBox1->setCurrentRow(0);
+    d->EntryList->setCurrentRow(0);
     test::WhenModal([](QWidget* w) {
         auto* f = static_cast<TDiaryEditor*>(w);
-        f->Memo1->setPlainText(QStringLiteral("changed"));
+        f->MemoText->setPlainText(QStringLiteral("changed"));
         testing::PushAnswer(Answer::Yes);  // throw the change away
-        f->Button2->click();               // キャンセル
+        f->ButtonCancel->click();          // キャンセル
     });
-    d->Button1->click();
+    d->ButtonChange->click();
     EXPECT_EQ(e->Text, "first");
     test::WhenModal([](QWidget* w) {
         auto* f = static_cast<TDiaryEditor*>(w);
-        f->Memo1->setPlainText(QStringLiteral("changed"));
+        f->MemoText->setPlainText(QStringLiteral("changed"));
         testing::PushAnswer(Answer::No);  // the other entry of the 3rd stays separate
-        f->Button1->click();
+        f->ButtonOk->click();
     });
-    d->Button1->click();
+    d->ButtonChange->click();
     EXPECT_EQ(e->Text, "changed");
-    EXPECT_EQ(d->ListBox1->item(0)->text(), QStringLiteral("[3日(金)]　changed"));
+    EXPECT_EQ(d->EntryList->item(0)->text(), QStringLiteral("[3日(金)]　changed"));
     EXPECT_EQ(All()[1]->Text, "other");
 }
 
@@ -656,7 +656,7 @@ TEST_F(Editor, severalFiles_importInOrder_andTheBrokenOneIsNamed) {
         });
         watch.start();
         testing::PushFileNames(names);
-        f->BitBtn2->click();
+        f->ButtonImport->click();
         watch.stop();
         EXPECT_EQ(f->PhotoStrip->PhotoNos(), c.strip);
         EXPECT_EQ(progressSeen, c.progress);
@@ -690,13 +690,13 @@ TEST_F(Editor, severalFiles_theQuestionNamesItsFile_andTheNewestIsInView) {
     }
     testing::PushFileNames(names);
     testing::PushAnswer(Answer::No);
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     ASSERT_EQ(testing::Messages().size(), 1u);
     EXPECT_EQ(testing::Messages()[0].text,
               QStringLiteral("「途中まで.jpg」\n\n写真の一部が壊れている可能性があります。取り込みますか？"));
     ASSERT_EQ(f->PhotoStrip->Count(), 7u);
     const TNikkiPhotoComponent* newest = (*f->PhotoStrip)[6];
-    QWidget* viewport = f->ScrollBox1->viewport();
+    QWidget* viewport = f->PhotoScroller->viewport();
     for (QWidget* w : {static_cast<QWidget*>(newest->Image), static_cast<QWidget*>(newest->DeleteButton)}) {
         const QRect shown(w->mapTo(viewport, QPoint(0, 0)), w->size());
         EXPECT_TRUE(viewport->rect().contains(shown)) << w->objectName().toStdString();
@@ -724,7 +724,7 @@ TEST_F(Editor, severalFiles_cancelledInTheProgressDialog_stopsBetweenFiles) {
     });
     press.start();
     testing::PushFileNames(names);
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     press.stop();
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), std::vector<std::string>{"0"});
     EXPECT_EQ(photos.Count(), 1u);
@@ -753,7 +753,7 @@ TEST_F(Editor, aSlowPicture_theWindowPaints_andStopEndsTheReading) {
     });
     tick.start(20);
     testing::PushFileName(QString::fromStdString(picked.string()));
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     tick.stop();
     SetPictureReader(real);
     EXPECT_GE(ticks, 5);  // events were handled while the reader ran
@@ -783,10 +783,10 @@ TEST_F(Editor, droppedPictureFiles_areImportedLikePickedOnes) {
         QApplication::sendEvent(target, &dropped);
         EXPECT_TRUE(dropped.isAccepted());
     };
-    drop(f->BitBtn2, {"first.heic"});
+    drop(f->ButtonImport, {"first.heic"});
     ASSERT_TRUE(test::WaitFor([&] { return f->PhotoStrip->Count() == 1; }));
-    EXPECT_TRUE(f->ScrollBox1->isVisibleTo(f.get()));
-    drop(f->ScrollBox1->viewport(), {"second.png", "third.heic"});
+    EXPECT_TRUE(f->PhotoScroller->isVisibleTo(f.get()));
+    drop(f->PhotoScroller->viewport(), {"second.png", "third.heic"});
     ASSERT_TRUE(test::WaitFor([&] { return f->PhotoStrip->Count() == 3; }));
     EXPECT_EQ(f->PhotoStrip->PhotoNos(), (std::vector<std::string>{"0", "1", "2"}));
     EXPECT_TRUE(std::filesystem::exists(photos.PhotoDir() / "201305" / "1.png"));
@@ -796,7 +796,7 @@ TEST_F(Editor, droppedPictureFiles_areImportedLikePickedOnes) {
     QMimeData text;
     text.setText(QStringLiteral("トマト"));
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(f->ScrollBox1->viewport(), &enter);
+    QApplication::sendEvent(f->PhotoScroller->viewport(), &enter);
     EXPECT_FALSE(enter.isAccepted());
     EXPECT_TRUE(testing::Messages().empty());
 }
@@ -818,17 +818,17 @@ TEST_F(Editor, growingForThePhotoStrip_staysOnTheScreen_andAFailureDoesNotGrow) 
 
     test::WriteBytes(tmp.path() / "bad.jpg", "nope");
     testing::PushFileName(QString::fromStdString((tmp.path() / "bad.jpg").string()));
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     EXPECT_EQ(f->height(), 411);
-    EXPECT_FALSE(f->ScrollBox1->isVisibleTo(f.get()));
+    EXPECT_FALSE(f->PhotoScroller->isVisibleTo(f.get()));
 
     const auto picked = tmp.path() / "pick.jpg";
     test::WriteBytes(picked, test::MakeJpeg(400, 300, test::Gradient()));
     testing::PushFileName(QString::fromStdString(picked.string()));
-    f->BitBtn2->click();
+    f->ButtonImport->click();
     EXPECT_EQ(f->height(), 554);
     EXPECT_TRUE(area.contains(f->frameGeometry())) << f->frameGeometry().y() << " " << f->frameGeometry().height();
-    EXPECT_TRUE(area.contains(f->Button1->mapToGlobal(f->Button1->rect().bottomRight())));
+    EXPECT_TRUE(area.contains(f->ButtonOk->mapToGlobal(f->ButtonOk->rect().bottomRight())));
 }
 
 // The photo dialog opens where the last one was closed, in the same run and
@@ -842,9 +842,9 @@ TEST_F(Editor, photoDialog_remembersItsFolder_inARunAndAcrossRuns) {
     {
         auto f = New();
         testing::PushFileName(QString::fromStdString(picked.string()));
-        f->BitBtn2->click();
+        f->ButtonImport->click();
         testing::PushFileName(QString());  // cancelled
-        f->BitBtn2->click();
+        f->ButtonImport->click();
     }
     ASSERT_EQ(testing::FileDialogFolders().size(), 2u);
     EXPECT_EQ(testing::FileDialogFolders()[0], QString());  // nothing remembered yet
@@ -860,7 +860,7 @@ TEST_F(Editor, photoDialog_remembersItsFolder_inARunAndAcrossRuns) {
     f.DateDay = "3";
     f.show();
     testing::PushFileName(QString());
-    f.BitBtn2->click();
+    f.ButtonImport->click();
     ASSERT_EQ(testing::FileDialogFolders().size(), 1u);
     EXPECT_EQ(testing::FileDialogFolders()[0], QString::fromStdString(folder.string()));
 }

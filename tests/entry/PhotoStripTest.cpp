@@ -69,10 +69,10 @@ TEST(PhotoView, opensAtThePictureSizeWithAMargin) {
     view.PhotoFile = "3.jpg";
     view.show();
     EXPECT_EQ(view.size(), QSize(620, 470));
-    EXPECT_EQ(view.TurboImage1->geometry(), QRect(10, 10, 600, 450));
+    EXPECT_EQ(view.Picture->geometry(), QRect(10, 10, 600, 450));
     EXPECT_EQ(view.windowTitle(), QStringLiteral("フォトビュー"));
     view.resize(820, 570);
-    EXPECT_EQ(view.TurboImage1->geometry(), QRect(10, 10, 800, 550));
+    EXPECT_EQ(view.Picture->geometry(), QRect(10, 10, 800, 550));
 }
 
 // The view opens centred on the window it was opened from, and a picture too
@@ -98,14 +98,14 @@ TEST(PhotoView, centredOnItsOwner_andInsideTheScreen) {
         EXPECT_LE(std::abs(offset.x()), 1) << file;
         EXPECT_LE(std::abs(offset.y()), 1) << file;
         EXPECT_TRUE(screen.contains(view.frameGeometry())) << file;
-        const QSize shown = view.TurboImage1->size();
+        const QSize shown = view.Picture->size();
         const QSize room = screen.size() - QSize(20, 20);
         if (picture.width() <= room.width() && picture.height() <= room.height()) {
             EXPECT_EQ(shown, picture) << file;
         } else {
             EXPECT_EQ(shown, picture.scaled(room, Qt::KeepAspectRatio)) << file;
         }
-        EXPECT_EQ(view.TurboImage1->geometry().topLeft(), QPoint(10, 10));
+        EXPECT_EQ(view.Picture->geometry().topLeft(), QPoint(10, 10));
     }
 }
 

@@ -50,32 +50,32 @@ TEST_F(Viewer, twoEntries_titleAndTextWithAnEmptyLineBetween) {
     Put("4", "20130604090000", "second", "雨");
     Put("3", "20130603090000", "first\r\nline");
     auto v = Open();
-    EXPECT_EQ(v->Label1->text(), QStringLiteral("2013年6月"));
+    EXPECT_EQ(v->LabelRow->text(), QStringLiteral("2013年6月"));
     EXPECT_EQ(v->Text(), QStringLiteral("3日(月)\nfirst\nline\n\n4日(火)(雨)\nsecond"));
-    EXPECT_FALSE(v->ScrollBox1->isVisible());  // no photos: no strip
+    EXPECT_FALSE(v->PhotoScroller->isVisible());  // no photos: no strip
     // The ruled page starts under the title's line and stretches with the
     // window; the save button keeps to the top right, clear of the title.
-    EXPECT_GT(v->PaintBox1->y(), v->Shape1->geometry().bottom());
-    const QMargins page = test::EdgeDistances(v->PaintBox1);
-    EXPECT_LT(page.bottom(), v->ScrollBox1->height());  // no photos: the page takes the strip's place
-    const QMargins button = test::EdgeDistances(v->Button1);
-    const QSize buttonSize = v->Button1->size();
+    EXPECT_GT(v->PagePaper->y(), v->PageBorder->geometry().bottom());
+    const QMargins page = test::EdgeDistances(v->PagePaper);
+    EXPECT_LT(page.bottom(), v->PhotoScroller->height());  // no photos: the page takes the strip's place
+    const QMargins button = test::EdgeDistances(v->ButtonSavePicture);
+    const QSize buttonSize = v->ButtonSavePicture->size();
     for (const QSize size : {QSize(800, 700), QSize(480, 560)}) {
         SCOPED_TRACE(size.width());
         v->resize(size);
         ASSERT_EQ(v->size(), size);
-        EXPECT_EQ(test::EdgeDistances(v->PaintBox1), page);
-        EXPECT_EQ(test::EdgeDistances(v->Button1).top(), button.top());
-        EXPECT_EQ(test::EdgeDistances(v->Button1).right(), button.right());
-        EXPECT_EQ(v->Button1->size(), buttonSize);
-        EXPECT_FALSE(v->Button1->geometry().intersects(v->Label1->geometry()));
+        EXPECT_EQ(test::EdgeDistances(v->PagePaper), page);
+        EXPECT_EQ(test::EdgeDistances(v->ButtonSavePicture).top(), button.top());
+        EXPECT_EQ(test::EdgeDistances(v->ButtonSavePicture).right(), button.right());
+        EXPECT_EQ(v->ButtonSavePicture->size(), buttonSize);
+        EXPECT_FALSE(v->ButtonSavePicture->geometry().intersects(v->LabelRow->geometry()));
     }
 }
 
 TEST_F(Viewer, yearWithoutTheMonth_titleAlone) {
     Put("3", "20130603090000", "x");
     auto v = Open("7");
-    EXPECT_EQ(v->Label1->text(), QStringLiteral("2013年"));
+    EXPECT_EQ(v->LabelRow->text(), QStringLiteral("2013年"));
     EXPECT_EQ(v->Text(), QString());
 }
 
@@ -83,11 +83,11 @@ TEST_F(Viewer, stripWithThumbnails_withoutDeleteButtons) {
     const std::string a = Photo();
     Put("3", "20130603090000", "x", "", {a, "77"});
     auto v = Open();
-    EXPECT_TRUE(v->ScrollBox1->isVisible());
+    EXPECT_TRUE(v->PhotoScroller->isVisible());
     ASSERT_EQ(v->PhotoStrip->Count(), 1u);  // 77 is not in the catalogue
-    EXPECT_FALSE((*v->PhotoStrip)[0]->DeleteButton->isVisibleTo(v->Panel1));
-    EXPECT_EQ(v->PaintBox1->height(), 615 - 202);
-    EXPECT_EQ(v->ScrollBox1->geometry(), QRect(0, 615 - 153, 522, 153));
+    EXPECT_FALSE((*v->PhotoStrip)[0]->DeleteButton->isVisibleTo(v->PhotoPanel));
+    EXPECT_EQ(v->PagePaper->height(), 615 - 202);
+    EXPECT_EQ(v->PhotoScroller->geometry(), QRect(0, 615 - 153, 522, 153));
 }
 
 TEST_F(Viewer, savedPicture_sizeLayoutAndFooter) {
@@ -101,7 +101,7 @@ TEST_F(Viewer, savedPicture_sizeLayoutAndFooter) {
         const std::string name = "page-" + std::to_string(size.width());
         const auto file = tmp.path() / (name + ".jpg");
         testing::PushFileName(QString::fromStdString((tmp.path() / name).string()));
-        v->Button1->click();
+        v->ButtonSavePicture->click();
         ASSERT_TRUE(std::filesystem::exists(file));
         EXPECT_EQ(testing::FileDialogFolders().back(), DocumentsFile(QStringLiteral("nikki.jpg")));
         EXPECT_EQ(JpegSize(file), (Size{size.width(), size.height()}));
@@ -133,8 +133,8 @@ TEST_F(Viewer, savedPicture_sizeLayoutAndFooter) {
         EXPECT_GT(footerInk, 20);
         EXPECT_EQ(leftOfFooter, 0);
         // Back on screen: the button and the strip.
-        EXPECT_TRUE(v->Button1->isVisible());
-        EXPECT_TRUE(v->ScrollBox1->isVisible());
+        EXPECT_TRUE(v->ButtonSavePicture->isVisible());
+        EXPECT_TRUE(v->PhotoScroller->isVisible());
     }
     EXPECT_TRUE(testing::Messages().empty());
 }
@@ -146,12 +146,12 @@ TEST_F(Viewer, unwritableTarget_reportsTheError_andRestoresTheWindow) {
     // A "folder" that is a plain file cannot take a picture, whoever runs this.
     test::WriteBytes(tmp.path() / "not-a-folder", "x");
     testing::PushFileName(QString::fromStdString((tmp.path() / "not-a-folder" / "nikki.jpg").string()));
-    v->Button1->click();
+    v->ButtonSavePicture->click();
     ASSERT_EQ(testing::Messages().size(), 1u);
     EXPECT_EQ(testing::Messages()[0].icon, Icon::Error);
-    EXPECT_TRUE(v->Button1->isVisible());
-    EXPECT_TRUE(v->ScrollBox1->isVisible());
-    EXPECT_EQ(v->PaintBox1->height(), 615 - 202);
+    EXPECT_TRUE(v->ButtonSavePicture->isVisible());
+    EXPECT_TRUE(v->PhotoScroller->isVisible());
+    EXPECT_EQ(v->PagePaper->height(), 615 - 202);
 }
 
 TEST_F(Viewer, footerWithoutAHost_isTheNameAlone) {

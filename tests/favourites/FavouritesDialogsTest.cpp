@@ -30,18 +30,18 @@ protected:
 TEST_F(FavouriteDialogs, registration_checksNameThenAddress_andAcceptsHttpAlone) {
     TFavouriteDialog d(diary);
     d.show();
-    EXPECT_EQ(d.Edit3->text(), QStringLiteral("http://"));
-    d.Button1->click();
+    EXPECT_EQ(d.EditUrl->text(), QStringLiteral("http://"));
+    d.ButtonOk->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("名称を入力してください。")}));
-    EXPECT_EQ(d.focusWidget(), d.Edit1);
-    d.Edit1->setText(QStringLiteral("家庭菜園"));
-    d.Edit3->clear();
+    EXPECT_EQ(d.focusWidget(), d.EditName);
+    d.EditName->setText(QStringLiteral("家庭菜園"));
+    d.EditUrl->clear();
     testing::ClearMessages();
-    d.Button1->click();
+    d.ButtonOk->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("URLを入力してください。")}));
     EXPECT_EQ(list.Count(), 0u);
-    d.Edit3->setText(QStringLiteral("http://"));
-    d.Button1->click();
+    d.EditUrl->setText(QStringLiteral("http://"));
+    d.ButtonOk->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     ASSERT_EQ(list.Count(), 1u);
     EXPECT_EQ(list[0]->Url, "http://");
@@ -52,12 +52,12 @@ TEST_F(FavouriteDialogs, list_needsACheckedItem_notJustASelectedRow) {
     list.Add(std::make_unique<TOkini>(TOkini{"b", "http://b", ""}));
     TFavouritesListDialog d(diary);
     d.show();
-    ASSERT_EQ(d.ListView31->topLevelItemCount(), 2);
-    d.ListView31->topLevelItem(1)->setSelected(true);
-    d.Button2->click();
+    ASSERT_EQ(d.FavouriteList->topLevelItemCount(), 2);
+    d.FavouriteList->topLevelItem(1)->setSelected(true);
+    d.ButtonOk->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("お気に入りを選択してください。")}));
-    d.ListView31->CheckItem(1);
-    d.Button2->click();
+    d.FavouriteList->CheckItem(1);
+    d.ButtonOk->click();
     EXPECT_EQ(d.result(), QDialog::Accepted);
     EXPECT_EQ(d.ChosenOkini, list[1]);
 }
@@ -71,14 +71,14 @@ TEST_F(FavouriteDialogs, list_clickedRowShowsItsText) {
     d.show();
     QApplication::setActiveWindow(&d);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
-    QTreeWidgetItem* row = d.ListView31->topLevelItem(1);
-    const QRect name = d.ListView31->visualItemRect(row).intersected(
-        QRect(d.ListView31->columnViewportPosition(1), 0, d.ListView31->columnWidth(1), 100000));
-    QTest::mouseClick(d.ListView31->viewport(), Qt::LeftButton, {}, name.center());
+    QTreeWidgetItem* row = d.FavouriteList->topLevelItem(1);
+    const QRect name = d.FavouriteList->visualItemRect(row).intersected(
+        QRect(d.FavouriteList->columnViewportPosition(1), 0, d.FavouriteList->columnWidth(1), 100000));
+    QTest::mouseClick(d.FavouriteList->viewport(), Qt::LeftButton, {}, name.center());
     ASSERT_TRUE(row->isSelected());
-    ASSERT_EQ(d.ListView31->CheckedItem(), row);
+    ASSERT_EQ(d.FavouriteList->CheckedItem(), row);
 
-    const QImage shot = d.ListView31->viewport()->grab().toImage();
+    const QImage shot = d.FavouriteList->viewport()->grab().toImage();
     // The background is what the cell's left edge shows; the text is whatever
     // differs from it clearly.
     const QColor background = shot.pixelColor(name.left() + 1, name.center().y());
@@ -128,8 +128,8 @@ TEST_F(FavouritesTab, addChangeDelete_savedAndShownEachTime) {
 
     // Change the first: it keeps its place.
     test::ChangeFavourite(*w, 0, [](TFavouriteDialog& e) {
-        EXPECT_EQ(e.Edit1->text(), QStringLiteral("one"));
-        e.Edit1->setText(QStringLiteral("zzz"));
+        EXPECT_EQ(e.EditName->text(), QStringLiteral("one"));
+        e.EditName->setText(QStringLiteral("zzz"));
     });
     EXPECT_EQ(w->TheDiary().Favourites()[0]->Name, "zzz");
     EXPECT_LT(Page().find(">zzz<"), Page().find(">two<"));

@@ -71,7 +71,7 @@ void Tick() {
     switch (step) {
         case Step::FirstStart:  // the first year, as the dialog proposes it
             if (modalName == QLatin1String("FirstStartDialog")) {
-                ClickLater(Child<QAbstractButton>(modal, "Button1"));
+                ClickLater(Child<QAbstractButton>(modal, "ButtonOk"));
                 step = Step::DiaryTab;
             }
             break;
@@ -99,9 +99,9 @@ void Tick() {
             break;
         case Step::Editor:
             if (modalName == QLatin1String("DiaryEditor")) {
-                Pick(Child<QComboBox>(modal, "ComboBox4"), 1);
-                Child<QPlainTextEdit>(modal, "Memo1")->setPlainText(QString::fromUtf8(kEntryText));
-                ClickLater(Child<QAbstractButton>(modal, "Button1"));
+                Pick(Child<QComboBox>(modal, "ComboWeather"), 1);
+                Child<QPlainTextEdit>(modal, "MemoText")->setPlainText(QString::fromUtf8(kEntryText));
+                ClickLater(Child<QAbstractButton>(modal, "ButtonOk"));
                 step = Step::Saved;
             }
             break;

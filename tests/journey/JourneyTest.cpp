@@ -42,17 +42,17 @@ namespace {
 void WriteEntry(TMainWindow& w, int dayIndex, const QString& text, int templateTag = 0, const QString& photo = {}) {
     test::WhenModal([=](QWidget* m) {
         auto* f = static_cast<TDiaryEditor*>(m);
-        test::Pick(f->ComboBox2, dayIndex);
-        test::Pick(f->ComboBox4, 1);
+        test::Pick(f->ComboDay, dayIndex);
+        test::Pick(f->ComboWeather, 1);
         if (templateTag > 0) {
             f->TemplateButtons[static_cast<std::size_t>(templateTag - 1)]->click();
         }
-        f->Memo1->setPlainText(f->Memo1->toPlainText() + text);
+        f->MemoText->setPlainText(f->MemoText->toPlainText() + text);
         if (!photo.isEmpty()) {
             testing::PushFileName(photo);
-            f->BitBtn2->click();
+            f->ButtonImport->click();
         }
-        f->Button1->click();
+        f->ButtonOk->click();
     });
     w.ButtonWrite->click();
 }
@@ -75,7 +75,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
     {
         auto w = std::make_unique<TMainWindow>(program);
         // First start: the year the dialog proposes.
-        test::WhenModal([](QWidget* m) { static_cast<TFirstStartDialog*>(m)->Button1->click(); });
+        test::WhenModal([](QWidget* m) { static_cast<TFirstStartDialog*>(m)->ButtonOk->click(); });
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
         ASSERT_TRUE(test::WaitFor([&] { return w->TheDiary().Entries().HasYear("2026"); }));
@@ -101,7 +101,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
             auto* v = static_cast<TDiaryViewer*>(m);
             EXPECT_EQ(v->PhotoStrip->Count(), 1u);
             testing::PushFileName(shot);
-            v->Button1->click();
+            v->ButtonSavePicture->click();
             v->close();
         });
         w->ButtonView->click();
@@ -111,10 +111,10 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
         w->SelectWeek("1", "1");
         test::WhenModal([](QWidget* m) {
             auto* s = static_cast<TSearchDialog*>(m);
-            s->Edit1->setText(QStringLiteral("大根"));
-            s->Button1->click();
-            s->ListView1->selectRow(0);
-            s->Button3->click();
+            s->EditWord->setText(QStringLiteral("大根"));
+            s->ButtonNarrow->click();
+            s->ResultView->selectRow(0);
+            s->ButtonJump->click();
         });
         w->ButtonSearch->click();
         EXPECT_EQ(w->ComboMonth->currentIndex(), 11);
@@ -125,16 +125,16 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
         w->WeekGrid->SetCurrentCell(1, 0);
         test::WhenModal([](QWidget* m) {
             auto* s = static_cast<TDiarySelectDialog*>(m);
-            s->ListBox1->setCurrentRow(1);
+            s->EntryList->setCurrentRow(1);
             test::WhenModal([](QWidget* e) {
                 auto* f = static_cast<TDiaryEditor*>(e);
-                test::Pick(f->ComboBox2, 14);
+                test::Pick(f->ComboDay, 14);
                 testing::PushAnswer(Answer::Yes);
-                f->Button1->click();
+                f->ButtonOk->click();
             });
-            s->Button1->click();
-            EXPECT_EQ(s->ListBox1->count(), 1);
-            s->Button2->click();
+            s->ButtonChange->click();
+            EXPECT_EQ(s->EntryList->count(), 1);
+            s->ButtonClose->click();
         });
         w->ButtonChange->click();
 
@@ -142,10 +142,10 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
         WriteEntry(*w, 16, QStringLiteral("消す日記"));
         test::WhenModal([](QWidget* m) {
             auto* s = static_cast<TDiarySelectDialog*>(m);
-            s->ListBox1->setCurrentRow(1);
+            s->EntryList->setCurrentRow(1);
             testing::PushAnswer(Answer::Yes);
-            s->Button3->click();
-            s->Button2->click();
+            s->ButtonDelete->click();
+            s->ButtonClose->click();
         });
         w->ButtonChange->click();
 
@@ -153,15 +153,15 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
         for (const char* name : {"種苗店", "消すサイト"}) {
             test::AddFavourite(*w, QString::fromUtf8(name), QStringLiteral("https://example.org/"));
         }
-        test::ChangeFavourite(*w, 0, [](TFavouriteDialog& e) { e.Edit2->setText(QStringLiteral("苗が安い")); });
+        test::ChangeFavourite(*w, 0, [](TFavouriteDialog& e) { e.EditMemo->setText(QStringLiteral("苗が安い")); });
         test::DeleteFavourite(*w, 1);
 
         // The layout.
         test::WhenModal([](QWidget* m) {
             auto* s = static_cast<TSettingsDialog*>(m);
-            s->Sujiin1->setText(QStringLiteral("150"));
-            s->RadioButton1->setChecked(true);
-            s->Button3->click();
+            s->FieldRowHeight->setText(QStringLiteral("150"));
+            s->RadioLarge->setChecked(true);
+            s->ButtonClose->click();
         });
         w->ButtonSettings->click();
         EXPECT_EQ(w->WeekGrid->DefaultRowHeight(), 150);

@@ -19,8 +19,8 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/qt/WebBrowser.h"
-#include "records/CropWindow.h"
 #include "records/SagyouStore.h"
+#include "records/qt/CropWindow.h"
 #include "store/NikkiSetting.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
@@ -491,7 +491,7 @@ TEST_F(MainWindow, helpWindow_showsTheHelpPageFromTheSite) {
     QUrl shown;
     QString title;
     test::WhenModal([&](QWidget* modal) {
-        auto* browser = modal->findChild<TWebBrowser*>(QStringLiteral("WebBrowser1"));
+        auto* browser = modal->findChild<TWebBrowser*>(QStringLiteral("Browser"));
         if (browser && test::WaitFor([&] { return browser->ReadyState() == TWebBrowser::Complete; })) {
             shown = browser->url();
             title = browser->title();
@@ -809,7 +809,7 @@ TEST_F(MainWindow, helpWindow_isModal_andEscClosesIt) {
         // what blocks the main window is the application-modal dialog on top.
         modal = help->objectName() == QStringLiteral("HelpWindow") && help->isModal() &&
                 help->windowModality() == Qt::ApplicationModal && QApplication::activeModalWidget() == help;
-        auto* browser = help->findChild<TWebBrowser*>(QStringLiteral("WebBrowser1"));
+        auto* browser = help->findChild<TWebBrowser*>(QStringLiteral("Browser"));
         test::WaitFor([&] { return browser->ReadyState() == TWebBrowser::Complete; });
         QWidget* page = browser->focusProxy() ? browser->focusProxy() : browser;
         page->setFocus();

@@ -284,12 +284,12 @@ TEST_F(WeekView, writingAnEntry_movesTheViewToItsWeek) {
     Start();
     test::WhenModal([](QWidget* w) {
         auto* f = static_cast<TDiaryEditor*>(w);
-        f->ComboBox1->setCurrentIndex(5);  // June
-        emit f->ComboBox1->activated(5);
-        f->ComboBox2->setCurrentIndex(9);  // the 10th
-        emit f->ComboBox2->activated(9);
-        f->Memo1->setPlainText(QStringLiteral("梅雨入り"));
-        f->Button1->click();
+        f->ComboMonth->setCurrentIndex(5);  // June
+        emit f->ComboMonth->activated(5);
+        f->ComboDay->setCurrentIndex(9);  // the 10th
+        emit f->ComboDay->activated(9);
+        f->MemoText->setPlainText(QStringLiteral("梅雨入り"));
+        f->ButtonOk->click();
     });
     w->ButtonWrite->click();
     EXPECT_EQ(Selection(), std::make_pair(6, 2));
@@ -308,10 +308,10 @@ TEST_F(WeekView, changeButton_needsARowWithItsYear) {
     w->WeekGrid->SetCurrentCell(0, 0);
     test::WhenModal([](QWidget* d) {
         auto* s = static_cast<TDiarySelectDialog*>(d);
-        s->ListBox1->setCurrentRow(0);
+        s->EntryList->setCurrentRow(0);
         testing::PushAnswer(Answer::Yes);
-        s->Button3->click();  // 削除
-        s->Button2->click();  // 閉じる
+        s->ButtonDelete->click();  // 削除
+        s->ButtonClose->click();   // 閉じる
     });
     w->ButtonChange->click();
     EXPECT_EQ(Cell(1, 0), QString());  // the grid shows the week again

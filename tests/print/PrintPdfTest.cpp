@@ -12,9 +12,9 @@
 
 #include "photos/PhotoStore.h"
 #include "platform/qt/Dialogs.h"
-#include "print/PrintDialog.h"
-#include "print/PrintJob.h"
-#include "print/PrintQueue.h"
+#include "print/qt/PrintDialog.h"
+#include "print/qt/PrintJob.h"
+#include "print/qt/PrintQueue.h"
 #include "store/TilloraUtils.h"
 #include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"

@@ -28,8 +28,8 @@
 #include "entry/DiaryEditor.h"
 #include "entry/DiarySelectDialog.h"
 #include "entry/DiaryViewer.h"
-#include "records/CropWindow.h"
-#include "records/WorkList.h"
+#include "records/qt/CropWindow.h"
+#include "records/qt/WorkList.h"
 #include "store/TilloraUtils.h"
 #include "support/DiaryFixture.h"
 #include "support/GuiTestSupport.h"
@@ -86,21 +86,21 @@ protected:
 TEST_F(WorkRecords, newEntry_withRows_savesThemOnItsDay) {
     auto f = Editor();
     // Under the text, across the editor, clear of everything else in it.
-    const QRect text(f->Memo1->mapTo(f.get(), QPoint(0, 0)), f->Memo1->size());
-    EXPECT_GT(f->WorkList1->y(), text.bottom());
-    EXPECT_EQ(f->WorkList1->width(), f->width());
-    EXPECT_EQ(f->WorkList1->height(), TWorkList::kHeight);
+    const QRect text(f->MemoText->mapTo(f.get(), QPoint(0, 0)), f->MemoText->size());
+    EXPECT_GT(f->WorkList->y(), text.bottom());
+    EXPECT_EQ(f->WorkList->width(), f->width());
+    EXPECT_EQ(f->WorkList->height(), TWorkList::kHeight);
     EXPECT_EQ(test::Crowded(f.get()), std::vector<std::string>{});
     // The crops offered: the calendar's, since nothing is recorded yet.
-    EXPECT_EQ(f->WorkList1->ComboCrop->itemText(0), QStringLiteral("トマト"));
-    f->Memo1->setPlainText(QStringLiteral("収穫した"));
-    AddRow(f->WorkList1, "収穫", "トマト", "１．５", "kg");
-    AddRow(f->WorkList1, "その他", "", "", "個", "草取り");
+    EXPECT_EQ(f->WorkList->ComboCrop->itemText(0), QStringLiteral("トマト"));
+    f->MemoText->setPlainText(QStringLiteral("収穫した"));
+    AddRow(f->WorkList, "収穫", "トマト", "１．５", "kg");
+    AddRow(f->WorkList, "その他", "", "", "個", "草取り");
     // Typed and not added: OK adds it.
-    f->WorkList1->ComboWork->setCurrentIndex(0);
-    f->WorkList1->ComboCrop->setEditText(QStringLiteral(" ナス "));
-    EXPECT_EQ(f->WorkList1->List1->count(), 2);
-    f->Button1->click();
+    f->WorkList->ComboWork->setCurrentIndex(0);
+    f->WorkList->ComboCrop->setEditText(QStringLiteral(" ナス "));
+    EXPECT_EQ(f->WorkList->RowList->count(), 2);
+    f->ButtonOk->click();
     EXPECT_EQ(f->result(), QDialog::Accepted);
     EXPECT_TRUE(testing::Messages().empty());
     EXPECT_EQ(Saved(), (std::vector<std::string>{"20130503 収穫　トマト　1.5kg", "20130503 その他（草取り）",
@@ -112,8 +112,8 @@ TEST_F(WorkRecords, newEntry_withRows_savesThemOnItsDay) {
 TEST_F(WorkRecords, enterInARowField_addsTheRow) {
     auto f = Editor();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(f.get()));
-    f->Memo1->setPlainText(QStringLiteral("畑へ"));
-    TWorkList* w = f->WorkList1;
+    f->MemoText->setPlainText(QStringLiteral("畑へ"));
+    TWorkList* w = f->WorkList;
     struct Case {
         const char* work;
         QLineEdit* field;  // besides the crop; none: the crop itself
@@ -135,7 +135,7 @@ TEST_F(WorkRecords, enterInARowField_addsTheRow) {
             c.field->setText(QString::fromUtf8(c.typed));
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        EXPECT_EQ(w->List1->count(), ++rows);
+        EXPECT_EQ(w->RowList->count(), ++rows);
         EXPECT_TRUE(f->isVisible());
         EXPECT_TRUE(testing::Messages().empty()) << test::MessageTexts().front().toStdString();
     }
@@ -161,18 +161,18 @@ TEST_F(WorkRecords, refusedRows_sayWhichFieldIsWrong) {
     auto f = Editor();
     for (const Case& c : cases) {
         testing::ClearMessages();
-        AddRow(f->WorkList1, c.work, c.crop, c.amount);
+        AddRow(f->WorkList, c.work, c.crop, c.amount);
         EXPECT_EQ(test::MessageTexts(), std::vector<QString>{c.message}) << c.amount;
-        EXPECT_EQ(f->WorkList1->List1->count(), 0);
+        EXPECT_EQ(f->WorkList->RowList->count(), 0);
     }
     testing::ClearMessages();
-    f->WorkList1->ComboCrop->setEditText(longCrop);
-    f->WorkList1->ButtonAdd->click();
+    f->WorkList->ComboCrop->setEditText(longCrop);
+    f->WorkList->ButtonAdd->click();
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("作物の名前は50文字以内で入力してください。")});
     // At OK the same refusal stops the write.
     testing::ClearMessages();
-    f->Memo1->setPlainText(QStringLiteral("x"));
-    f->Button1->click();
+    f->MemoText->setPlainText(QStringLiteral("x"));
+    f->ButtonOk->click();
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("作物の名前は50文字以内で入力してください。")});
     EXPECT_TRUE(f->isVisible());
     EXPECT_FALSE(std::filesystem::exists(records.FilePath()));
@@ -186,28 +186,28 @@ TEST_F(WorkRecords, change_showsTheDaysRows_andWritesWhatChanged) {
                  {20130503, "剪定", "", "ナス", "2", "箱"},
                  {20130504, "種まき", "", "ダイコン", "", ""}});
     auto f = Editor(e);
-    TWorkList* w = f->WorkList1;
-    ASSERT_EQ(w->List1->count(), 2);
-    EXPECT_EQ(w->List1->item(1)->text(), QStringLiteral("その他（剪定）　ナス　2箱"));
+    TWorkList* w = f->WorkList;
+    ASSERT_EQ(w->RowList->count(), 2);
+    EXPECT_EQ(w->RowList->item(1)->text(), QStringLiteral("その他（剪定）　ナス　2箱"));
     EXPECT_EQ(w->ComboCrop->itemText(0), QStringLiteral("ダイコン"));  // recorded crops first
     EXPECT_FALSE(f->Changed());
 
-    w->List1->setCurrentRow(0);
+    w->RowList->setCurrentRow(0);
     EXPECT_EQ(w->ComboCrop->currentText(), QStringLiteral("トマト"));
     w->EditAmount->setText(QStringLiteral("4.5"));
     w->ButtonChange->click();
     EXPECT_TRUE(f->Changed());  // a changed row is typed work
     testing::ClearMessages();
-    f->Button2->click();
+    f->ButtonCancel->click();
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral("入力した内容を破棄しますか？")});
     EXPECT_TRUE(f->isVisible());
 
     // The unknown row, changed only in its crop, keeps its work and unit.
-    w->List1->setCurrentRow(1);
+    w->RowList->setCurrentRow(1);
     w->ComboCrop->setEditText(QStringLiteral("ピーマン"));
     w->ButtonChange->click();
-    f->Button1->click();
-    EXPECT_EQ(f->Mode, "変更");
+    f->ButtonOk->click();
+    EXPECT_EQ(f->Mode, EntryMode::Change);
     EXPECT_EQ(Saved(),
               (std::vector<std::string>{"20130503 収穫　トマト　4.5個", "20130503 その他（剪定）　ピーマン　2箱",
                                         "20130504 種まき　ダイコン"}));
@@ -218,10 +218,10 @@ TEST_F(WorkRecords, appendingToAnotherDay_keepsBothDaysRows) {
     TNikkiDay* moving = Put("5", "3", "moving");
     records.Add({{20130502, "収穫", "", "ナス", "2", "本"}, {20130503, "収穫", "", "トマト", "3", "個"}});
     auto f = Editor(moving);
-    test::Pick(f->ComboBox2, 1);  // the 2nd
+    test::Pick(f->ComboDay, 1);  // the 2nd
     testing::PushAnswer(Answer::Yes);
-    f->Button1->click();
-    EXPECT_EQ(f->Mode, "追記＆変更");
+    f->ButtonOk->click();
+    EXPECT_EQ(f->Mode, EntryMode::AppendChange);
     EXPECT_EQ(Saved(), (std::vector<std::string>{"20130502 収穫　ナス　2本", "20130502 収穫　トマト　3個"}));
 }
 
@@ -235,9 +235,9 @@ TEST_F(WorkRecords, deletingAnEntry_asksOnce_andTakesItsRows) {
     d.DateMonth = "5";
     d.RowYear = week.FindYear("2013");
     d.show();
-    d.ListBox1->setCurrentRow(0);
+    d.EntryList->setCurrentRow(0);
     testing::PushAnswer(Answer::Yes);
-    d.Button3->click();
+    d.ButtonDelete->click();
     EXPECT_EQ(test::MessageTexts(), std::vector<QString>{QStringLiteral(
                                         "選択中の日記と、この日の作業の記録（1件）を削除します。よろしいですか？")});
     EXPECT_EQ(Saved(), std::vector<std::string>{"20130510 収穫　ナス　1本"});

@@ -56,8 +56,8 @@ protected:
     }
 
     void Narrow(const QString& word) {
-        d->Edit1->setText(word);
-        d->Button1->click();
+        d->EditWord->setText(word);
+        d->ButtonNarrow->click();
     }
 };
 
@@ -70,10 +70,10 @@ TEST_F(Search, opening_listsEveryEntryInTreeOrder_withItsColumns) {
     EXPECT_EQ(d->Cell(0, 2), QStringLiteral("土"));
     EXPECT_EQ(d->Cell(0, 3), QStringLiteral("晴れ"));
     EXPECT_EQ(d->Cell(0, 4), QStringLiteral("トマトの苗と種"));
-    EXPECT_EQ(d->ComboBox1->itemText(0), QStringLiteral("（年） "));
-    EXPECT_EQ(d->ComboBox1->itemText(1), QStringLiteral("２０１３年"));
-    EXPECT_EQ(d->ComboBox3->itemText(31), QStringLiteral("３１日"));
-    EXPECT_EQ(d->ListView1->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("日記"));
+    EXPECT_EQ(d->ComboYear->itemText(0), QStringLiteral("（年） "));
+    EXPECT_EQ(d->ComboYear->itemText(1), QStringLiteral("２０１３年"));
+    EXPECT_EQ(d->ComboDay->itemText(31), QStringLiteral("３１日"));
+    EXPECT_EQ(d->ResultView->model()->headerData(4, Qt::Horizontal).toString(), QStringLiteral("日記"));
 }
 
 // The window's fields reach the narrowing (its rules are SearchFilter's own
@@ -95,15 +95,15 @@ TEST_F(Search, narrowingCases) {
          {QStringLiteral("2013年6月8日"), QStringLiteral("2013年2月28日"), QStringLiteral("2012年6月8日")},
          QStringLiteral("ワード：種,種")},
         {{QStringLiteral("種")},
-         {{&TSearchDialog::ComboBox2, 6}},
+         {{&TSearchDialog::ComboMonth, 6}},
          {QStringLiteral("2013年6月8日"), QStringLiteral("2012年6月8日")},
          {}},
         {{},
-         {{&TSearchDialog::ComboBox5, 7}},
+         {{&TSearchDialog::ComboWeekday, 7}},
          {QStringLiteral("2013年6月8日"), QStringLiteral("2013年6月1日"), QStringLiteral("2012年3月31日")},
          {}},
-        {{}, {{&TSearchDialog::ComboBox2, 2}, {&TSearchDialog::ComboBox3, 31}}, {}, {}},
-        {{}, {{&TSearchDialog::ComboBox1, 2}, {&TSearchDialog::ComboBox4, 2}}, {QStringLiteral("2012年6月8日")}, {}},
+        {{}, {{&TSearchDialog::ComboMonth, 2}, {&TSearchDialog::ComboDay, 31}}, {}, {}},
+        {{}, {{&TSearchDialog::ComboYear, 2}, {&TSearchDialog::ComboWeek, 2}}, {QStringLiteral("2012年6月8日")}, {}},
     };
     for (const Case& c : cases) {
         Open();
@@ -115,8 +115,8 @@ TEST_F(Search, narrowingCases) {
         }
         EXPECT_EQ(Dates(), c.expected) << c.words.size();
         if (!c.label.isEmpty()) {
-            EXPECT_EQ(d->Label1->text(), c.label);
-            EXPECT_FALSE(d->Label2->isVisible());  // gone with the results
+            EXPECT_EQ(d->LabelWords->text(), c.label);
+            EXPECT_FALSE(d->LabelNarrowing->isVisible());  // gone with the results
         }
     }
     EXPECT_TRUE(testing::Messages().empty());
@@ -128,17 +128,17 @@ TEST_F(Search, narrowing_movesNothing) {
     Open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(d.get()));
     const QSize window = d->size();
-    const QRect button = d->Button1->geometry(), field = d->Edit1->geometry(), list = d->ListView1->geometry();
-    test::EventCounter shown(d->Label2, QEvent::Show);
+    const QRect button = d->ButtonNarrow->geometry(), field = d->EditWord->geometry(), list = d->ResultView->geometry();
+    test::EventCounter shown(d->LabelNarrowing, QEvent::Show);
     for (const char* word : {"苗", "トマトの苗と種を植えた日のことをとても長い言葉で書いておく"}) {
         Narrow(QString::fromUtf8(word));
         QApplication::processEvents();  // the layout settles
         EXPECT_GE(shown.count, 1) << word;
-        EXPECT_FALSE(d->Label2->isVisible()) << word;
+        EXPECT_FALSE(d->LabelNarrowing->isVisible()) << word;
         shown.count = 0;
-        EXPECT_EQ(d->Button1->geometry(), button) << word;
-        EXPECT_EQ(d->Edit1->geometry(), field) << word;
-        EXPECT_EQ(d->ListView1->geometry(), list) << word;
+        EXPECT_EQ(d->ButtonNarrow->geometry(), button) << word;
+        EXPECT_EQ(d->EditWord->geometry(), field) << word;
+        EXPECT_EQ(d->ResultView->geometry(), list) << word;
         EXPECT_EQ(d->size(), window) << word;
     }
 }
@@ -146,29 +146,29 @@ TEST_F(Search, narrowing_movesNothing) {
 TEST_F(Search, clear_bringsEverythingBack_butKeepsTheWordField) {
     Open();
     Narrow(QStringLiteral("種"));
-    test::Pick(d->ComboBox2, 6);
-    d->Edit1->setText(QStringLiteral("next"));
-    d->Button5->click();
+    test::Pick(d->ComboMonth, 6);
+    d->EditWord->setText(QStringLiteral("next"));
+    d->ButtonClear->click();
     EXPECT_EQ(d->RowCount(), 5);
-    EXPECT_EQ(d->Label1->text(), QString());
-    EXPECT_FALSE(d->Label2->isVisible());
-    EXPECT_EQ(d->ComboBox2->currentIndex(), 0);
-    EXPECT_EQ(d->Edit1->text(), QStringLiteral("next"));
+    EXPECT_EQ(d->LabelWords->text(), QString());
+    EXPECT_FALSE(d->LabelNarrowing->isVisible());
+    EXPECT_EQ(d->ComboMonth->currentIndex(), 0);
+    EXPECT_EQ(d->EditWord->text(), QStringLiteral("next"));
     EXPECT_TRUE(d->Words.empty());
 }
 
 TEST_F(Search, emptyWord_enterInTheField_andAJumpWithoutSelection) {
     Open();
-    d->Button1->click();
+    d->ButtonNarrow->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("絞り込み条件を入力してください。")}));
     // Enter in the word field narrows, as the button does, and closes nothing.
-    d->Edit1->setText(QStringLiteral("種"));
-    QTest::keyClick(d->Edit1, Qt::Key_Return);
+    d->EditWord->setText(QStringLiteral("種"));
+    QTest::keyClick(d->EditWord, Qt::Key_Return);
     EXPECT_EQ(Dates().size(), 3u);
-    EXPECT_EQ(d->Edit1->text(), QString());
+    EXPECT_EQ(d->EditWord->text(), QString());
     EXPECT_TRUE(d->isVisible());
     testing::ClearMessages();
-    d->Button3->click();
+    d->ButtonJump->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("日記を選択してください。")}));
 }
 
@@ -192,8 +192,8 @@ TEST_F(Search, longTexts_showTheSameStartAsTheWholeText) {
         d->resize(width, 480);
         QTest::qWait(1);  // the layout's resize is posted
         QApplication::processEvents();
-        const int column = d->ListView1->horizontalHeader()->sectionSize(4);
-        const QFontMetrics metrics(d->ListView1->font());
+        const int column = d->ResultView->horizontalHeader()->sectionSize(4);
+        const QFontMetrics metrics(d->ResultView->font());
         for (int r = 0; r < d->RowCount(); ++r) {
             QString whole = QString::fromStdString(d->RowEntry(r)->Text);
             whole.replace(QStringLiteral("\r\n"), QStringLiteral(" "));
@@ -217,8 +217,8 @@ TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
     test::WhenModal([](QWidget* m) {
         auto* s = static_cast<TSearchDialog*>(m);
-        s->ListView1->selectRow(0);  // 2013年6月8日
-        s->Button3->click();
+        s->ResultView->selectRow(0);  // 2013年6月8日
+        s->ButtonJump->click();
     });
     w.ButtonSearch->click();
     EXPECT_EQ(w.ComboMonth->currentIndex(), 5);
@@ -228,10 +228,10 @@ TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
 TEST_F(Search, tabLeavesTheResultList) {
     Open();
     ASSERT_TRUE(QTest::qWaitForWindowActive(d.get()));
-    d->ListView1->setFocus();
-    d->ListView1->selectRow(0);
-    QTest::keyClick(d->ListView1, Qt::Key_Tab);
-    EXPECT_FALSE(d->ListView1->hasFocus());
+    d->ResultView->setFocus();
+    d->ResultView->selectRow(0);
+    QTest::keyClick(d->ResultView, Qt::Key_Tab);
+    EXPECT_FALSE(d->ResultView->hasFocus());
 }
 
 }  // namespace

@@ -50,9 +50,9 @@ TEST_F(SettingsDialog, rowHeights_inRangeClose_othersKeepTheDialogOpen) {
     for (const auto& [height, closes] : cases) {
         testing::ClearMessages();
         auto d = Open();
-        d->Sujiin1->setText(QString::fromLatin1(height));
-        d->RadioButton1->setChecked(true);
-        d->Button3->click();
+        d->FieldRowHeight->setText(QString::fromLatin1(height));
+        d->RadioLarge->setChecked(true);
+        d->ButtonClose->click();
         EXPECT_EQ(d->isVisible(), !closes) << height;
         if (closes) {
             EXPECT_EQ(setting.GridRowHeight, height);
@@ -65,9 +65,9 @@ TEST_F(SettingsDialog, rowHeights_inRangeClose_othersKeepTheDialogOpen) {
             const QString named = *height ? QStringLiteral("「%1」は受け付けられません。\n").arg(height) : QString();
             EXPECT_EQ(test::MessageTexts(),
                       (std::vector<QString>{named + QStringLiteral("行の高さは50～300の範囲で設定してください。")}));
-            EXPECT_EQ(d->PageControl1->currentIndex(), 1);
+            EXPECT_EQ(d->Tabs->currentIndex(), 1);
             EXPECT_NE(setting.GridRowHeight, height);
-            d->Sujiin1->setText(QStringLiteral("100"));
+            d->FieldRowHeight->setText(QStringLiteral("100"));
             d->close();  // the close box goes through the same check
             EXPECT_FALSE(d->isVisible());
         }
@@ -77,8 +77,8 @@ TEST_F(SettingsDialog, rowHeights_inRangeClose_othersKeepTheDialogOpen) {
 TEST_F(SettingsDialog, unknownFontClass_showsSmall_andClosingStoresSmall) {
     setting.GridFont = "特大";
     auto d = Open();
-    EXPECT_TRUE(d->RadioButton3->isChecked());
-    d->Button3->click();
+    EXPECT_TRUE(d->RadioSmall->isChecked());
+    d->ButtonClose->click();
     EXPECT_EQ(setting.GridFont, "小");
 }
 
@@ -98,8 +98,8 @@ TEST_F(SettingsDialog, addYear_cases) {
         testing::ClearMessages();
         TAddYearDialog add(diary);
         add.show();
-        add.Sujiin1->setText(c.typed);
-        add.Button1->click();
+        add.FieldYear->setText(c.typed);
+        add.ButtonOk->click();
         if (c.message.isEmpty()) {
             EXPECT_EQ(add.result(), QDialog::Accepted);
             EXPECT_TRUE(nikki.HasYear("0001"));
@@ -114,12 +114,12 @@ TEST_F(SettingsDialog, addYear_cases) {
 
 TEST_F(SettingsDialog, deleteYear_askedWithItsText_noKeepsIt_yesRemovesAndSaves) {
     auto d = Open();
-    d->Button2->click();
+    d->ButtonDelete->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("削除する年を選択してください。")}));
-    d->ListBox1->setCurrentRow(1);  // 2012
+    d->YearList->setCurrentRow(1);  // 2012
     testing::ClearMessages();
     testing::PushAnswer(Answer::No);
-    d->Button2->click();
+    d->ButtonDelete->click();
     EXPECT_EQ(
         test::MessageTexts(),
         (std::vector<QString>{QStringLiteral("2012年の日記を削除します。削除した日記は元に戻すことができません！！"
@@ -128,9 +128,9 @@ TEST_F(SettingsDialog, deleteYear_askedWithItsText_noKeepsIt_yesRemovesAndSaves)
     EXPECT_EQ(testing::Messages()[0].buttons, Buttons::YesNoDefaultNo);
     EXPECT_TRUE(nikki.HasYear("2012"));
     testing::PushAnswer(Answer::Yes);
-    d->Button2->click();
+    d->ButtonDelete->click();
     EXPECT_FALSE(nikki.HasYear("2012"));
-    EXPECT_EQ(d->ListBox1->count(), 1);
+    EXPECT_EQ(d->YearList->count(), 1);
     EXPECT_EQ(test::ReadBytes(nikki.FilePath()).find("2012"), std::string::npos);
 }
 
@@ -141,19 +141,19 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
     {
         TFirstStartDialog first(fresh);
         first.show();
-        EXPECT_EQ(first.Sujiin1->text(), QStringLiteral("2026"));
-        first.Sujiin1->setText(QStringLiteral("13"));
-        first.Button1->click();
+        EXPECT_EQ(first.FieldYear->text(), QStringLiteral("2026"));
+        first.FieldYear->setText(QStringLiteral("13"));
+        first.ButtonOk->click();
         EXPECT_EQ(
             test::MessageTexts(),
             (std::vector<QString>{QStringLiteral("「13」は受け付けられません。\n年は4桁の西暦で入力してください。")}));
-        first.Button2->click();
+        first.ButtonCancel->click();
         EXPECT_FALSE(std::filesystem::exists(empty.FilePath()));
     }
     {
         TFirstStartDialog first(fresh);
         first.show();
-        first.Button1->click();
+        first.ButtonOk->click();
         EXPECT_EQ(first.result(), QDialog::Accepted);
     }
     EXPECT_EQ(test::ReadRecords(empty.FilePath()),
@@ -177,9 +177,10 @@ TEST_F(SettingsDialog, refusedNumber_isSelectedWhole_soTypingReplacesIt) {
         QString retyped;
     };
     const Case cases[] = {
-        {"年を追加", &add, add.Sujiin1, add.Button1, QStringLiteral("2013"), QStringLiteral("2014")},
-        {"初期設定", &first, first.Sujiin1, first.Button1, QStringLiteral("13"), QStringLiteral("2")},
-        {"設定", settings.get(), settings->Sujiin1, settings->Button3, QStringLiteral("30"), QStringLiteral("120")},
+        {"年を追加", &add, add.FieldYear, add.ButtonOk, QStringLiteral("2013"), QStringLiteral("2014")},
+        {"初期設定", &first, first.FieldYear, first.ButtonOk, QStringLiteral("13"), QStringLiteral("2")},
+        {"設定", settings.get(), settings->FieldRowHeight, settings->ButtonClose, QStringLiteral("30"),
+         QStringLiteral("120")},
     };
     for (const Case& c : cases) {
         testing::ClearMessages();
@@ -187,7 +188,7 @@ TEST_F(SettingsDialog, refusedNumber_isSelectedWhole_soTypingReplacesIt) {
         QApplication::setActiveWindow(c.dialog);
         ASSERT_TRUE(QTest::qWaitForWindowActive(c.dialog)) << c.window;
         if (c.dialog == settings.get()) {
-            settings->PageControl1->setCurrentIndex(1);
+            settings->Tabs->setCurrentIndex(1);
         }
         // Typed into the focused field, then the button pressed from the keyboard
         // side: the field keeps the focus through the message.
@@ -226,13 +227,13 @@ TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNev
     bool rowObjectDuringDialog = true;
     test::WhenModal([&](QWidget* m) {
         auto* s = static_cast<TSettingsDialog*>(m);
-        s->ListBox1->setCurrentRow(0);
+        s->YearList->setCurrentRow(0);
         testing::PushAnswer(Answer::Yes);
-        s->Button2->click();
+        s->ButtonDelete->click();
         // While the dialog is still open the grid refers to nothing deleted.
         rowObjectDuringDialog = w.RowObject(0) != nullptr && w.RowObject(0)->Year == "2013";
         w.WeekGrid->viewport()->repaint();
-        s->Button3->click();
+        s->ButtonClose->click();
     });
     w.ButtonSettings->click();
     EXPECT_FALSE(rowObjectDuringDialog);
@@ -265,7 +266,7 @@ TEST_F(SettingsDialog, selectedGridRow_survivesTheDialog_followingItsYear) {
             if (c.addedYear) {
                 w.TheDiary().AddYear(c.addedYear);
             }
-            s->Button3->click();
+            s->ButtonClose->click();
         });
         w.ButtonSettings->click();
         EXPECT_EQ(w.WeekGrid->currentRow(), c.rowAfter) << c.what;
@@ -306,16 +307,16 @@ TEST_F(SettingsDialog, restoreList_showsTheArchivesByDate_withTheirCounts) {
 
     TRestoreDialog d(backups);
     d.show();
-    ASSERT_EQ(d.ListBox1->count(), 2);
-    EXPECT_EQ(d.ListBox1->item(0)->text(), QStringLiteral("2013/05/04 18:15:00　日記 1件（2ファイル）"));
-    EXPECT_EQ(d.ListBox1->item(1)->text(), QStringLiteral("2013/05/03 09:00:00　日記 1件（1ファイル）"));
+    ASSERT_EQ(d.ArchiveList->count(), 2);
+    EXPECT_EQ(d.ArchiveList->item(0)->text(), QStringLiteral("2013/05/04 18:15:00　日記 1件（2ファイル）"));
+    EXPECT_EQ(d.ArchiveList->item(1)->text(), QStringLiteral("2013/05/03 09:00:00　日記 1件（1ファイル）"));
     testing::ClearMessages();
-    d.Button1->click();  // nothing chosen
+    d.ButtonRestore->click();  // nothing chosen
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("戻すバックアップを選択してください。")}));
-    d.ListBox1->setCurrentRow(1);
+    d.ArchiveList->setCurrentRow(1);
     testing::ClearMessages();
     testing::PushAnswer(Answer::No);
-    d.Button1->click();
+    d.ButtonRestore->click();
     ASSERT_EQ(test::MessageTexts().size(), 1u);
     EXPECT_TRUE(
         test::MessageTexts()[0].startsWith(QStringLiteral("2013/05/03 09:00:00のバックアップの内容に戻します。")));
@@ -381,22 +382,22 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     QString firstLine;
     test::WhenModal([&](QWidget* m) {
         auto* s = static_cast<TSettingsDialog*>(m);
-        ASSERT_TRUE(s->Button4->isEnabled());
-        EXPECT_EQ(s->Button4->text(), QStringLiteral("バックアップから戻す"));
+        ASSERT_TRUE(s->ButtonRestore->isEnabled());
+        EXPECT_EQ(s->ButtonRestore->text(), QStringLiteral("バックアップから戻す"));
         test::WhenModal([&](QWidget* r) {
             auto* restore = static_cast<TRestoreDialog*>(r);
-            listed = restore->ListBox1->count();
-            firstLine = listed > 0 ? restore->ListBox1->item(0)->text() : QString();
-            restore->ListBox1->setCurrentRow(0);
+            listed = restore->ArchiveList->count();
+            firstLine = listed > 0 ? restore->ArchiveList->item(0)->text() : QString();
+            restore->ArchiveList->setCurrentRow(0);
             testing::PushAnswer(Answer::Yes);
-            restore->Button1->click();
+            restore->ButtonRestore->click();
             if (restore->isVisible()) {
                 restore->reject();
             }
         });
-        s->Button4->click();
+        s->ButtonRestore->click();
         if (s->isVisible()) {
-            s->Button3->click();
+            s->ButtonClose->click();
         }
     });
     w.ButtonSettings->click();

@@ -21,9 +21,9 @@ namespace harvelle::test {
 inline void AddFavourite(ui::TMainWindow& w, const QString& name, const QString& url) {
     WhenModal([name, url](QWidget* m) {
         auto* d = static_cast<ui::TFavouriteDialog*>(m);
-        d->Edit1->setText(name);
-        d->Edit3->setText(url);
-        d->Button1->click();
+        d->EditName->setText(name);
+        d->EditUrl->setText(url);
+        d->ButtonOk->click();
     });
     w.ButtonAddFavourite->click();
 }
@@ -33,13 +33,13 @@ inline void AddFavourite(ui::TMainWindow& w, const QString& name, const QString&
 inline void ChangeFavourite(ui::TMainWindow& w, int row, std::function<void(ui::TFavouriteDialog&)> edit) {
     WhenModal([row, edit](QWidget* m) {
         auto* d = static_cast<ui::TFavouritesListDialog*>(m);
-        d->ListView31->CheckItem(row);
+        d->FavouriteList->CheckItem(row);
         WhenModal([edit](QWidget* m2) {
             auto* e = static_cast<ui::TFavouriteDialog*>(m2);
             edit(*e);
-            e->Button1->click();
+            e->ButtonOk->click();
         });
-        d->Button2->click();
+        d->ButtonOk->click();
     });
     w.ButtonChangeFavourite->click();
 }
@@ -48,9 +48,9 @@ inline void ChangeFavourite(ui::TMainWindow& w, int row, std::function<void(ui::
 inline void DeleteFavourite(ui::TMainWindow& w, int row) {
     WhenModal([row](QWidget* m) {
         auto* d = static_cast<ui::TFavouritesListDialog*>(m);
-        d->ListView31->CheckItem(row);
+        d->FavouriteList->CheckItem(row);
         ui::testing::PushAnswer(ui::Answer::Yes);
-        d->Button2->click();
+        d->ButtonOk->click();
     });
     w.ButtonDeleteFavourite->click();
 }

@@ -56,19 +56,19 @@ TEST_F(TemplateDialogs, movesAndClose_giveTheRowsAsOrder) {
     };
     const Case cases[] = {
         {3,
-         {&TTemplateListDialog::Button2, &TTemplateListDialog::Button2},
+         {&TTemplateListDialog::ButtonUp, &TTemplateListDialog::ButtonUp},
          1,
          {"t1=2", "t2=3", "t3=1", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
         {1,
-         {&TTemplateListDialog::Button2},
+         {&TTemplateListDialog::ButtonUp},
          1,
          {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
         {10,
-         {&TTemplateListDialog::Button3},
+         {&TTemplateListDialog::ButtonDown},
          10,
          {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=9", "t10=10"}},
         {9,
-         {&TTemplateListDialog::Button3},
+         {&TTemplateListDialog::ButtonDown},
          10,
          {"t1=1", "t2=2", "t3=3", "t4=4", "t5=5", "t6=6", "t7=7", "t8=8", "t9=10", "t10=9"}},
     };
@@ -80,7 +80,7 @@ TEST_F(TemplateDialogs, movesAndClose_giveTheRowsAsOrder) {
             ((*d).*button)->click();
         }
         EXPECT_EQ(d->SelectedRow(), c.selectedAfter);
-        d->Button4->click();
+        d->ButtonClose->click();
         EXPECT_FALSE(d->isVisible());
         EXPECT_EQ(Saved(), c.orders) << c.select;  // the file keeps the list's order
     }
@@ -93,8 +93,8 @@ TEST_F(TemplateDialogs, closeWithoutChanges_stillNumbersAndSaves) {
     fresh.LoadFromFile();  // no file: ten Order 0
     auto d = std::make_unique<TTemplateListDialog>(other);
     d->show();
-    EXPECT_EQ(d->StringGrid1->horizontalHeaderItem(0)->text(), QStringLiteral("略称（ボタン名）"));
-    EXPECT_EQ(d->StringGrid1->horizontalHeaderItem(1)->text(), QStringLiteral("文"));
+    EXPECT_EQ(d->TemplateGrid->horizontalHeaderItem(0)->text(), QStringLiteral("略称（ボタン名）"));
+    EXPECT_EQ(d->TemplateGrid->horizontalHeaderItem(1)->text(), QStringLiteral("文"));
     EXPECT_EQ(d->SelectedRow(), 1);
     d->close();  // the window's close box
     EXPECT_EQ(Saved(), (std::vector<std::string>{"=1", "=2", "=3", "=4", "=5", "=6", "=7", "=8", "=9", "=10"}));
@@ -118,10 +118,10 @@ TEST_F(TemplateDialogs, editor_acceptsTheEmptyPair_refusesATitleWithoutPhrase) {
         TTemplateEditDialog e;
         e.Template = &t;
         e.show();
-        EXPECT_EQ(e.Edit1->text(), QStringLiteral("old"));
-        e.Edit1->setText(c.title);
-        e.Memo1->setPlainText(c.text);
-        e.Button1->click();
+        EXPECT_EQ(e.EditTitle->text(), QStringLiteral("old"));
+        e.EditTitle->setText(c.title);
+        e.MemoPhrase->setPlainText(c.text);
+        e.ButtonOk->click();
         if (c.accepted) {
             EXPECT_EQ(e.result(), QDialog::Accepted);
             EXPECT_EQ(t.Title, c.title.toStdString());
@@ -131,7 +131,7 @@ TEST_F(TemplateDialogs, editor_acceptsTheEmptyPair_refusesATitleWithoutPhrase) {
             EXPECT_TRUE(e.isVisible());
             EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("内容を入力してください。")}));
             EXPECT_EQ(t.Title, "old");
-            EXPECT_EQ(e.focusWidget(), e.Memo1);
+            EXPECT_EQ(e.focusWidget(), e.MemoPhrase);
         }
     }
 }
@@ -141,30 +141,30 @@ TEST_F(TemplateDialogs, changeThroughTheList_cancelChangesNothing_okUpdatesTheRo
     d->SelectRow(2);
     test::WhenModal([](QWidget* w) {
         auto* e = static_cast<TTemplateEditDialog*>(w);
-        e->Edit1->setText(QStringLiteral("changed"));
-        e->Button2->click();  // キャンセル
+        e->EditTitle->setText(QStringLiteral("changed"));
+        e->ButtonCancel->click();  // キャンセル
     });
-    d->Button1->click();
+    d->ButtonChange->click();
     EXPECT_EQ(list[1]->Title, "t2");
 
     test::WhenModal([](QWidget* w) {
         auto* e = static_cast<TTemplateEditDialog*>(w);
-        e->Edit1->setText(QStringLiteral("水やり"));
-        e->Memo1->setPlainText(QStringLiteral("朝の水やり"));
-        e->Button1->click();
+        e->EditTitle->setText(QStringLiteral("水やり"));
+        e->MemoPhrase->setPlainText(QStringLiteral("朝の水やり"));
+        e->ButtonOk->click();
     });
-    d->Button1->click();
+    d->ButtonChange->click();
     EXPECT_EQ(list[1]->Title, "水やり");
-    EXPECT_EQ(d->StringGrid1->item(1, 0)->text(), QStringLiteral("水やり"));
-    EXPECT_EQ(d->StringGrid1->item(1, 1)->text(), QStringLiteral("朝の水やり"));
-    d->Button4->click();
+    EXPECT_EQ(d->TemplateGrid->item(1, 0)->text(), QStringLiteral("水やり"));
+    EXPECT_EQ(d->TemplateGrid->item(1, 1)->text(), QStringLiteral("朝の水やり"));
+    d->ButtonClose->click();
     EXPECT_EQ(Saved()[1], "水やり=2");
 }
 
 TEST_F(TemplateDialogs, changeWithoutASelectedRow_saysSo) {
     auto d = Open();
-    d->StringGrid1->clearSelection();
-    d->Button1->click();
+    d->TemplateGrid->clearSelection();
+    d->ButtonChange->click();
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("テンプレートを選択してください。")}));
 }
 

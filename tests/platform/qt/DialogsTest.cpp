@@ -32,7 +32,7 @@
 #include "platform/qt/Dialogs.h"
 #include "platform/qt/WebBrowser.h"
 #include "platform/qt/WindowShow.h"
-#include "print/PrintDialog.h"
+#include "print/qt/PrintDialog.h"
 #include "search/SearchDialog.h"
 #include "settings/AddYearDialog.h"
 #include "settings/FirstStartDialog.h"
@@ -419,10 +419,10 @@ TEST(TabOrder, followsTheLayout_inEveryDialog) {
         const QStringList wrong = OutOfOrder(window.get());
         EXPECT_TRUE(wrong.isEmpty()) << name << ": " << wrong.join(QStringLiteral(", ")).toStdString();
         if (auto* settings = dynamic_cast<TSettingsDialog*>(window.get())) {
-            settings->PageControl1->setCurrentIndex(1);
+            settings->Tabs->setCurrentIndex(1);
             const QStringList layoutTab = OutOfOrder(window.get());
             EXPECT_TRUE(layoutTab.isEmpty()) << "レイアウト: " << layoutTab.join(QStringLiteral(", ")).toStdString();
-            settings->Sujiin1->setText(QStringLiteral("100"));
+            settings->FieldRowHeight->setText(QStringLiteral("100"));
         }
         window->hide();
     }
@@ -441,8 +441,8 @@ TEST(EnterKey, pressesTheFocusedButtonOfADialog) {
     QApplication::setActiveWindow(&settings);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&settings));
     // 削除 with no year chosen: its message says the key reached it.
-    settings.Button2->setFocus();
-    QTest::keyClick(settings.Button2, Qt::Key_Return);
+    settings.ButtonDelete->setFocus();
+    QTest::keyClick(settings.ButtonDelete, Qt::Key_Return);
     ASSERT_TRUE(test::WaitFor([] { return !testing::Messages().empty(); }, 2000));
     EXPECT_EQ(test::MessageTexts(), (std::vector<QString>{QStringLiteral("削除する年を選択してください。")}));
     // 追加 opens the add-year dialog.
@@ -451,8 +451,8 @@ TEST(EnterKey, pressesTheFocusedButtonOfADialog) {
         opened = m->objectName() == QStringLiteral("AddYearDialog");
         static_cast<QDialog*>(m)->reject();
     });
-    settings.Button1->setFocus();
-    QTest::keyClick(settings.Button1, Qt::Key_Return);
+    settings.ButtonAdd->setFocus();
+    QTest::keyClick(settings.ButtonAdd, Qt::Key_Return);
     EXPECT_TRUE(test::WaitFor([&] { return opened; }, 5000));
     settings.done(QDialog::Rejected);
 }
@@ -469,11 +469,11 @@ TEST(EnterKey, inTheYearField_goesOnToOk_andPressesIt) {
     add.show();
     QApplication::setActiveWindow(&add);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&add));
-    add.Sujiin1->setFocus();
-    add.Sujiin1->setText(QStringLiteral("12"));
-    QTest::keyClick(add.Sujiin1, Qt::Key_Return);
-    EXPECT_TRUE(add.Button1->hasFocus());
-    QTest::keyClick(add.Button1, Qt::Key_Return);
+    add.FieldYear->setFocus();
+    add.FieldYear->setText(QStringLiteral("12"));
+    QTest::keyClick(add.FieldYear, Qt::Key_Return);
+    EXPECT_TRUE(add.ButtonOk->hasFocus());
+    QTest::keyClick(add.ButtonOk, Qt::Key_Return);
     ASSERT_TRUE(test::WaitFor([] { return !testing::Messages().empty(); }, 2000));
     EXPECT_TRUE(test::MessageTexts()[0].startsWith(QStringLiteral("「12」"))) << test::MessageTexts()[0].toStdString();
     add.done(QDialog::Rejected);

@@ -1,4 +1,4 @@
-#include "print/PrintPages.h"
+#include "print/qt/PrintPages.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

@@ -1,4 +1,4 @@
-#include "print/PrintDialog.h"
+#include "print/qt/PrintDialog.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "diary/Diary.h"
-#include "print/PrintJob.h"
 #include "print/PrintRange.h"
+#include "print/qt/PrintJob.h"
 #include "store/Nikki.h"
 
 class QCheckBox;

@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "platform/UserError.h"
-#include "print/PrintPages.h"
+#include "print/qt/PrintPages.h"
 
 class QPageLayout;
 class QPrinter;

@@ -1,4 +1,4 @@
-#include "print/PrintJob.h"
+#include "print/qt/PrintJob.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,7 +18,7 @@
 
 #include "platform/FileSafety.h"
 #include "platform/qt/TextBridge.h"
-#include "print/PrintQueue.h"
+#include "print/qt/PrintQueue.h"
 
 namespace harvelle::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "records/WorkList.h"
+#include "records/qt/WorkList.h"
 
 #include <QComboBox>
 #include <QKeyEvent>
@@ -43,11 +43,11 @@ QString Trimmed(const QString& s) {
 }  // namespace
 
 TWorkList::TWorkList(QWidget* parent) : QWidget(parent) {
-    setObjectName(QStringLiteral("WorkList1"));
+    setObjectName(QStringLiteral("WorkList"));
     setFont(Tahoma(13));
-    Label1 = new QLabel(QStringLiteral("作業"), this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(8, 4, 36, 20);
+    LabelWork = new QLabel(QStringLiteral("作業"), this);
+    LabelWork->setObjectName(QStringLiteral("LabelWork"));
+    LabelWork->setGeometry(8, 4, 36, 20);
     ComboWork = new QComboBox(this);
     ComboWork->setObjectName(QStringLiteral("ComboWork"));
     ComboWork->setGeometry(44, 0, 92, 26);
@@ -83,16 +83,16 @@ TWorkList::TWorkList(QWidget* parent) : QWidget(parent) {
     ButtonChange->setGeometry(430, 0, 42, 26);
     ButtonRemove = MakeButton(this, "ButtonRemove", QStringLiteral("削除"));
     ButtonRemove->setGeometry(472, 0, 42, 26);
-    List1 = new QListWidget(this);
-    List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(8, 30, 506, kHeight - 34);
-    List1->setFont(Tahoma(14));
+    RowList = new QListWidget(this);
+    RowList->setObjectName(QStringLiteral("RowList"));
+    RowList->setGeometry(8, 30, 506, kHeight - 34);
+    RowList->setFont(Tahoma(14));
 
     On(ComboWork, &QComboBox::currentIndexChanged, this, [this] { ShowKind(); });
     On(ButtonAdd, &QPushButton::clicked, this, &TWorkList::ButtonAddClick);
     On(ButtonChange, &QPushButton::clicked, this, &TWorkList::ButtonChangeClick);
     On(ButtonRemove, &QPushButton::clicked, this, &TWorkList::ButtonRemoveClick);
-    On(List1, &QListWidget::currentRowChanged, this, [this](int row) {
+    On(RowList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row < static_cast<int>(rows_.size())) {
             ShowFields(rows_[static_cast<std::size_t>(row)]);
         }
@@ -168,11 +168,11 @@ void TWorkList::ShowFields(const TSagyou& row) {
 }
 
 void TWorkList::Refill(int select) {
-    List1->clear();
+    RowList->clear();
     for (const TSagyou& r : rows_) {
-        List1->addItem(ToQ(RowText(r)));
+        RowList->addItem(ToQ(RowText(r)));
     }
-    List1->setCurrentRow(select);
+    RowList->setCurrentRow(select);
     ButtonChange->setEnabled(select >= 0);
     ButtonRemove->setEnabled(select >= 0);
 }
@@ -216,7 +216,7 @@ void TWorkList::ButtonAddClick() {
 }
 
 void TWorkList::ButtonChangeClick() {
-    const int i = List1->currentRow();
+    const int i = RowList->currentRow();
     if (i < 0) {
         return;
     }
@@ -228,7 +228,7 @@ void TWorkList::ButtonChangeClick() {
 }
 
 void TWorkList::ButtonRemoveClick() {
-    const int i = List1->currentRow();
+    const int i = RowList->currentRow();
     if (i < 0) {
         return;
     }
@@ -238,7 +238,7 @@ void TWorkList::ButtonRemoveClick() {
 }
 
 bool TWorkList::HasPending() const {
-    if (List1->currentRow() >= 0) {
+    if (RowList->currentRow() >= 0) {
         return false;  // the fields show a row of the list
     }
     return !Trimmed(ComboCrop->currentText()).isEmpty() || !Trimmed(EditNote->text()).isEmpty() ||

@@ -1,4 +1,4 @@
-#include "print/PrintQueue.h"
+#include "print/qt/PrintQueue.h"
 
 #include <cups/cups.h>
 

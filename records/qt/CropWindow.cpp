@@ -1,4 +1,4 @@
-#include "records/CropWindow.h"
+#include "records/qt/CropWindow.h"
 
 #include <QAreaSeries>
 #include <QCategoryAxis>

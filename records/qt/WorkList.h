@@ -35,7 +35,7 @@ public:
     // refused (the person has been told and the field has the focus).
     bool TakePending();
 
-    QLabel* Label1;             // 作業
+    QLabel* LabelWork;          // 作業
     QComboBox* ComboWork;       // 種まき 植え付け 収穫 その他
     QComboBox* ComboCrop;       // editable: the crops offered
     QLineEdit* EditAmount;      // 収穫: the amount
@@ -44,7 +44,7 @@ public:
     QPushButton* ButtonAdd;     // 追加
     QPushButton* ButtonChange;  // 変更
     QPushButton* ButtonRemove;  // 削除
-    QListWidget* List1;
+    QListWidget* RowList;
 
     void ButtonAddClick();
     void ButtonChangeClick();
