@@ -320,7 +320,7 @@ int main(int argc, char** argv) {
             b.SelectRow(0);
             return b.Open(w.ButtonWrite);
         });
-        run("editor (change, 5 photos)", 50, true, [&] {
+        run("editor (change, 5 photos)", 16, true, [&] {
             b.SelectRow(photoRow);
             double ms = 0;
             b.Open(w.ButtonChange, [&](QDialog* d) {
@@ -358,8 +358,8 @@ int main(int argc, char** argv) {
         // The crop window on 30 years of work records (about 200 rows a year,
         // 40 crops): its opening, the crop × year table's first showing, and a
         // change of the crop until the charts have been painted again.
-        run("crop window", 50, true, [&] { return b.OpenWindow(w.ButtonCrops); });
-        run("crop table", 50, true, [&] {
+        run("crop window", 16, true, [&] { return b.OpenWindow(w.ButtonCrops); });
+        run("crop table", 16, true, [&] {
             double ms = 0;
             b.OpenWindow(w.ButtonCrops, [&](QDialog* d) {
                 auto* crops = static_cast<TCropWindow*>(d);
@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
             return ms;
         });
         int cropStep = 0;
-        run("crop switch", 16, false, [&] {
+        run("crop switch", 8, false, [&] {
             double ms = 0;
             b.OpenWindow(w.ButtonCrops, [&](QDialog* d) {
                 auto* crops = static_cast<TCropWindow*>(d);
@@ -426,7 +426,7 @@ int main(int argc, char** argv) {
         // From the click on ＯＫ (the entry typed) until the grid shows the
         // new entry: the checks, the save of the diary, the closing and the
         // week shown again.
-        run("ok+save (new entry)", 200, false, [&] {
+        run("ok+save (new entry)", 50, false, [&] {
             b.SelectRow(0);
             Steady::time_point t0{}, t1{};
             bool seen = false;

@@ -1,5 +1,5 @@
 #pragma once
-// The main window: four tabs, the stores it owns for the whole run, and the
+// The main window: four tabs, the diary it holds for the whole run, and the
 // start-up sequence that every other window plugs into.
 
 #include <QPointer>

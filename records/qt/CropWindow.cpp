@@ -290,7 +290,11 @@ void TCropWindow::ChooseCrop(const std::string& crop) {
             item->setFont(a.Year == current_ ? Tahoma(13, true) : Tahoma(13));
         }
     }
-    YearGrid->resizeColumnsToContents();
+    // Every column but the last fits its texts; the last fills the rest, also
+    // when the window shows the rows again while it is open.
+    for (int c = 0; c + 1 < YearGrid->columnCount(); ++c) {
+        YearGrid->resizeColumnToContents(c);
+    }
 
     // The timeline: the page's months behind, then each year's marks.
     const int n = static_cast<int>(years_.size());

@@ -430,6 +430,23 @@ TEST_F(CropWindowTest, thirtyYears_everyShownYearIsReadable) {
     }
 }
 
+// The harvest table's last column reaches the right edge, also after the
+// window showed the rows again while open (a harvest written meanwhile).
+TEST_F(CropWindowTest, yearTable_lastColumnFillsTheWidth_afterFollowingAChange) {
+    auto w = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    const auto rightEdge = [&] {
+        QHeaderView* h = w->YearGrid->horizontalHeader();
+        const int last = w->YearGrid->columnCount() - 1;
+        return h->sectionViewportPosition(last) + h->sectionSize(last);
+    };
+    EXPECT_EQ(rightEdge(), w->YearGrid->viewport()->width());
+    rows.push_back({20130720, "収穫", "", "トマト", "4", "個"});
+    w->SetRecords(rows, {2013, 2012, 2011}, 2013, w->Crop());
+    QApplication::processEvents();
+    EXPECT_EQ(rightEdge(), w->YearGrid->viewport()->width());
+}
+
 TEST_F(CropWindowTest, clickingAPoint_jumpsToThatWeek) {
     auto w = Open();
     std::vector<int> jumped;
