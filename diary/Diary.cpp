@@ -36,20 +36,8 @@ private:
 
 }  // namespace
 
-DiaryChange& DiaryChange::operator|=(const DiaryChange& o) {
-    entries = entries || o.entries;
-    records = records || o.records;
-    photos = photos || o.photos;
-    favourites = favourites || o.favourites;
-    templates = templates || o.templates;
-    settings = settings || o.settings;
-    replaced = replaced || o.replaced;
-    return *this;
-}
-
 Diary::Diary(ProgramFolder folder, Notifier& notifier, const clock::Clock& clock)
     : folder_(std::move(folder)),
-      notifier_(&notifier),
       clock_(&clock),
       favourites_(std::make_unique<TOkiniList>(folder_, notifier)),
       entries_(std::make_unique<TNikki>(folder_, notifier)),
@@ -58,14 +46,8 @@ Diary::Diary(ProgramFolder folder, Notifier& notifier, const clock::Clock& clock
       photos_(std::make_unique<TNikkiPhotoList>(folder_, notifier)),
       records_(std::make_unique<TSagyouList>(folder_, notifier)) {}
 
-Diary::~Diary() {
-    records_.reset();
-    photos_.reset();
-    templates_.reset();
-    settings_.reset();
-    entries_.reset();
-    favourites_.reset();
-}
+// The stores go in the reverse order of their making.
+Diary::~Diary() = default;
 
 // ---- the start ---------------------------------------------------------------
 
@@ -190,7 +172,6 @@ bool Diary::ChangedOnDisk() const {
 }
 
 DiaryChange Diary::ReloadChanged() {
-    DiaryChange all;   // what the caller hears
     DiaryChange rest;  // what the listeners have not heard yet
     rest.replaced = true;
     const TellOnLeaving tell(*this, rest);
@@ -226,7 +207,7 @@ DiaryChange Diary::ReloadChanged() {
         rest.favourites = true;
         favourites_->LoadFromFile();
     }
-    all = rest;
+    DiaryChange all = rest;  // what the caller hears
     all.entries = all.entries || entries;
     all.replaced = all.Any();
     return all;

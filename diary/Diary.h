@@ -43,7 +43,6 @@ struct DiaryChange {
     // stores points at what was replaced and must be made again at once.
     bool replaced = false;
     bool Any() const { return entries || records || photos || favourites || templates || settings; }
-    DiaryChange& operator|=(const DiaryChange& o);
 };
 
 // What the editor's OK hands over: the entry as typed, whether it goes onto
@@ -70,7 +69,6 @@ public:
 
     const ProgramFolder& Folder() const { return folder_; }
     const clock::Clock& Clock() const { return *clock_; }
-    Notifier& Notifications() { return *notifier_; }
 
     // ---- what the windows read (and the single-store changes they make)
     TNikki& Entries() { return *entries_; }
@@ -142,7 +140,6 @@ private:
     void WatchPhotoFolders();
 
     ProgramFolder folder_;
-    Notifier* notifier_;
     const clock::Clock* clock_;
     // Made in this order and destroyed in the reverse.
     std::unique_ptr<TOkiniList> favourites_;

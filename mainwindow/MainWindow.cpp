@@ -585,11 +585,6 @@ void TMainWindow::SettingsClick() {
     ShowWeek();
 }
 
-void TMainWindow::ReloadFiles(const RestoreResult& restored) {
-    // The diary tells this window what to show again (Follow).
-    diary_->TakeRestored(restored);
-}
-
 void TMainWindow::AddFavouriteClick() {
     {
         TFavouriteDialog add(*diary_, this);

@@ -12,7 +12,6 @@
 #include "diary/Diary.h"
 #include "favourites/OkiniStore.h"
 #include "platform/ProgramFolder.h"
-#include "store/Backups.h"
 #include "store/Nikki.h"
 #include "store/WeekView.h"
 
@@ -139,9 +138,6 @@ public:
     // The week view made again from the tree as it is now, with as many rows
     // as years (after years were added or deleted).
     void RebuildWeekView();
-    // Every store reads its file again and the windows show it (after a
-    // restore from a backup); a store the archive did not hold is emptied.
-    void ReloadFiles(const RestoreResult& restored = {});
     // Reads again each data file that another program changed (or left a
     // conflict copy of) and shows what it now holds.
     void ReloadChangedFiles();

@@ -37,12 +37,7 @@ QDateEdit* MakeDateEdit(QWidget* parent, const char* name) {
 }  // namespace
 
 TPrintDialog::TPrintDialog(const Diary& diary, int shownYear, int shownMonth, QWidget* parent)
-    : QDialog(parent),
-      diary_(diary),
-      nikki_(diary.Entries()),
-      photos_(diary.Photos()),
-      shownYear_(shownYear),
-      shownMonth_(shownMonth) {
+    : QDialog(parent), diary_(diary), shownYear_(shownYear), shownMonth_(shownMonth) {
     if (diary_.Records().Count() > 0) {
         workLines_ = [this](const TNikkiDay& e) { return diary_.WorkLinesOf(e); };
     }
@@ -129,7 +124,7 @@ TPrintDialog::TPrintDialog(const Diary& diary, int shownYear, int shownMonth, QW
 }
 
 void TPrintDialog::SelectQuickSpan(print::QuickSpan kind) {
-    const auto span = print::QuickSpanOf(kind, shownYear_, shownMonth_, nikki_);
+    const auto span = print::QuickSpanOf(kind, shownYear_, shownMonth_, diary_.Entries());
     if (!span) {
         ShowMessage(this, QStringLiteral("日記がまだありません。"));
         return;
@@ -158,12 +153,12 @@ PrintOptions TPrintDialog::SelectedOptions() const {
 }
 
 void TPrintDialog::ShowCounts() {
-    const print::PrintBook book = print::CollectBook(nikki_, SelectedSpan());
+    const print::PrintBook book = print::CollectBook(diary_.Entries(), SelectedSpan());
     LabelCounts->setText(book.Empty() ? QStringLiteral("この期間に日記はありません") : ToQ(print::CountsText(book)));
 }
 
 bool TPrintDialog::TakeBook(print::PrintBook& book) {
-    book = print::CollectBook(nikki_, SelectedSpan());
+    book = print::CollectBook(diary_.Entries(), SelectedSpan());
     if (book.Empty()) {
         ShowMessage(this, QStringLiteral("この期間には印刷する日記がありません。期間を選び直してください。"));
         return false;
@@ -243,8 +238,9 @@ void TPrintDialog::ButtonPrintClick() {
 }
 
 std::filesystem::path TPrintDialog::FindPhoto(const std::string& no) const {
-    const TNikkiPhoto* record = photos_.FindPhoto(no);
-    return record ? ReducedPath(photos_, *record) : std::filesystem::path();
+    const TNikkiPhotoList& photos = diary_.Photos();
+    const TNikkiPhoto* record = photos.FindPhoto(no);
+    return record ? ReducedPath(photos, *record) : std::filesystem::path();
 }
 
 }  // namespace harvelle::ui

@@ -63,8 +63,6 @@ private:
     bool RunWithProgress(std::size_t entries, Job job);
 
     const Diary& diary_;
-    const TNikki& nikki_;
-    const TNikkiPhotoList& photos_;
     int shownYear_;
     int shownMonth_;
     print::WorkLines workLines_;
