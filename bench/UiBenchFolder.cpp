@@ -21,6 +21,8 @@
 namespace harvelle::bench {
 namespace {
 
+Date Ymd(int yyyymmdd) { return Date::FromNumber(yyyymmdd).value(); }
+
 struct LoudNotifier final : Notifier {
     void Notify(const std::string& text) override { throw std::runtime_error(text); }
 };
@@ -69,13 +71,15 @@ void FillRecords(TSagyouList& list, const TNikki& nikki) {
         for (std::size_t i = 0; i < crops.size(); ++i) {
             const int k = static_cast<int>(i) + year;
             const int sow = 2 + k % 4;
-            rows.push_back({year * 10000 + sow * 100 + 1 + k % 27, "種まき", "", crops[i], "", ""});
-            rows.push_back({year * 10000 + (sow + 1) * 100 + 1 + k % 25, "植え付け", "", crops[i], "", ""});
+            rows.push_back(SagyouRow(Ymd(year * 10000 + sow * 100 + 1 + k % 27), "種まき", "", crops[i], "", ""));
+            rows.push_back(
+                SagyouRow(Ymd(year * 10000 + (sow + 1) * 100 + 1 + k % 25), "植え付け", "", crops[i], "", ""));
             for (int h = 0; h < 3; ++h) {
                 const int month = sow + 3 + h;
                 const int day = 1 + (k * 7 + h * 11) % 28;
                 const std::string amount = Str(1 + (k * 13 + h * 5) % 40) + (h == 1 ? ".5" : "");
-                rows.push_back({year * 10000 + month * 100 + day, "収穫", "", crops[i], amount, kUnits[i % 6]});
+                rows.push_back(
+                    SagyouRow(Ymd(year * 10000 + month * 100 + day), "収穫", "", crops[i], amount, kUnits[i % 6]));
             }
         }
     }
@@ -116,8 +120,8 @@ void LayOutProgramFolder(const std::filesystem::path& dir, const std::filesystem
     TNikki nikki(folder, notifier);
     FillThirtyYears(nikki);
     // Today is free in the newest year.
-    nikki.RemoveDay(nikki.FindDay(Str(kToday.year), Str(kToday.month), Str(kToday.day)));
-    TNikkiDay* five = nikki.FindDay(Str(kFivePhotoDay.year), Str(kFivePhotoDay.month), Str(kFivePhotoDay.day));
+    nikki.RemoveDay(nikki.FindDay(Str(kToday.Year()), Str(kToday.Month()), Str(kToday.Day())));
+    TNikkiDay* five = nikki.FindDay(Str(kFivePhotoDay.Year()), Str(kFivePhotoDay.Month()), Str(kFivePhotoDay.Day()));
     five->Images = {"366", "367", "368", "369", "370"};
     if (!nikki.SaveToFile()) {
         throw std::runtime_error("the diary could not be saved");

@@ -15,9 +15,9 @@ namespace harvelle::bench {
 
 // The date the benchmarks take as today: week 2 of June, with no entry yet in
 // the newest year, so that an OK writes a new entry there.
-inline constexpr clock::LocalDate kToday{2026, 6, 10};
+inline const Date kToday = *Date::Of(2026, 6, 10);
 // The entry with five photos: in the second grid row (2025) of today's week.
-inline constexpr clock::LocalDate kFivePhotoDay{2025, 6, 9};
+inline const Date kFivePhotoDay = *Date::Of(2025, 6, 9);
 
 // Fills `dir` (which must exist); sourceDir is the source tree (site pages,
 // fonts file).

@@ -76,7 +76,7 @@ public:
         std::snprintf(buf, sizeof buf, "20240615%06d", 100000 + step_++);
         return buf;
     }
-    harvelle::clock::LocalDate Today() const override { return {2024, 6, 15}; }
+    harvelle::Date Today() const override { return *harvelle::Date::Of(2024, 6, 15); }
 
 private:
     mutable int step_ = 0;

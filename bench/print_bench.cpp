@@ -314,7 +314,7 @@ int Worker(int argc, char** argv) {
     nikki.LoadFromFile();
     TNikkiPhotoList photos(folder, notifier);
     photos.LoadFromFile();
-    const print::Span span{{std::atoi(argv[3]), 1, 1}, {std::atoi(argv[4]), 12, 31}};
+    const print::Span span{Date::Of(std::atoi(argv[3]), 1, 1).value(), Date::Of(std::atoi(argv[4]), 12, 31).value()};
     const print::PrintBook book = print::CollectBook(nikki, span);
     const ui::PhotoFinder finder = [&](const std::string& no) {
         const TNikkiPhoto* p = photos.FindPhoto(no);
@@ -358,7 +358,7 @@ int main(int argc, char** argv) {
         const std::string tag = std::to_string(c.from) + "-" + std::to_string(c.to);
         const fs::path html = work / ("book-" + tag + ".html");
         if (!fs::exists(html)) {
-            MakeHtml(program, print::Span{{c.from, 1, 1}, {c.to, 12, 31}}, html);
+            MakeHtml(program, print::Span{Date::Of(c.from, 1, 1).value(), Date::Of(c.to, 12, 31).value()}, html);
         }
         const fs::path ours = work / ("harvelle-" + tag + ".pdf");
         const fs::path theirs = work / ("chromium-" + tag + ".pdf");

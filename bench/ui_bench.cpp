@@ -325,7 +325,7 @@ int main(int argc, char** argv) {
             double ms = 0;
             b.Open(w.ButtonChange, [&](QDialog* d) {
                 auto* selection = static_cast<TDiarySelectDialog*>(d);
-                const std::string day = std::to_string(bench::kFivePhotoDay.day);
+                const std::string day = std::to_string(bench::kFivePhotoDay.Day());
                 for (int i = 0; i < selection->EntryList->count(); ++i) {
                     if (selection->RowYear->Entry(static_cast<std::size_t>(i))->Day == day) {
                         selection->EntryList->setCurrentRow(i);
@@ -443,9 +443,9 @@ int main(int argc, char** argv) {
             Await([&] { return seen; }, "the grid did not show the new entry");
             Settle();
             // Taken out again (not timed), so that every run writes a new entry.
-            TNikkiDay* e =
-                w.TheDiary().Entries().FindDay(std::to_string(bench::kToday.year), std::to_string(bench::kToday.month),
-                                               std::to_string(bench::kToday.day));
+            TNikkiDay* e = w.TheDiary().Entries().FindDay(std::to_string(bench::kToday.Year()),
+                                                          std::to_string(bench::kToday.Month()),
+                                                          std::to_string(bench::kToday.Day()));
             if (!e || !w.WeekGrid->Cell(1, 0).contains(QStringLiteral("脇芽"))) {
                 Fail("the new entry is not in the grid");
             }

@@ -84,8 +84,8 @@ EntryResult Diary::WriteEntry(EntryWrite write) {
     change.entries = true;
     const EntryResult result =
         ApplyEntry(*entries_, write.row, write.editing, write.other, write.append, draft, *clock_);
-    if (ApplySagyou(*records_, result.Mode, write.openedDate, SagyouDate(draft.Year, draft.Month, draft.Day),
-                    std::move(write.rows))) {
+    const std::optional<Date> date = DateOfTexts(draft.Year, draft.Month, draft.Day);
+    if (date && ApplySagyou(*records_, result.Mode, write.openedDate, *date, std::move(write.rows))) {
         records_->SaveToFile();
         change.records = true;
     }
@@ -99,16 +99,17 @@ std::size_t Diary::RowsGoingWith(const TNikkiDay& entry) const {
     if (entries_->FindOtherDay(entry.Year, entry.Month, entry.Day, &entry)) {
         return 0;
     }
-    return records_->OfDate(SagyouDate(entry.Year, entry.Month, entry.Day)).size();
+    const std::optional<Date> date = EntryDate(entry);
+    return date ? records_->OfDate(*date).size() : 0;
 }
 
 bool Diary::DeleteEntry(TWeekYear* row, const TNikkiDay* entry) {
-    const std::int32_t date = SagyouDate(entry->Year, entry->Month, entry->Day);
+    const std::optional<Date> date = EntryDate(*entry);
     DiaryChange change;
     const TellOnLeaving tell(*this, change);
     change.entries = true;
     const bool saved = harvelle::DeleteEntry(*entries_, row, entry);
-    if (RemoveSagyouOfDeleted(*records_, *entries_, date)) {
+    if (date && RemoveSagyouOfDeleted(*records_, *entries_, *date)) {
         records_->SaveToFile();
         change.records = true;
     }
@@ -238,8 +239,10 @@ std::vector<std::string> Diary::WorkLinesOf(const TNikkiDay& entry) const {
             }
         }
     }
-    for (const TSagyou& row : records_->OfDate(SagyouDate(entry.Year, entry.Month, entry.Day))) {
-        lines.push_back(RowText(row));
+    if (const std::optional<Date> date = EntryDate(entry)) {
+        for (const TSagyou& row : records_->OfDate(*date)) {
+            lines.push_back(RowText(row));
+        }
     }
     return lines;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -50,12 +51,12 @@ struct DiaryChange {
 // and the photos this edit imported.
 struct EntryWrite {
     EntryDraft draft;
-    TWeekYear* row = nullptr;      // the week copy the entry was picked from
-    TNikkiDay* editing = nullptr;  // the entry being changed; none: a new one
-    TNikkiDay* other = nullptr;    // another entry of the draft's date
-    bool append = false;           // the text goes onto `other`
-    std::int32_t openedDate = 0;   // the date whose rows the editor showed (changing)
-    std::vector<TSagyou> rows;     // the day's rows as the editor holds them
+    TWeekYear* row = nullptr;        // the week copy the entry was picked from
+    TNikkiDay* editing = nullptr;    // the entry being changed; none: a new one
+    TNikkiDay* other = nullptr;      // another entry of the draft's date
+    bool append = false;             // the text goes onto `other`
+    std::optional<Date> openedDate;  // the date whose rows the editor showed (changing)
+    std::vector<TSagyou> rows;       // the day's rows as the editor holds them
     std::vector<std::string> imported;
 };
 

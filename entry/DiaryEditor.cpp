@@ -296,8 +296,10 @@ void TDiaryEditor::FormShow() {
         const TSagyouList& records = diary_.Records();
         WorkList->SetCrops(CropChoices(records.Rows()));
         if (EditDay) {
-            openedDate_ = SagyouDate(EditDay->Year, EditDay->Month, EditDay->Day);
-            WorkList->SetRows(records.OfDate(openedDate_));
+            openedDate_ = EntryDate(*EditDay);
+            if (openedDate_) {
+                WorkList->SetRows(records.OfDate(*openedDate_));
+            }
         }
     }
     if (PhotoStrip->Count() == 0) {

@@ -126,7 +126,7 @@ private:
     void ShowStrip(bool shown);
 
     Input initial_;
-    std::int32_t openedDate_ = 0;  // the date whose work rows the list shows
+    std::optional<Date> openedDate_;  // the date whose work rows the list shows
 };
 
 }  // namespace harvelle::ui

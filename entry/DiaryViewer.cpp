@@ -143,7 +143,7 @@ void TDiaryViewer::FormShow() {
     }
     LabelRow->setText(ToQ(title));
     std::string text;
-    std::int32_t shownDate = 0;
+    std::optional<Date> shownDate;
     if (!RowYear->Months.empty()) {
         for (const TNikkiDay* e : RowYear->Months[0]->Days) {
             if (!text.empty()) {
@@ -151,9 +151,9 @@ void TDiaryViewer::FormShow() {
             }
             text += ViewText(*e);
             // A day's work rows once, under its first entry.
-            const std::int32_t date = SagyouDate(e->Year, e->Month, e->Day);
-            if (date != shownDate) {
-                const std::string rows = DayRowsText(diary_.Records().OfDate(date));
+            const std::optional<Date> date = EntryDate(*e);
+            if (date && date != shownDate) {
+                const std::string rows = DayRowsText(diary_.Records().OfDate(*date));
                 if (!rows.empty()) {
                     text += "\r\n" + rows;
                 }

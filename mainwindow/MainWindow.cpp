@@ -360,17 +360,17 @@ void TMainWindow::FormShowSteps() {
     // 2.
     Tabs->setCurrentIndex(0);
     // 3, 4. Today's date, once for the whole run.
-    const clock::LocalDate today = clock::Today();
-    TodayYear = std::to_string(today.year);
-    TodayMonth = std::to_string(today.month);
-    TodayDay = std::to_string(today.day);
+    const Date today = clock::Today();
+    TodayYear = std::to_string(today.Year());
+    TodayMonth = std::to_string(today.Month());
+    TodayDay = std::to_string(today.Day());
     TodayShuu = ShuuOfDay(TodayDay);
     TodayYoubi = YoubiOf(TodayYear, TodayMonth, TodayDay);
     // 5, 6.
     diary_->LoadSettingsAndTemplates();
     // 7.
-    LabelToday->setText(QStringLiteral("今日は") + QString::number(today.month) + QStringLiteral("月") +
-                        QString::number(today.day) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
+    LabelToday->setText(QStringLiteral("今日は") + QString::number(today.Month()) + QStringLiteral("月") +
+                        QString::number(today.Day()) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
     // 8. The parsed file's memory is given back after the first paint.
     diary_->LoadEntries(true);
     // 9.

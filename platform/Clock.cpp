@@ -24,17 +24,17 @@ std::string NowStamp() {
 }
 
 namespace {
-std::optional<LocalDate> g_todayForTest;
+std::optional<Date> g_todayForTest;
 }
 
-void SetTodayForTest(std::optional<LocalDate> date) { g_todayForTest = date; }
+void SetTodayForTest(std::optional<Date> date) { g_todayForTest = date; }
 
-LocalDate Today() {
+Date Today() {
     if (g_todayForTest) {
         return *g_todayForTest;
     }
     const std::tm tm = LocalNow();
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};
+    return Date::Of(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday).value_or(Date());
 }
 
 namespace {
@@ -42,7 +42,7 @@ namespace {
 class LocalClock final : public Clock {
 public:
     std::string NowStamp() const override { return clock::NowStamp(); }
-    LocalDate Today() const override { return clock::Today(); }
+    Date Today() const override { return clock::Today(); }
 };
 
 }  // namespace

@@ -4,22 +4,18 @@
 #include <optional>
 #include <string>
 
-namespace harvelle::clock {
+#include "platform/Date.h"
 
-struct LocalDate {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-};
+namespace harvelle::clock {
 
 // Local time as 14 digits "yyyymmddhhnnss".
 std::string NowStamp();
 
-LocalDate Today();
+Date Today();
 
 // Test hook: while set, Today() answers this date (a copy is kept). Tests
 // set it through test::FixedToday, which clears it again.
-void SetTodayForTest(std::optional<LocalDate> date);
+void SetTodayForTest(std::optional<Date> date);
 
 // The clock the diary's rules are given, so that time stamps and the import
 // month can be fixed in a test.
@@ -27,7 +23,7 @@ class Clock {
 public:
     virtual ~Clock() = default;
     virtual std::string NowStamp() const = 0;  // "yyyymmddhhnnss"
-    virtual LocalDate Today() const = 0;
+    virtual Date Today() const = 0;
 };
 
 // The system's local time (Today() honours the test hook above).

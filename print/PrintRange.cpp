@@ -11,13 +11,16 @@ namespace {
 // The first month of the month's season: 3, 6, 9 or 12.
 int SeasonStart(int month) { return month <= 2 ? 12 : month - (month % 3); }
 
-Date LastDayOf(int year, int month) { return Date{year, month, DaysInMonth(year, month)}; }
+// A day of a quick span; the year is kept within the calendar's.
+Date DayOf(int year, int month, int day) { return Date::Of(std::clamp(year, 1, 9999), month, day).value(); }
 
-bool IsFirstOfMonth(const Date& d) { return d.day == 1; }
-bool IsLastOfMonth(const Date& d) { return d.day == DaysInMonth(d.year, d.month) && d.day > 0; }
+Date LastDayOf(int year, int month) { return DayOf(year, month, DaysInMonth(std::clamp(year, 1, 9999), month)); }
+
+bool IsFirstOfMonth(const Date& d) { return d.Day() == 1; }
+bool IsLastOfMonth(const Date& d) { return d.Day() == DaysInMonth(d.Year(), d.Month()); }
 
 // The month index of a date counted from year 0, to step across years.
-int MonthIndex(const Date& d) { return d.year * 12 + (d.month - 1); }
+int MonthIndex(const Date& d) { return d.Year() * 12 + (d.Month() - 1); }
 
 std::string Num(int n) { return std::to_string(n); }
 
@@ -27,11 +30,11 @@ std::string Two(int n) {
     return buf;
 }
 
-std::string Compact(const Date& d) { return Num(d.year) + Two(d.month) + Two(d.day); }
+std::string Compact(const Date& d) { return Num(d.Year()) + Two(d.Month()) + Two(d.Day()); }
 
 bool EntryBefore(const TNikkiDay* a, const TNikkiDay* b) {
-    const Date da = EntryDate(*a);
-    const Date db = EntryDate(*b);
+    const std::optional<Date> da = EntryDate(*a);
+    const std::optional<Date> db = EntryDate(*b);
     if (da != db) {
         return da < db;
     }
@@ -49,11 +52,11 @@ Shape ShapeOf(const Span& s) {
     if (months == 1) {
         return Shape::Month;
     }
-    if (months == 3 && SeasonStart(s.from.month) == s.from.month) {
+    if (months == 3 && SeasonStart(s.from.Month()) == s.from.Month()) {
         return Shape::Season;
     }
-    if (s.from.month == 1 && s.to.month == 12) {
-        return s.from.year == s.to.year ? Shape::Year : Shape::Years;
+    if (s.from.Month() == 1 && s.to.Month() == 12) {
+        return s.from.Year() == s.to.Year() ? Shape::Year : Shape::Years;
     }
     return Shape::Other;
 }
@@ -76,22 +79,20 @@ std::string SeasonName(int month) {
     }
 }
 
-Date EntryDate(const TNikkiDay& e) { return Date{ToIntDef(e.Year, 0), ToIntDef(e.Month, 0), ToIntDef(e.Day, 0)}; }
-
 std::optional<Span> QuickSpanOf(QuickSpan kind, int year, int month, const TNikki& nikki) {
     switch (kind) {
         case QuickSpan::Month:
-            return Span{Date{year, month, 1}, LastDayOf(year, month)};
+            return Span{DayOf(year, month, 1), LastDayOf(year, month)};
         case QuickSpan::Season: {
             const int start = SeasonStart(month);
             // January and February belong to the winter that began the December before.
             const int startYear = month <= 2 ? year - 1 : year;
             const int endMonth = start == 12 ? 2 : start + 2;
             const int endYear = start == 12 ? startYear + 1 : startYear;
-            return Span{Date{startYear, start, 1}, LastDayOf(endYear, endMonth)};
+            return Span{DayOf(startYear, start, 1), LastDayOf(endYear, endMonth)};
         }
         case QuickSpan::Year:
-            return Span{Date{year, 1, 1}, Date{year, 12, 31}};
+            return Span{DayOf(year, 1, 1), DayOf(year, 12, 31)};
         case QuickSpan::All:
             break;
     }
@@ -100,11 +101,11 @@ std::optional<Span> QuickSpanOf(QuickSpan kind, int year, int month, const TNikk
     for (const auto& y : nikki.Years) {
         for (const auto& m : y->Months) {
             for (const TNikkiDay* e : m->Days) {
-                const Date d = EntryDate(*e);
-                if (!first || d < *first) {
+                const std::optional<Date> d = EntryDate(*e);
+                if (d && (!first || *d < *first)) {
                     first = d;
                 }
-                if (!last || *last < d) {
+                if (d && (!last || *last < *d)) {
                     last = d;
                 }
             }
@@ -122,13 +123,13 @@ PrintBook CollectBook(const TNikki& nikki, const Span& span) {
     std::vector<const TNikkiDay*> found;
     for (const auto& y : nikki.Years) {
         const int year = ToIntDef(y->Year, 0);
-        if (year < span.from.year || year > span.to.year) {
+        if (year < span.from.Year() || year > span.to.Year()) {
             continue;
         }
         for (const auto& m : y->Months) {
             for (const TNikkiDay* e : m->Days) {
-                const Date d = EntryDate(*e);
-                if (!(d < span.from) && !(span.to < d)) {
+                const std::optional<Date> d = EntryDate(*e);
+                if (d && !(*d < span.from) && !(span.to < *d)) {
                     found.push_back(e);
                 }
             }
@@ -136,9 +137,9 @@ PrintBook CollectBook(const TNikki& nikki, const Span& span) {
     }
     std::stable_sort(found.begin(), found.end(), EntryBefore);
     for (const TNikkiDay* e : found) {
-        const Date d = EntryDate(*e);
-        if (book.months.empty() || book.months.back().year != d.year || book.months.back().month != d.month) {
-            book.months.push_back(PrintMonth{d.year, d.month, {}});
+        const Date d = EntryDate(*e).value();  // only entries of a day were collected
+        if (book.months.empty() || book.months.back().year != d.Year() || book.months.back().month != d.Month()) {
+            book.months.push_back(PrintMonth{d.Year(), d.Month(), {}});
         }
         book.months.back().days.push_back(e);
         book.photos += e->Images.size();
@@ -147,20 +148,18 @@ PrintBook CollectBook(const TNikki& nikki, const Span& span) {
     return book;
 }
 
-std::string DateText(const Date& d) { return Num(d.year) + "年" + Num(d.month) + "月" + Num(d.day) + "日"; }
-
-std::string SpanText(const Span& s) { return DateText(s.from) + "～" + DateText(s.to); }
+std::string SpanText(const Span& s) { return s.from.KanjiText() + "～" + s.to.KanjiText(); }
 
 std::string SpanTitle(const Span& s) {
     switch (ShapeOf(s)) {
         case Shape::Month:
-            return MonthHeading(s.from.year, s.from.month);
+            return MonthHeading(s.from.Year(), s.from.Month());
         case Shape::Season:
-            return Num(s.from.year) + "年 " + SeasonName(s.from.month);
+            return Num(s.from.Year()) + "年 " + SeasonName(s.from.Month());
         case Shape::Year:
-            return Num(s.from.year) + "年";
+            return Num(s.from.Year()) + "年";
         case Shape::Years:
-            return Num(s.from.year) + "年～" + Num(s.to.year) + "年";
+            return Num(s.from.Year()) + "年～" + Num(s.to.Year()) + "年";
         case Shape::Other:
             break;
     }
@@ -170,9 +169,8 @@ std::string SpanTitle(const Span& s) {
 std::string MonthHeading(int year, int month) { return Num(year) + "年" + Num(month) + "月"; }
 
 std::string EntryHeading(const TNikkiDay& e) {
-    const Date d = EntryDate(e);
     std::string youbi = e.Youbi.empty() ? YoubiOf(e.Year, e.Month, e.Day) : e.Youbi;
-    std::string text = Num(d.month) + "月" + Num(d.day) + "日";
+    std::string text = Num(ToIntDef(e.Month, 0)) + "月" + Num(ToIntDef(e.Day, 0)) + "日";
     if (!youbi.empty()) {
         text += "（" + youbi + "）";
     }
@@ -192,16 +190,16 @@ std::string ProposedFileName(const Span& s) {
     std::string name = "harvelle-";
     switch (ShapeOf(s)) {
         case Shape::Month:
-            name += Num(s.from.year) + "-" + Two(s.from.month);
+            name += Num(s.from.Year()) + "-" + Two(s.from.Month());
             break;
         case Shape::Season:
-            name += Num(s.from.year) + "-" + SeasonName(s.from.month);
+            name += Num(s.from.Year()) + "-" + SeasonName(s.from.Month());
             break;
         case Shape::Year:
-            name += Num(s.from.year);
+            name += Num(s.from.Year());
             break;
         case Shape::Years:
-            name += Num(s.from.year) + "-" + Num(s.to.year);
+            name += Num(s.from.Year()) + "-" + Num(s.to.Year());
             break;
         case Shape::Other:
             name += Compact(s.from) + "-" + Compact(s.to);

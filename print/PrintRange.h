@@ -15,13 +15,6 @@
 
 namespace harvelle::print {
 
-struct Date {
-    int year = 0;
-    int month = 0;
-    int day = 0;
-    auto operator<=>(const Date&) const = default;
-};
-
 // From one day to another, both included.
 struct Span {
     Date from;
@@ -42,9 +35,6 @@ std::optional<Span> QuickSpanOf(QuickSpan kind, int year, int month, const TNikk
 // The season's name of a month: "春", "夏", "秋", "冬"; "" outside 1 to 12.
 std::string SeasonName(int month);
 
-// The date an entry is for; 0 in a field that is not a number.
-Date EntryDate(const TNikkiDay& e);
-
 struct PrintMonth {
     int year = 0;
     int month = 0;
@@ -64,7 +54,6 @@ struct PrintBook {
 PrintBook CollectBook(const TNikki& nikki, const Span& span);
 
 // Texts of the pages.
-std::string DateText(const Date& d);   // "2026年3月1日"
 std::string SpanText(const Span& s);   // "2026年3月1日～2026年5月31日"
 std::string SpanTitle(const Span& s);  // "2026年 春", "2026年4月", "2026年", "2001年～2030年", else SpanText
 std::string MonthHeading(int year, int month);   // "2026年4月"

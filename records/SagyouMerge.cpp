@@ -12,20 +12,21 @@ namespace {
 
 // One date's rows.
 struct Day {
-    std::int32_t date = 0;
+    Date date;
     std::vector<TSagyou> rows;
 };
 
-auto Fields(const TSagyou& r) { return std::tie(r.Work, r.Crop, r.Amount, r.Unit, r.Note); }
+auto Fields(const TSagyou& r) {
+    return std::make_tuple(WorkWord(r), std::string_view(r.Crop), std::string_view(r.Amount), UnitWord(r),
+                           std::string_view(r.Note));
+}
 
 bool RowBefore(const TSagyou& a, const TSagyou& b) { return Fields(a) < Fields(b); }
 
 struct Traits {
     static std::string Key(const Day& d) {
         // Fixed width, so that the order of keys is the order of dates.
-        char k[16];
-        std::snprintf(k, sizeof k, "%08d", static_cast<int>(d.date));
-        return k;
+        return d.date.Digits();
     }
     static bool Later(const Day& a, const Day& b) {
         return std::lexicographical_compare(a.rows.begin(), a.rows.end(), b.rows.begin(), b.rows.end(),
@@ -60,9 +61,9 @@ std::vector<Day> Days(const std::vector<TSagyou>& rows) {
 }
 
 std::string DayContent(const Day& d) {
-    std::vector<std::string> fields{std::to_string(d.date)};
+    std::vector<std::string> fields{std::to_string(d.date.Number())};
     for (const TSagyou& r : d.rows) {
-        fields.push_back(history::Pack({r.Work, r.Note, r.Crop, r.Amount, r.Unit}));
+        fields.push_back(history::Pack({std::string(WorkWord(r)), r.Note, r.Crop, r.Amount, std::string(UnitWord(r))}));
     }
     return history::Pack(fields);
 }
@@ -73,13 +74,17 @@ Day DayOf(const std::string& content) {
         throw std::runtime_error("a day's work rows are malformed");
     }
     Day d;
-    d.date = static_cast<std::int32_t>(std::stol(fields[0]));
+    const auto date = Date::FromNumber(static_cast<std::int32_t>(std::stol(fields[0])));
+    if (!date) {
+        throw std::runtime_error("a day's work rows have no date");
+    }
+    d.date = *date;
     for (std::size_t i = 1; i < fields.size(); ++i) {
         const std::vector<std::string> f = history::Unpack(fields[i]);
         if (f.size() != 5) {
             throw std::runtime_error("a work row is malformed");
         }
-        d.rows.push_back(TSagyou{d.date, f[0], f[1], f[2], f[3], f[4]});
+        d.rows.push_back(SagyouRow(d.date, f[0], f[1], f[2], f[3], f[4]));
     }
     return d;
 }

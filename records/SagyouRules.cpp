@@ -15,31 +15,19 @@ std::size_t Utf8Length(std::string_view s) {
         std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-int UnitRank(const std::string& unit) {
+int UnitRank(std::string_view unit) {
     const auto& units = UnitNames();
     const auto it = std::find(units.begin(), units.end(), unit);
     return static_cast<int>(it - units.begin());
 }
 
-bool UnitBefore(const std::string& a, const std::string& b) {
+bool UnitBefore(std::string_view a, std::string_view b) {
     const int ra = UnitRank(a);
     const int rb = UnitRank(b);
     return ra != rb ? ra < rb : a < b;
 }
 
-int YearOf(std::int32_t date) { return date / 10000; }
-
-// Days since 1 January of year 0 of the proleptic Gregorian calendar.
-long DayNumber(int y, int m, int d) {
-    y -= m <= 2;
-    const long era = y / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe;
-}
-
-void AddOnce(std::vector<std::int32_t>& dates, std::int32_t date) {
+void AddOnce(std::vector<Date>& dates, Date date) {
     const auto it = std::lower_bound(dates.begin(), dates.end(), date);
     if (it == dates.end() || *it != date) {
         dates.insert(it, date);
@@ -47,8 +35,8 @@ void AddOnce(std::vector<std::int32_t>& dates, std::int32_t date) {
 }
 
 // Folds one row of the crop into its year's answer. Rows come in date order.
-void Fold(CropYear& y, const TSagyou& r, std::int32_t& lastHarvestDay) {
-    switch (KindOf(r.Work)) {
+void Fold(CropYear& y, const TSagyou& r, std::optional<Date>& lastHarvestDay) {
+    switch (r.Work) {
         case WorkKind::Sowing:
             AddOnce(y.Sowing, r.Date);
             break;
@@ -56,19 +44,22 @@ void Fold(CropYear& y, const TSagyou& r, std::int32_t& lastHarvestDay) {
             AddOnce(y.Planting, r.Date);
             break;
         case WorkKind::Harvest: {
-            if (y.FirstHarvest == 0 || r.Date < y.FirstHarvest) {
+            if (!y.FirstHarvest || r.Date < *y.FirstHarvest) {
                 y.FirstHarvest = r.Date;
             }
-            y.LastHarvest = std::max(y.LastHarvest, r.Date);
+            if (!y.LastHarvest || *y.LastHarvest < r.Date) {
+                y.LastHarvest = r.Date;
+            }
             if (r.Date != lastHarvestDay) {
                 ++y.HarvestDays;
                 lastHarvestDay = r.Date;
             }
             if (const auto milli = AmountMilli(r.Amount)) {
-                auto it = std::find_if(y.Totals.begin(), y.Totals.end(),
-                                       [&](const UnitTotal& t) { return t.Unit == r.Unit; });
+                const std::string_view unit = UnitWord(r);
+                auto it =
+                    std::find_if(y.Totals.begin(), y.Totals.end(), [&](const UnitTotal& t) { return t.Unit == unit; });
                 if (it == y.Totals.end()) {
-                    y.Totals.push_back({r.Unit, 0});
+                    y.Totals.push_back({std::string(unit), 0});
                     it = y.Totals.end() - 1;
                 }
                 it->Milli += *milli;
@@ -103,13 +94,15 @@ std::string CsvField(const std::string& s) {
     return out + "\"";
 }
 
-std::string DatesText(const std::vector<std::int32_t>& dates) {
+std::string DatesText(const std::vector<Date>& dates) {
     std::string out;
-    for (std::int32_t d : dates) {
-        out += (out.empty() ? "" : " ") + DateText(d);
+    for (const Date& d : dates) {
+        out += (out.empty() ? "" : " ") + d.SlashText();
     }
     return out;
 }
+
+std::string DateText(const std::optional<Date>& date) { return date ? date->SlashText() : std::string(); }
 
 }  // namespace
 
@@ -123,24 +116,11 @@ const std::vector<std::string>& UnitNames() {
     return names;
 }
 
-WorkKind KindOf(const std::string& work) {
-    if (work == "種まき") {
-        return WorkKind::Sowing;
-    }
-    if (work == "植え付け") {
-        return WorkKind::Planting;
-    }
-    if (work == "収穫") {
-        return WorkKind::Harvest;
-    }
-    return WorkKind::Other;
-}
-
 std::string WorkText(const TSagyou& row) {
-    if (KindOf(row.Work) != WorkKind::Other) {
-        return row.Work;
+    if (row.Work != WorkKind::Other) {
+        return std::string(WorkName(row.Work));
     }
-    std::string said = row.Work == "その他" ? std::string() : row.Work;
+    std::string said = row.OtherWork.value_or(std::string());
     if (!row.Note.empty()) {
         said += (said.empty() ? "" : "：") + row.Note;
     }
@@ -153,7 +133,7 @@ std::string RowText(const TSagyou& row) {
         text += "　" + row.Crop;
     }
     if (!row.Amount.empty()) {
-        text += "　" + row.Amount + row.Unit;
+        text += "　" + row.Amount + std::string(UnitWord(row));
     }
     return text;
 }
@@ -249,8 +229,8 @@ std::string NormaliseAmount(std::string_view typed) {
 }
 
 std::optional<std::string> CheckRow(const TSagyou& row) {
-    if (row.Crop.empty() && KindOf(row.Work) != WorkKind::Other) {
-        return "作業「" + row.Work + "」の作物を入力してください。";
+    if (row.Crop.empty() && row.Work != WorkKind::Other) {
+        return "作業「" + std::string(WorkWord(row)) + "」の作物を入力してください。";
     }
     if (Utf8Length(row.Crop) > kMaxCropLength) {
         return "作物の名前は" + std::to_string(kMaxCropLength) + "文字以内で入力してください。";
@@ -281,7 +261,7 @@ std::optional<std::string> CheckRow(const TSagyou& row) {
     if (!milli || *milli > kMaxAmount * 1000) {
         return "収穫量は1,000,000以下で入力してください。";
     }
-    if (row.Unit.empty()) {
+    if (UnitWord(row).empty()) {
         return "収穫量の単位を選んでください。";
     }
     return std::nullopt;
@@ -321,7 +301,7 @@ std::vector<std::string> CropChoices(const std::vector<TSagyou>& rows) {
     return out;
 }
 
-bool ApplySagyou(TSagyouList& list, EntryMode mode, std::int32_t openedDate, std::int32_t date,
+bool ApplySagyou(TSagyouList& list, EntryMode mode, std::optional<Date> openedDate, Date date,
                  std::vector<TSagyou> draft) {
     for (TSagyou& r : draft) {
         r.Date = date;
@@ -344,7 +324,9 @@ bool ApplySagyou(TSagyouList& list, EntryMode mode, std::int32_t openedDate, std
         if (openedDate == date && list.OfDate(date) == draft) {
             return false;
         }
-        list.RemoveDate(openedDate);
+        if (openedDate) {
+            list.RemoveDate(*openedDate);
+        }
     } else if (draft.empty()) {
         return false;
     }
@@ -352,14 +334,8 @@ bool ApplySagyou(TSagyouList& list, EntryMode mode, std::int32_t openedDate, std
     return true;
 }
 
-bool RemoveSagyouOfDeleted(TSagyouList& list, const TNikki& nikki, std::int32_t date) {
-    if (date == 0) {
-        return false;
-    }
-    const std::string y = std::to_string(date / 10000);
-    const std::string m = std::to_string(date / 100 % 100);
-    const std::string d = std::to_string(date % 100);
-    if (nikki.FindDay(y, m, d)) {
+bool RemoveSagyouOfDeleted(TSagyouList& list, const TNikki& nikki, Date date) {
+    if (nikki.FindDay(std::to_string(date.Year()), std::to_string(date.Month()), std::to_string(date.Day()))) {
         return false;
     }
     return list.RemoveDate(date) > 0;
@@ -375,12 +351,12 @@ std::vector<CropYear> CropYears(const std::vector<TSagyou>& rows, const std::str
         out.push_back({});
         out.back().Year = y;
     }
-    std::map<int, std::int32_t> lastHarvestDay;
+    std::map<int, std::optional<Date>> lastHarvestDay;
     for (const TSagyou& r : rows) {
         if (r.Crop != crop) {
             continue;
         }
-        const auto it = at.find(YearOf(r.Date));
+        const auto it = at.find(r.Date.Year());
         if (it != at.end()) {
             Fold(out[it->second], r, lastHarvestDay[it->first]);
         }
@@ -392,10 +368,10 @@ std::vector<CropYear> CropYears(const std::vector<TSagyou>& rows, const std::str
 }
 
 std::string MainUnit(const std::vector<TSagyou>& rows, const std::string& crop) {
-    std::map<std::string, int> uses;
+    std::map<std::string, int, std::less<>> uses;
     for (const TSagyou& r : rows) {
-        if (r.Crop == crop && KindOf(r.Work) == WorkKind::Harvest && AmountMilli(r.Amount)) {
-            ++uses[r.Unit];
+        if (r.Crop == crop && r.Work == WorkKind::Harvest && AmountMilli(r.Amount)) {
+            ++uses[std::string(UnitWord(r))];
         }
     }
     std::string best;
@@ -409,26 +385,18 @@ std::string MainUnit(const std::vector<TSagyou>& rows, const std::string& crop) 
     return best;
 }
 
-int WeekOfYear(std::int32_t date) {
-    const int y = date / 10000;
-    const long day = DayNumber(y, date / 100 % 100, date % 100) - DayNumber(y, 1, 1);
-    return static_cast<int>(std::min<long>(day / 7, kWeeks - 1));
-}
+int WeekOfYear(Date date) { return std::min(date.DayOfYear() / 7, kWeeks - 1); }
 
-std::int32_t DateOfWeek(int year, int week) {
-    int day = 1 + 7 * std::clamp(week, 0, kWeeks - 1);
-    int month = 1;
-    for (int n; day > (n = DaysInMonth(year, month)); ++month) {
-        day -= n;
-    }
-    return year * 10000 + month * 100 + day;
+Date DateOfWeek(int year, int week) {
+    const Date first = Date::Of(std::clamp(year, 1, 9999), 1, 1).value();
+    return first.AddDays(7 * std::clamp(week, 0, kWeeks - 1));
 }
 
 std::array<std::int64_t, kWeeks> CumulativeByWeek(const std::vector<TSagyou>& rows, const std::string& crop, int year,
                                                   const std::string& unit) {
     std::array<std::int64_t, kWeeks> sums{};
     for (const TSagyou& r : rows) {
-        if (YearOf(r.Date) != year || r.Crop != crop || r.Unit != unit || KindOf(r.Work) != WorkKind::Harvest) {
+        if (r.Date.Year() != year || r.Crop != crop || UnitWord(r) != unit || r.Work != WorkKind::Harvest) {
             continue;
         }
         if (const auto milli = AmountMilli(r.Amount)) {
@@ -443,12 +411,12 @@ std::array<std::int64_t, kWeeks> CumulativeByWeek(const std::vector<TSagyou>& ro
 
 std::vector<CropTableRow> CropTable(const std::vector<TSagyou>& rows) {
     std::map<std::pair<std::string, int>, CropYear> cells;
-    std::map<std::pair<std::string, int>, std::int32_t> lastHarvestDay;
+    std::map<std::pair<std::string, int>, std::optional<Date>> lastHarvestDay;
     for (const TSagyou& r : rows) {
         if (r.Crop.empty()) {
             continue;
         }
-        const std::pair<std::string, int> key{r.Crop, YearOf(r.Date)};
+        const std::pair<std::string, int> key{r.Crop, r.Date.Year()};
         CropYear& cell = cells[key];
         cell.Year = key.second;
         Fold(cell, r, lastHarvestDay[key]);
@@ -495,16 +463,6 @@ std::string CropTableCsv(const std::vector<CropTableRow>& table) {
         csv += "\r\n";
     }
     return csv;
-}
-
-std::string DateText(std::int32_t date) {
-    if (date == 0) {
-        return {};
-    }
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d/%02d/%02d", static_cast<int>(date / 10000), static_cast<int>(date / 100 % 100),
-                  static_cast<int>(date % 100));
-    return buf;
 }
 
 }  // namespace harvelle

@@ -16,14 +16,10 @@
 
 namespace harvelle {
 
-enum class WorkKind { Sowing, Planting, Harvest, Other };
-
 // The works and units the editor offers, in its order.
 const std::vector<std::string>& WorkNames();  // 種まき, 植え付け, 収穫, その他
 const std::vector<std::string>& UnitNames();  // 個, 本, 株, 束, g, kg
 
-// A work another version wrote counts as その他.
-WorkKind KindOf(const std::string& work);
 // "収穫", or for その他 and an unknown work "その他（…）" with what it says.
 std::string WorkText(const TSagyou& row);
 // The whole row in one line: "収穫　トマト　1.5kg".
@@ -64,13 +60,13 @@ std::vector<std::string> RecordedCrops(const std::vector<TSagyou>& rows);
 // (those of `openedDate` when it changed an entry; none for a new one) are
 // replaced by `draft`, now on `date`. Appending keeps the rows the other day
 // already had. Answers whether the list changed (a save is then due).
-bool ApplySagyou(TSagyouList& list, EntryMode mode, std::int32_t openedDate, std::int32_t date,
+bool ApplySagyou(TSagyouList& list, EntryMode mode, std::optional<Date> openedDate, Date date,
                  std::vector<TSagyou> draft);
 
 // After an entry of `date` was deleted: its rows go too, unless another entry
 // of that date is still in the diary (the rows are that day's). Answers
 // whether the list changed.
-bool RemoveSagyouOfDeleted(TSagyouList& list, const TNikki& nikki, std::int32_t date);
+bool RemoveSagyouOfDeleted(TSagyouList& list, const TNikki& nikki, Date date);
 
 // ---- one crop across the years ---------------------------------------------
 
@@ -82,10 +78,10 @@ struct UnitTotal {
 
 struct CropYear {
     int Year = 0;
-    std::vector<std::int32_t> Sowing;    // dates, ascending, each once
-    std::vector<std::int32_t> Planting;  // dates, ascending, each once
-    std::int32_t FirstHarvest = 0;       // 0: none
-    std::int32_t LastHarvest = 0;
+    std::vector<Date> Sowing;    // ascending, each once
+    std::vector<Date> Planting;  // ascending, each once
+    std::optional<Date> FirstHarvest;
+    std::optional<Date> LastHarvest;
     int HarvestDays = 0;  // dates with a 収穫 row
     // Per unit, never added across units: the offered units in their order,
     // then others by name. A harvest row without a readable amount counts as
@@ -106,9 +102,9 @@ std::string MainUnit(const std::vector<TSagyou>& rows, const std::string& crop);
 // 1 January + 7w on; the last one also 31 December (and 30 December of a
 // leap year).
 constexpr int kWeeks = 53;
-int WeekOfYear(std::int32_t date);
+int WeekOfYear(Date date);
 // The first day of week w of the year.
-std::int32_t DateOfWeek(int year, int week);
+Date DateOfWeek(int year, int week);
 
 // The harvest of the crop in the unit, added up to the end of each week.
 std::array<std::int64_t, kWeeks> CumulativeByWeek(const std::vector<TSagyou>& rows, const std::string& crop, int year,
@@ -127,8 +123,5 @@ std::vector<std::string> TableUnits(const std::vector<CropTableRow>& table);
 // The table as CSV: UTF-8 with a byte order mark, CR LF, a header line, one
 // column per unit.
 std::string CropTableCsv(const std::vector<CropTableRow>& table);
-
-// "2024/05/01"; empty for 0.
-std::string DateText(std::int32_t date);
 
 }  // namespace harvelle

@@ -32,14 +32,6 @@ std::string Required(const xml::Node& node, const char* name) {
     return std::move(*value);
 }
 
-// "20240501" only: eight digits that name a day of the calendar.
-std::int32_t ParseDate(const std::string& text) {
-    if (text.size() != 8 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return 0;
-    }
-    return SagyouDate(text.substr(0, 4), text.substr(4, 2), text.substr(6, 2));
-}
-
 bool ByDate(const TSagyou& a, const TSagyou& b) { return a.Date < b.Date; }
 
 void ReadEachRow(const xml::Document& doc, std::vector<TSagyou>& fresh);
@@ -58,30 +50,27 @@ void ReadSagyouRows(const xml::Document& doc, std::vector<TSagyou>& fresh) {
 
 void ReadEachRow(const xml::Document& doc, std::vector<TSagyou>& fresh) {
     for (const xml::Node& node : doc.Select("/data/nikki_sagyou")) {
-        TSagyou row;
-        row.Date = ParseDate(Required(node, "date"));
-        if (row.Date == 0) {
+        // "20240501" only: eight digits that name a day of the calendar.
+        const auto date = Date::FromDigits(Required(node, "date"));
+        if (!date) {
             throw ReadProblem();
         }
-        row.Work = Required(node, "work");
-        row.Crop = Required(node, "crop");
-        row.Amount = Required(node, "amount");
-        row.Unit = Required(node, "unit");
-        row.Note = node.Text();
-        fresh.push_back(std::move(row));
+        const std::string work = Required(node, "work");
+        std::string crop = Required(node, "crop");
+        std::string amount = Required(node, "amount");
+        fresh.push_back(
+            SagyouRow(*date, work, node.Text(), std::move(crop), std::move(amount), Required(node, "unit")));
     }
 }
 
 void WriteSagyouRows(xml::Writer& w, const std::vector<TSagyou>& rows) {
-    char date[16];
     for (const TSagyou& r : rows) {
         w.Open(kRecord);
-        std::snprintf(date, sizeof date, "%08d", static_cast<int>(r.Date));
-        w.Attribute("date", date);
-        w.Attribute("work", r.Work);
+        w.Attribute("date", r.Date.Digits());
+        w.Attribute("work", std::string(WorkWord(r)));
         w.Attribute("crop", r.Crop);
         w.Attribute("amount", r.Amount);
-        w.Attribute("unit", r.Unit);
+        w.Attribute("unit", std::string(UnitWord(r)));
         w.Text(r.Note);
         w.Close();
     }
@@ -94,14 +83,58 @@ const RecordFormat<std::vector<TSagyou>>& SagyouFormat() {
     return format;
 }
 
-std::int32_t SagyouDate(const std::string& year, const std::string& month, const std::string& day) {
-    const int y = ToIntDef(year, 0);
-    const int m = ToIntDef(month, 0);
-    const int d = ToIntDef(day, 0);
-    if (y < 1 || y > 9999 || d < 1 || d > DaysInMonth(y, m)) {
-        return 0;
+namespace {
+constexpr std::string_view kWorkNames[] = {"種まき", "植え付け", "収穫", "その他"};
+constexpr std::string_view kUnitNames[] = {"", "個", "本", "株", "束", "g", "kg"};
+}  // namespace
+
+std::string_view WorkName(WorkKind kind) { return kWorkNames[static_cast<std::size_t>(kind)]; }
+
+std::string_view UnitName(AmountUnit unit) {
+    const auto i = static_cast<std::size_t>(unit);
+    return i < std::size(kUnitNames) ? kUnitNames[i] : std::string_view();
+}
+
+std::string_view WorkWord(const TSagyou& row) {
+    return row.OtherWork ? std::string_view(*row.OtherWork) : WorkName(row.Work);
+}
+
+std::string_view UnitWord(const TSagyou& row) {
+    return row.Unit == AmountUnit::Other ? std::string_view(row.OtherUnit) : UnitName(row.Unit);
+}
+
+void SetWorkWord(TSagyou& row, std::string_view word) {
+    row.OtherWork.reset();
+    const auto* known = std::find(std::begin(kWorkNames), std::end(kWorkNames), word);
+    if (known != std::end(kWorkNames)) {
+        row.Work = static_cast<WorkKind>(known - std::begin(kWorkNames));
+        return;
     }
-    return y * 10000 + m * 100 + d;
+    row.Work = WorkKind::Other;
+    row.OtherWork = std::string(word);
+}
+
+void SetUnitWord(TSagyou& row, std::string_view word) {
+    row.OtherUnit.clear();
+    const auto* known = std::find(std::begin(kUnitNames), std::end(kUnitNames), word);
+    if (known != std::end(kUnitNames)) {
+        row.Unit = static_cast<AmountUnit>(known - std::begin(kUnitNames));
+        return;
+    }
+    row.Unit = AmountUnit::Other;
+    row.OtherUnit = std::string(word);
+}
+
+TSagyou SagyouRow(harvelle::Date date, std::string_view work, std::string note, std::string crop, std::string amount,
+                  std::string_view unit) {
+    TSagyou row;
+    row.Date = date;
+    SetWorkWord(row, work);
+    row.Note = std::move(note);
+    row.Crop = std::move(crop);
+    row.Amount = std::move(amount);
+    SetUnitWord(row, unit);
+    return row;
 }
 
 TSagyouList::TSagyouList(const ProgramFolder& folder, Notifier& notifier)
@@ -119,14 +152,14 @@ void TSagyouList::LoadFromFile() {
 
 bool TSagyouList::SaveToFile() { return file_.Save(SagyouFormat(), rows_); }
 
-std::vector<TSagyou> TSagyouList::OfDate(std::int32_t date) const {
+std::vector<TSagyou> TSagyouList::OfDate(harvelle::Date date) const {
     TSagyou key;
     key.Date = date;
     const auto range = std::equal_range(rows_.begin(), rows_.end(), key, ByDate);
     return {range.first, range.second};
 }
 
-bool TSagyouList::HasDate(std::int32_t date) const {
+bool TSagyouList::HasDate(harvelle::Date date) const {
     TSagyou key;
     key.Date = date;
     return std::binary_search(rows_.begin(), rows_.end(), key, ByDate);
@@ -145,7 +178,7 @@ void TSagyouList::Clear() {
     rows_.clear();
 }
 
-std::size_t TSagyouList::RemoveDate(std::int32_t date) {
+std::size_t TSagyouList::RemoveDate(harvelle::Date date) {
     ++changes_;
     const auto before = rows_.size();
     std::erase_if(rows_, [date](const TSagyou& r) { return r.Date == date; });

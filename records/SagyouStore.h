@@ -4,29 +4,51 @@
 // program writes it; the records only refer to its days by date.
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "platform/Date.h"
 #include "platform/Notifier.h"
 #include "platform/ProgramFolder.h"
 #include "store/DataFile.h"
 
 namespace harvelle {
 
+// What was done: 種まき, 植え付け, 収穫, その他. A work another version wrote
+// counts as その他.
+enum class WorkKind { Sowing, Planting, Harvest, Other };
+// The unit of an amount: none, 個, 本, 株, 束, g, kg, or another version's.
+enum class AmountUnit { None, Pieces, Stems, Plants, Bunches, Grams, Kilograms, Other };
+
 // One row of a day's work. Every text stays as it was read, also a work or a
 // unit that another version wrote: a save gives it back unchanged.
 struct TSagyou final {
-    std::int32_t Date = 0;  // yyyymmdd
-    std::string Work;       // "種まき", "植え付け", "収穫", "その他", or another version's word
-    std::string Note;       // the words of その他
+    harvelle::Date Date;
+    WorkKind Work = WorkKind::Other;
+    std::string Note;  // the words of その他
     std::string Crop;
     std::string Amount;  // a decimal text, "1.5"; empty for none
-    std::string Unit;    // "個", "本", "株", "束", "g", "kg", or another version's; empty without an amount
+    AmountUnit Unit = AmountUnit::None;
+    // Another version's word for the work (then Work is Other) or the unit
+    // (then Unit is Other), kept for the save.
+    std::optional<std::string> OtherWork;
+    std::string OtherUnit;
     bool operator==(const TSagyou&) const = default;
 };
 
-// yyyymmdd of a date given as the diary's texts; 0 when they are not a date.
-std::int32_t SagyouDate(const std::string& year, const std::string& month, const std::string& day);
+// The words of the file: "収穫", "kg", or another version's word as it was read.
+std::string_view WorkWord(const TSagyou& row);
+std::string_view UnitWord(const TSagyou& row);
+std::string_view WorkName(WorkKind kind);    // "種まき", "植え付け", "収穫", "その他"
+std::string_view UnitName(AmountUnit unit);  // "", "個", "本", "株", "束", "g", "kg"; "" for Other
+// Sets the work or unit from a word of the file or the editor's list.
+void SetWorkWord(TSagyou& row, std::string_view word);
+void SetUnitWord(TSagyou& row, std::string_view word);
+// A row from the file's words.
+TSagyou SagyouRow(harvelle::Date date, std::string_view work, std::string note, std::string crop, std::string amount,
+                  std::string_view unit);
 
 class TSagyouList final {
 public:
@@ -51,13 +73,13 @@ public:
     // By date; the rows of one date in the order they were written.
     const std::vector<TSagyou>& Rows() const { return rows_; }
     std::size_t Count() const { return rows_.size(); }
-    std::vector<TSagyou> OfDate(std::int32_t date) const;
-    bool HasDate(std::int32_t date) const;
+    std::vector<TSagyou> OfDate(harvelle::Date date) const;
+    bool HasDate(harvelle::Date date) const;
     // Appends the rows to their dates (each row's own Date), after the rows
     // those dates already have.
     void Add(const std::vector<TSagyou>& rows);
     // Removes every row of the date; answers how many went.
-    std::size_t RemoveDate(std::int32_t date);
+    std::size_t RemoveDate(harvelle::Date date);
     void Clear();
     // Counts the changes of the rows (each add, removal and load), so that a
     // view knows when to show them again.

@@ -83,7 +83,8 @@ void NarrowByWord(TNikkiDayRefList& results, const std::string& word, const TSag
             return false;
         }
         if (records) {
-            for (const TSagyou& r : records->OfDate(SagyouDate(e.Year, e.Month, e.Day))) {
+            const std::optional<Date> date = EntryDate(e);
+            for (const TSagyou& r : date ? records->OfDate(*date) : std::vector<TSagyou>()) {
                 if (matcher.In(r.Crop)) {
                     return false;
                 }

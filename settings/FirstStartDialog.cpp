@@ -50,7 +50,7 @@ TFirstStartDialog::TFirstStartDialog(Diary& diary, QWidget* parent) : QDialog(pa
 }
 
 void TFirstStartDialog::FormShow() {
-    FieldYear->setText(QString::number(clock::Today().year));
+    FieldYear->setText(QString::number(clock::Today().Year()));
     FieldYear->setFocus();
 }
 

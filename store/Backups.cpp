@@ -24,7 +24,7 @@ const char* const kSuffix = ".zip";
 // The date of an archive, read from its name.
 struct ArchiveDate {
     std::string stamp;  // "yyyymmddhhnnss", sorts as time does
-    int year = 0, month = 0, day = 0;
+    Date date;
 };
 
 bool AllDigits(const std::string& s, std::size_t from, std::size_t count) {
@@ -47,32 +47,20 @@ std::optional<ArchiveDate> ParseArchiveName(const std::string& name) {
     }
     ArchiveDate d;
     d.stamp = name.substr(at, 8) + name.substr(at + 9, 6);
-    d.year = std::stoi(d.stamp.substr(0, 4));
-    d.month = std::stoi(d.stamp.substr(4, 2));
-    d.day = std::stoi(d.stamp.substr(6, 2));
+    const auto date = Date::FromDigits(d.stamp.substr(0, 8));
     const int hour = std::stoi(d.stamp.substr(8, 2));
     const int minute = std::stoi(d.stamp.substr(10, 2));
     const int second = std::stoi(d.stamp.substr(12, 2));
-    if (d.month < 1 || d.month > 12 || d.day < 1 || d.day > DaysInMonth(d.year, d.month) || hour > 23 || minute > 59 ||
-        second > 59) {
+    if (!date || hour > 23 || minute > 59 || second > 59) {
         return std::nullopt;
     }
+    d.date = *date;
     return d;
-}
-
-// Days since 1970-01-01 of a proleptic Gregorian date.
-long DaysFromCivil(int y, int m, int d) {
-    y -= m <= 2 ? 1 : 0;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153L * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
 }
 
 // Weeks run Monday to Sunday; 1970-01-01 was a Thursday.
 long WeekOf(const ArchiveDate& d) {
-    const long shifted = DaysFromCivil(d.year, d.month, d.day) + 3;
+    const long shifted = d.date.DaysSince1970() + 3;
     return shifted >= 0 ? shifted / 7 : (shifted - 6) / 7;
 }
 
@@ -257,7 +245,7 @@ std::vector<std::string> ArchivesToRemove(const std::vector<std::string>& names)
               [](const ArchiveDate& a, const ArchiveDate& b) { return a.stamp > b.stamp; });
 
     std::set<std::string> kept;  // stamps
-    auto dayOf = [](const ArchiveDate& a) { return DaysFromCivil(a.year, a.month, a.day); };
+    auto dayOf = [](const ArchiveDate& a) { return a.date.DaysSince1970(); };
     // Every archive of the newest archive's day and the day before: a later
     // run of the day never takes the place of the state before its first run.
     // Past the limit, the first of each of the two days and the newest ones.
@@ -299,7 +287,8 @@ std::vector<std::string> ArchivesToRemove(const std::vector<std::string>& names)
     };
     keepNewestOf(TBackups::kDaily, dayOf);
     keepNewestOf(TBackups::kWeekly, [](const ArchiveDate& a) { return WeekOf(a); });
-    keepNewestOf(TBackups::kMonthly, [](const ArchiveDate& a) { return static_cast<long>(a.year) * 12 + a.month; });
+    keepNewestOf(TBackups::kMonthly,
+                 [](const ArchiveDate& a) { return static_cast<long>(a.date.Year()) * 12 + a.date.Month(); });
 
     std::vector<std::string> remove;
     for (const std::string& name : names) {
@@ -325,10 +314,7 @@ TBackups::TBackups(const ProgramFolder& folder, Notifier& notifier, const clock:
 }
 
 void TBackups::AtStartUp() {
-    const clock::LocalDate today = clock_.Today();
-    char day[16];
-    std::snprintf(day, sizeof day, "%04d%02d%02d", today.year, today.month, today.day);
-    const std::string todays = std::string(kPrefix) + day + "-";
+    const std::string todays = std::string(kPrefix) + clock_.Today().Digits() + "-";
     std::error_code ec;
     for (std::filesystem::directory_iterator it(backupFolder_, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();

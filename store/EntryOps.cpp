@@ -111,9 +111,9 @@ bool DeleteEntry(TNikki& nikki, TWeekYear* row, const TNikkiDay* entry) {
 }
 
 std::string ImportMonth(const clock::Clock& clock) {
-    const clock::LocalDate today = clock.Today();
+    const Date today = clock.Today();
     char yyyymm[16];
-    std::snprintf(yyyymm, sizeof yyyymm, "%04d%02d", today.year, today.month);
+    std::snprintf(yyyymm, sizeof yyyymm, "%04d%02d", today.Year(), today.Month());
     return yyyymm;
 }
 

@@ -14,6 +14,8 @@ std::string Heading(const TNikkiDay& e) { return e.Day + "日(" + e.Youbi + ")" 
 
 }  // namespace
 
+std::optional<Date> EntryDate(const TNikkiDay& e) { return DateOfTexts(e.Year, e.Month, e.Day); }
+
 void SetWeekAndWeekday(TNikkiDay& e) {
     e.Shuu = ShuuOfDay(e.Day);
     e.Youbi = YoubiOf(e.Year, e.Month, e.Day);

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/Date.h"
 #include "platform/Notifier.h"
 #include "platform/ProgramFolder.h"
 #include "store/DataFile.h"
@@ -27,6 +29,9 @@ struct TNikkiDay final {
     std::string Text;                 // CR LF line breaks
     std::vector<std::string> Images;  // photo numbers
 };
+
+// The day an entry is for; nullopt when its texts name no day.
+std::optional<Date> EntryDate(const TNikkiDay& e);
 
 // Sets the entry's week of the month and weekday from its date (Year, Month,
 // Day), as every program that writes the file does.

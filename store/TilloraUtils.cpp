@@ -108,21 +108,16 @@ std::int32_t ToIntDef(std::string_view text, std::int32_t def) { return ParseDef
 
 std::int64_t ToInt64Def(std::string_view text, std::int64_t def) { return ParseDef<std::int64_t>(text, def); }
 
+std::optional<Date> DateOfTexts(std::string_view year, std::string_view month, std::string_view day) {
+    return Date::Of(ToIntDef(year, 0), ToIntDef(month, 0), ToIntDef(day, 0));
+}
+
 std::string ShuuOfDay(std::string_view day) {
     const int d = ToIntDef(day, 0);
     if (d < 1 || d > 31) {
         return {};
     }
     return std::to_string(d <= 28 ? (d - 1) / 7 + 1 : 5);
-}
-
-int DaysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (month < 1 || month > 12) {
-        return 0;
-    }
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 namespace {
@@ -132,19 +127,8 @@ const char* const kKanji[] = {"日", "月", "火", "水", "木", "金", "土"};
 std::string YoubiKanji(int i) { return i >= 0 && i < 7 ? kKanji[i] : ""; }
 
 std::string YoubiOf(std::string_view year, std::string_view month, std::string_view day) {
-    int y = ToIntDef(year, 0);
-    const int m = ToIntDef(month, 0);
-    const int d = ToIntDef(day, 0);
-    if (y < 1 || y > 9999 || d < 1 || d > DaysInMonth(y, m)) {
-        return {};
-    }
-    // Sakamoto's method for the proleptic Gregorian calendar; 0 is Sunday.
-    static constexpr int kOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-    if (m < 3) {
-        y -= 1;
-    }
-    const int w = (y + y / 4 - y / 100 + y / 400 + kOffset[m - 1] + d) % 7;
-    return kKanji[w];
+    const auto date = DateOfTexts(year, month, day);
+    return date ? kKanji[date->Weekday()] : "";
 }
 
 char32_t FullWidthCharAt(std::string_view text, std::size_t at, std::size_t& length) {

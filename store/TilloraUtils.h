@@ -3,9 +3,12 @@
 // forms, word counts and the photo-number list of an entry.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/Date.h"
 
 namespace harvelle {
 
@@ -14,14 +17,16 @@ namespace harvelle {
 std::int32_t ToIntDef(std::string_view text, std::int32_t def);
 std::int64_t ToInt64Def(std::string_view text, std::int64_t def);
 
+// The date of the diary's texts, decimal whole numbers ("2024", "5", "01");
+// nullopt when they name no day.
+std::optional<Date> DateOfTexts(std::string_view year, std::string_view month, std::string_view day);
+
 // Week of the month "1" to "5" for a day text; "" outside 1 to 31.
 std::string ShuuOfDay(std::string_view day);
 // Weekday kanji of a Gregorian date; "" for a date that does not exist.
 std::string YoubiOf(std::string_view year, std::string_view month, std::string_view day);
 // The weekday kanji of day i of the week, Sunday 0 to Saturday 6; "" outside.
 std::string YoubiKanji(int i);
-// Days in a month of the Gregorian calendar; 0 for a month outside 1 to 12.
-int DaysInMonth(int year, int month);
 
 // Full-width forms: ASCII and the space, half-width katakana (voiced and
 // semi-voiced marks joined to their kana). Other characters stay as they are.

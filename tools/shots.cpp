@@ -34,6 +34,8 @@
 
 namespace {
 
+harvelle::Date Ymd(int yyyymmdd) { return harvelle::Date::FromNumber(yyyymmdd).value(); }
+
 struct SilentNotifier final : harvelle::Notifier {
     void Notify(const std::string&) override {}
 };
@@ -133,22 +135,24 @@ int main(int argc, char** argv) {
         for (int year = 2020; year <= 2026; ++year) {
             const int k = year - 2020;
             const int base = year * 10000;
-            rows.push_back({base + 300 + 1 + (k * 3) % 20, "種まき", "", "トマト", "", ""});
-            rows.push_back({base + 400 + 25 + k % 5, "植え付け", "", "トマト", "", ""});
-            rows.push_back({base + 800 + 20 + k % 8, "種まき", "", "ダイコン", "", ""});
-            rows.push_back({base + 500 + 3 + k, "植え付け", "", "ナス", "", ""});
+            rows.push_back(SagyouRow(Ymd(base + 300 + 1 + (k * 3) % 20), "種まき", "", "トマト", "", ""));
+            rows.push_back(SagyouRow(Ymd(base + 400 + 25 + k % 5), "植え付け", "", "トマト", "", ""));
+            rows.push_back(SagyouRow(Ymd(base + 800 + 20 + k % 8), "種まき", "", "ダイコン", "", ""));
+            rows.push_back(SagyouRow(Ymd(base + 500 + 3 + k), "植え付け", "", "ナス", "", ""));
             for (int h = 0; h < 9; ++h) {
                 const int month = 7 + h / 4;
                 const int day = 1 + ((h % 4) * 7 + k * 2) % 27;
-                rows.push_back({base + month * 100 + day, "収穫", "", "トマト",
-                                std::to_string(3 + (h * 5 + k * 7) % 9 + k / 2 + (year == 2026 ? 3 : 0)), "個"});
-                rows.push_back(
-                    {base + (month - 1) * 100 + day, "収穫", "", "ナス", std::to_string(2 + (h + k) % 4), "本"});
+                rows.push_back(SagyouRow(Ymd(base + month * 100 + day), "収穫", "", "トマト",
+                                         std::to_string(3 + (h * 5 + k * 7) % 9 + k / 2 + (year == 2026 ? 3 : 0)),
+                                         "個"));
+                rows.push_back(SagyouRow(Ymd(base + (month - 1) * 100 + day), "収穫", "", "ナス",
+                                         std::to_string(2 + (h + k) % 4), "本"));
             }
-            rows.push_back({base + 1100 + 10 + k, "収穫", "", "ダイコン", std::to_string(4 + k % 3) + ".5", "kg"});
+            rows.push_back(
+                SagyouRow(Ymd(base + 1100 + 10 + k), "収穫", "", "ダイコン", std::to_string(4 + k % 3) + ".5", "kg"));
         }
-        rows.push_back({20261215, "収穫", "", "ダイコン", "6.5", "kg"});
-        rows.push_back({20261215, "その他", "支柱の片付け", "", "", ""});
+        rows.push_back(SagyouRow(Ymd(20261215), "収穫", "", "ダイコン", "6.5", "kg"));
+        rows.push_back(SagyouRow(Ymd(20261215), "その他", "支柱の片付け", "", "", ""));
         records.Add(rows);
     }
     // Kept in the work folder too: a program started on it shows the same

@@ -22,8 +22,9 @@
 namespace harvelle::ui {
 namespace {
 
-QDate ToQDate(const print::Date& d) { return QDate(d.year, d.month, d.day); }
-print::Date FromQDate(const QDate& d) { return print::Date{d.year(), d.month(), d.day()}; }
+QDate ToQDate(const Date& d) { return QDate(d.Year(), d.Month(), d.Day()); }
+// The date fields hold days of 1900 to 9999 only.
+Date FromQDate(const QDate& d) { return Date::Of(d.year(), d.month(), d.day()).value_or(Date()); }
 
 QDateEdit* MakeDateEdit(QWidget* parent, const char* name) {
     auto* edit = new QDateEdit(parent);

@@ -41,19 +41,19 @@ namespace {
 constexpr QSize kDesign(1000, 700);
 
 // Where a date sits on the January–December axis: month m spans m-1 to m.
-double MonthPosition(std::int32_t date) {
-    const int y = date / 10000;
-    const int m = date / 100 % 100;
-    const int d = date % 100;
-    return (m - 1) + (d - 0.5) / DaysInMonth(y, m);
+double MonthPosition(const Date& date) {
+    return (date.Month() - 1) + (date.Day() - 0.5) / DaysInMonth(date.Year(), date.Month());
 }
 
-std::int32_t DateAtMonthPosition(int year, double x) {
+std::optional<Date> DateAtMonthPosition(int year, double x) {
     const int m = std::clamp(static_cast<int>(x) + 1, 1, 12);
     const int days = DaysInMonth(year, m);
     const int d = std::clamp(static_cast<int>((x - (m - 1)) * days) + 1, 1, days);
-    return year * 10000 + m * 100 + d;
+    return Date::Of(year, m, d);
 }
+
+// A date's place within its year, for sorting the table's date columns.
+int MonthDayKey(const std::optional<Date>& date) { return date ? date->Month() * 100 + date->Day() : 0; }
 
 QString TotalsText(const std::vector<UnitTotal>& totals) {
     QStringList parts;
@@ -63,16 +63,16 @@ QString TotalsText(const std::vector<UnitTotal>& totals) {
     return parts.join(QStringLiteral("・"));
 }
 
-QString DatesText(const std::vector<std::int32_t>& dates) {
-    QStringList parts;
-    for (std::int32_t d : dates) {
-        parts << QStringLiteral("%1/%2").arg(d / 100 % 100).arg(d % 100);
-    }
-    return parts.join(QStringLiteral("・"));
+QString MonthDay(const std::optional<Date>& date) {
+    return date ? QStringLiteral("%1/%2").arg(date->Month()).arg(date->Day()) : QString();
 }
 
-QString MonthDay(std::int32_t date) {
-    return date == 0 ? QString() : QStringLiteral("%1/%2").arg(date / 100 % 100).arg(date % 100);
+QString DatesText(const std::vector<Date>& dates) {
+    QStringList parts;
+    for (const Date& d : dates) {
+        parts << MonthDay(d);
+    }
+    return parts.join(QStringLiteral("・"));
 }
 
 QFont ChartFont(int px) { return Tahoma(px); }
@@ -312,17 +312,17 @@ void TCropWindow::ChooseCrop(const std::string& crop) {
     QList<QPointF> marks[4];
     for (const CropYear& a : answers_) {
         const double row = RowOf(a.Year);
-        for (std::int32_t d : a.Sowing) {
+        for (const Date& d : a.Sowing) {
             marks[0] << QPointF(MonthPosition(d), row);
         }
-        for (std::int32_t d : a.Planting) {
+        for (const Date& d : a.Planting) {
             marks[1] << QPointF(MonthPosition(d), row);
         }
         if (a.FirstHarvest) {
-            marks[2] << QPointF(MonthPosition(a.FirstHarvest), row);
+            marks[2] << QPointF(MonthPosition(*a.FirstHarvest), row);
         }
         if (a.LastHarvest && a.LastHarvest != a.FirstHarvest) {
-            marks[3] << QPointF(MonthPosition(a.LastHarvest), row);
+            marks[3] << QPointF(MonthPosition(*a.LastHarvest), row);
         }
     }
     for (int k = 0; k < 4; ++k) {
@@ -582,9 +582,9 @@ void TCropWindow::ShowUnit() {
     amountAxis_->applyNiceNumbers();
 }
 
-void TCropWindow::Jump(std::int32_t date) {
+void TCropWindow::Jump(const std::optional<Date>& date) {
     if (JumpTo && date) {
-        JumpTo(date / 10000, date / 100 % 100, date % 100);
+        JumpTo(date->Year(), date->Month(), date->Day());
     }
 }
 
@@ -611,11 +611,12 @@ void TCropWindow::FillTable() {
         const CropYear& a = row.Answer;
         TableGrid->setItem(r, 0, new QTableWidgetItem(ToQ(row.Crop)));
         TableGrid->setItem(r, 1, new NumberItem(QString::number(a.Year), a.Year));
-        TableGrid->setItem(r, 2, new NumberItem(DatesText(a.Sowing), a.Sowing.empty() ? 0 : a.Sowing.front() % 10000));
-        TableGrid->setItem(r, 3,
-                           new NumberItem(DatesText(a.Planting), a.Planting.empty() ? 0 : a.Planting.front() % 10000));
-        TableGrid->setItem(r, 4, new NumberItem(MonthDay(a.FirstHarvest), a.FirstHarvest % 10000));
-        TableGrid->setItem(r, 5, new NumberItem(MonthDay(a.LastHarvest), a.LastHarvest % 10000));
+        TableGrid->setItem(r, 2,
+                           new NumberItem(DatesText(a.Sowing), a.Sowing.empty() ? 0 : MonthDayKey(a.Sowing.front())));
+        TableGrid->setItem(
+            r, 3, new NumberItem(DatesText(a.Planting), a.Planting.empty() ? 0 : MonthDayKey(a.Planting.front())));
+        TableGrid->setItem(r, 4, new NumberItem(MonthDay(a.FirstHarvest), MonthDayKey(a.FirstHarvest)));
+        TableGrid->setItem(r, 5, new NumberItem(MonthDay(a.LastHarvest), MonthDayKey(a.LastHarvest)));
         TableGrid->setItem(r, 6, new NumberItem(QString::number(a.HarvestDays), a.HarvestDays));
         for (int u = 0; u < static_cast<int>(units.size()); ++u) {
             const auto it = std::find_if(a.Totals.begin(), a.Totals.end(), [&](const UnitTotal& t) {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,7 +84,7 @@ private:
     // The timeline's row of a year: the newest at the top.
     double RowOf(int year) const;
     void ShowUnit();
-    void Jump(std::int32_t date);
+    void Jump(const std::optional<Date>& date);
     // The rows the timeline's height holds, and the range of years shown.
     void FitTimeline();
     void ShowTimelineRows();

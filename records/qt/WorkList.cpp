@@ -138,7 +138,9 @@ void TWorkList::SetRows(const std::vector<TSagyou>& rows) {
 }
 
 void TWorkList::ShowKind() {
-    const WorkKind kind = KindOf(FromQ(ComboWork->currentText()));
+    TSagyou shown;
+    SetWorkWord(shown, FromQ(ComboWork->currentText()));
+    const WorkKind kind = shown.Work;
     const bool harvest = kind == WorkKind::Harvest;
     EditAmount->setVisible(harvest);
     ComboUnit->setVisible(harvest);
@@ -155,13 +157,13 @@ void TWorkList::ClearFields() {
 }
 
 void TWorkList::ShowFields(const TSagyou& row) {
-    ShowText(ComboWork, row.Work);
+    ShowText(ComboWork, std::string(WorkWord(row)));
     ComboCrop->setEditText(ToQ(row.Crop));
     EditAmount->setText(ToQ(row.Amount));
-    if (row.Unit.empty()) {
+    if (row.Unit == AmountUnit::None) {
         ComboUnit->setCurrentIndex(0);
     } else {
-        ShowText(ComboUnit, row.Unit);
+        ShowText(ComboUnit, std::string(UnitWord(row)));
     }
     EditNote->setText(ToQ(row.Note));
     ShowKind();
@@ -179,16 +181,15 @@ void TWorkList::Refill(int select) {
 
 std::optional<TSagyou> TWorkList::FieldsRow() {
     TSagyou row;
-    row.Work = FromQ(ComboWork->currentText());
+    SetWorkWord(row, FromQ(ComboWork->currentText()));
     row.Crop = FromQ(Trimmed(ComboCrop->currentText()));
-    const WorkKind kind = KindOf(row.Work);
+    const WorkKind kind = row.Work;
     // A work another version wrote keeps the amount and unit it came with.
-    const auto& offered = WorkNames();
-    const bool unknown = std::find(offered.begin(), offered.end(), row.Work) == offered.end();
+    const bool unknown = row.OtherWork.has_value();
     if (kind == WorkKind::Harvest || unknown) {
         row.Amount = NormaliseAmount(FromQ(EditAmount->text()));
         if (!row.Amount.empty()) {
-            row.Unit = FromQ(ComboUnit->currentText());
+            SetUnitWord(row, FromQ(ComboUnit->currentText()));
         }
     }
     if (kind == WorkKind::Other) {

@@ -35,7 +35,7 @@ TEST(DiaryRules, restoreToAMomentBeforeAStoreExisted_emptiesIt) {
     ASSERT_TRUE(before);
 
     TSagyouList records(program, notifier);
-    records.Add({TSagyou{20240612, "収穫", "", "トマト", "3", "個"}});
+    records.Add({SagyouRow(test::Ymd(20240612), "収穫", "", "トマト", "3", "個")});
     ASSERT_TRUE(records.SaveToFile());
     TOkiniList favourites(program, notifier);
     favourites.Add(std::make_unique<TOkini>(TOkini{"種苗店", "https://example.jp/", ""}));

@@ -46,7 +46,7 @@ TEST_F(DiaryObject, writingAnEntry_savesItsRows_andTakesBackUnusedImports) {
     const std::string dropped = ImportPicture("b.jpg");
     const EntryResult r = diary.WriteEntry(
         {.draft = {.Year = "2024", .Month = "6", .Day = "12", .Tenki = "晴れ", .Text = "トマトの苗", .Photos = {kept}},
-         .rows = {TSagyou{0, "植え付け", "", "トマト", "4", "株"}},
+         .rows = {SagyouRow(Date(), "植え付け", "", "トマト", "4", "株")},
          .imported = {kept, dropped}});
     EXPECT_EQ(r.Mode, EntryMode::New);
     EXPECT_TRUE(r.Saved);
@@ -60,7 +60,7 @@ TEST_F(DiaryObject, writingAnEntry_savesItsRows_andTakesBackUnusedImports) {
     EXPECT_EQ(Texts(next.Entries()), std::vector<std::string>{"2024/6/12 トマトの苗"});
     next.LoadPhotosAndRecords();
     ASSERT_EQ(next.Records().Count(), 1u);
-    EXPECT_EQ(next.Records().Rows()[0].Date, 20240612);
+    EXPECT_EQ(next.Records().Rows()[0].Date, test::Ymd(20240612));
     EXPECT_NE(next.Photos().FindPhoto(kept), nullptr);
     EXPECT_EQ(next.Photos().FindPhoto(dropped), nullptr);
     EXPECT_TRUE(notifier.texts.empty());
@@ -71,7 +71,8 @@ TEST_F(DiaryObject, writingAnEntry_savesItsRows_andTakesBackUnusedImports) {
 TEST_F(DiaryObject, deletingAnEntry_takesTheDaysRows_unlessAnotherEntryKeepsThem) {
     TNikkiDay* first = test::PutEntry(nikki, "2024", "6", "12", "朝");
     TNikkiDay* second = test::PutEntry(nikki, "2024", "6", "12", "夕方");
-    records.Add({TSagyou{20240612, "収穫", "", "ナス", "2", "本"}, TSagyou{20240613, "収穫", "", "ナス", "1", "本"}});
+    records.Add({SagyouRow(test::Ymd(20240612), "収穫", "", "ナス", "2", "本"),
+                 SagyouRow(test::Ymd(20240613), "収穫", "", "ナス", "1", "本")});
     ASSERT_TRUE(records.SaveToFile());
 
     EXPECT_EQ(diary.RowsGoingWith(*first), 0u);
@@ -80,7 +81,7 @@ TEST_F(DiaryObject, deletingAnEntry_takesTheDaysRows_unlessAnotherEntryKeepsThem
     EXPECT_EQ(diary.RowsGoingWith(*second), 1u);
     EXPECT_TRUE(diary.DeleteEntry(nullptr, second));
     ASSERT_EQ(records.Count(), 1u);
-    EXPECT_EQ(records.Rows()[0].Date, 20240613);
+    EXPECT_EQ(records.Rows()[0].Date, test::Ymd(20240613));
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_TRUE(heard[0].entries && !heard[0].records);
     EXPECT_TRUE(heard[1].entries && heard[1].records);
@@ -114,7 +115,7 @@ TEST_F(DiaryObject, restoreToAMomentBeforeAStoreExisted_emptiesIt_andTellsTheWin
     ASSERT_TRUE(before);
     test::PutEntry(nikki, "2024", "6", "12", "新しい");
     ASSERT_TRUE(nikki.SaveToFile());
-    records.Add({TSagyou{20240612, "収穫", "", "トマト", "3", "個"}});
+    records.Add({SagyouRow(test::Ymd(20240612), "収穫", "", "トマト", "3", "個")});
     ASSERT_TRUE(records.SaveToFile());
     diary.Favourites().Add(std::make_unique<TOkini>(TOkini{"種苗店", "https://example.jp/", ""}));
     ASSERT_TRUE(diary.Favourites().SaveToFile());
@@ -148,7 +149,7 @@ TEST_F(DiaryObject, aChangeOnDisk_isReadAgain_andReachesTheListener) {
     {
         Diary other(program, notifier);
         other.LoadPhotosAndRecords();
-        other.Records().Add({TSagyou{20240620, "収穫", "", "キュウリ", "5", "本"}});
+        other.Records().Add({SagyouRow(test::Ymd(20240620), "収穫", "", "キュウリ", "5", "本")});
         ASSERT_TRUE(other.Records().SaveToFile());
     }
     ASSERT_TRUE(diary.ChangedOnDisk());

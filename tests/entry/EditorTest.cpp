@@ -34,7 +34,7 @@ namespace {
 
 class Editor : public test::DiaryWithTemplatesTest {
 protected:
-    test::FixedToday today{{2013, 5, 3}};
+    test::FixedToday today{2013, 5, 3};
 
     void SetUp() override {
         testing::ClearMessages();

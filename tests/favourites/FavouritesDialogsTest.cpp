@@ -98,7 +98,7 @@ TEST_F(FavouriteDialogs, list_clickedRowShowsItsText) {
 
 class FavouritesTab : public FavouriteDialogs {
 protected:
-    test::FixedToday today{{2013, 5, 3}};
+    test::FixedToday today{2013, 5, 3};
     test::RuntimeFolder runtime{tmp.path()};
     std::unique_ptr<TMainWindow> w;
 

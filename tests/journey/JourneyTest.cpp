@@ -61,7 +61,7 @@ TEST(Journey, aGardenersDay_andTheNextStart) {
     test::TempFolder tmp;
     const ProgramFolder program = tmp.Program();
     test::RuntimeFolder runtime(tmp.path());
-    test::FixedToday today({2026, 12, 15});
+    test::FixedToday today{2026, 12, 15};
     testing::ClearMessages();
     // One phrase template, as the template dialog would have left it.
     test::WriteBytes(

@@ -35,7 +35,7 @@ class MainWindow : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     ProgramFolder program = tmp.Program();
-    test::FixedToday today{{2013, 5, 3}};
+    test::FixedToday today{2013, 5, 3};
     test::RuntimeFolder runtime{tmp.path()};
 
     void SetUp() override { testing::ClearMessages(); }
@@ -98,7 +98,7 @@ TEST_F(MainWindow, anOpenCropWindow_followsTheRows) {
     ASSERT_TRUE(w->CropWindow);
     EXPECT_TRUE(w->CropWindow->Crop().empty());
 
-    w->TheDiary().Records().Add({TSagyou{20130503, "収穫", "", "トマト", "3", "個"}});
+    w->TheDiary().Records().Add({SagyouRow(test::Ymd(20130503), "収穫", "", "トマト", "3", "個")});
     ASSERT_TRUE(w->TheDiary().Records().SaveToFile());
     w->ShowWeek();
     EXPECT_EQ(w->CropWindow->Crop(), "トマト");
@@ -827,7 +827,7 @@ TEST_F(MainWindow, helpWindow_isModal_andEscClosesIt) {
 // The first start in a calendar year the diary does not hold yet asks once;
 // yes adds the year as the settings dialog does.
 TEST_F(MainWindow, newYear_askedOnce_yesAddsTheYear) {
-    test::FixedToday newYear{{2014, 1, 2}};
+    test::FixedToday newYear{2014, 1, 2};
     const QString question = QStringLiteral("2014年の日記を始めますか？");
     for (const Answer answer : {Answer::No, Answer::Yes}) {
         test::WriteBytes(program.DataFile("nikki.xml"), kOneYear);

@@ -27,7 +27,7 @@ class Start : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     ProgramFolder program = tmp.Program();
-    test::FixedToday today{{2013, 5, 3}};
+    test::FixedToday today{2013, 5, 3};
 
     void SetUp() override { testing::ClearMessages(); }
 };

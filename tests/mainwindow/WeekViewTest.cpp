@@ -34,7 +34,7 @@ class WeekView : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     ProgramFolder program = tmp.Program();
-    test::FixedToday today{{2013, 5, 3}};
+    test::FixedToday today{2013, 5, 3};
     test::RuntimeFolder runtime{tmp.path()};
     std::unique_ptr<TMainWindow> w;
 

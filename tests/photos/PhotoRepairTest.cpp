@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 class FixedClock final : public clock::Clock {
 public:
     std::string NowStamp() const override { return "20261216101010"; }
-    clock::LocalDate Today() const override { return {2026, 12, 16}; }
+    Date Today() const override { return *Date::Of(2026, 12, 16); }
 };
 
 const char* const kConflict = "1.sync-conflict-20261216-101010-ABCDEFG.jpg";

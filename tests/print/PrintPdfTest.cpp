@@ -123,7 +123,7 @@ protected:
     }
 
     print::PrintBook Book(int y1, int m1, int d1, int y2, int m2, int d2) {
-        return print::CollectBook(nikki, print::Span{{y1, m1, d1}, {y2, m2, d2}});
+        return print::CollectBook(nikki, print::Span{Date::Of(y1, m1, d1).value(), Date::Of(y2, m2, d2).value()});
     }
 };
 

@@ -44,7 +44,9 @@ protected:
     }
 };
 
-Span S(int y1, int m1, int d1, int y2, int m2, int d2) { return Span{Date{y1, m1, d1}, Date{y2, m2, d2}}; }
+Span S(int y1, int m1, int d1, int y2, int m2, int d2) {
+    return Span{Date::Of(y1, m1, d1).value(), Date::Of(y2, m2, d2).value()};
+}
 
 TEST_F(PrintBookTest, quickSpansAroundTheShownMonth) {
     struct Case {

@@ -14,7 +14,7 @@ namespace harvelle {
 namespace {
 
 TSagyou R(std::int32_t date, const char* work, const char* crop, const char* amount = "", const char* unit = "") {
-    return TSagyou{date, work, "", crop, amount, unit};
+    return SagyouRow(test::Ymd(date), work, "", crop, amount, unit);
 }
 
 const TSagyou kSow = R(20260401, "種まき", "トマト");
@@ -73,11 +73,11 @@ void SetRows(const ProgramFolder& at, const std::vector<TSagyou>& rows) {
     test::RecordingNotifier said;
     TSagyouList list(at, said);
     list.LoadFromFile();
-    std::vector<std::int32_t> dates;
+    std::vector<Date> dates;
     for (const TSagyou& r : list.Rows()) {
         dates.push_back(r.Date);
     }
-    for (std::int32_t d : dates) {
+    for (const Date& d : dates) {
         list.RemoveDate(d);
     }
     list.Add(rows);

@@ -10,9 +10,10 @@
 namespace harvelle {
 namespace {
 
+// A row; a date below 10000 stands for one the case does not look at.
 TSagyou R(std::int32_t date, const char* work, const char* crop, const char* amount = "", const char* unit = "",
           const char* note = "") {
-    return {date, work, note, crop, amount, unit};
+    return SagyouRow(date < 10000 ? Date() : test::Ymd(date), work, note, crop, amount, unit);
 }
 
 TEST(SagyouRules, amounts_readAsThousandths_andWriteBack) {
@@ -88,7 +89,14 @@ TEST(SagyouRules, checkRow_refusesWithTheFieldsName) {
 }
 
 TEST(SagyouRules, unknownWorks_showAsOther_withWhatTheySay) {
-    EXPECT_EQ(KindOf("剪定"), WorkKind::Other);
+    EXPECT_EQ(R(1, "剪定", "ナス").Work, WorkKind::Other);
+    EXPECT_EQ(WorkWord(R(1, "剪定", "ナス")), "剪定");  // kept for the save
+    EXPECT_EQ(R(1, "植え付け", "ナス").Work, WorkKind::Planting);
+    EXPECT_FALSE(R(1, "植え付け", "ナス").OtherWork);
+    EXPECT_EQ(R(1, "収穫", "ナス", "1", "箱").Unit, AmountUnit::Other);
+    EXPECT_EQ(UnitWord(R(1, "収穫", "ナス", "1", "箱")), "箱");
+    EXPECT_EQ(R(1, "収穫", "ナス", "1", "kg").Unit, AmountUnit::Kilograms);
+    EXPECT_EQ(WorkWord(R(1, "", "ナス")), "");  // an empty word stays empty, never "その他"
     EXPECT_EQ(WorkText(R(1, "収穫", "ナス")), "収穫");
     EXPECT_EQ(WorkText(R(1, "その他", "", "", "", "草取り")), "その他（草取り）");
     EXPECT_EQ(WorkText(R(1, "その他", "")), "その他");
@@ -104,7 +112,7 @@ TEST(SagyouRules, writeModes_carryTheDaysRows) {
     struct Case {
         const char* what;
         EntryMode mode;
-        std::int32_t opened;  // the date the editor opened on (changing)
+        std::int32_t opened;  // the date the editor opened on (changing); 0 for none
         std::int32_t date;    // the date the entry now has
         std::vector<TSagyou> draft;
         bool changed;
@@ -190,10 +198,11 @@ TEST(SagyouRules, writeModes_carryTheDaysRows) {
         test::RecordingNotifier n;
         TSagyouList list(tmp.Program(), n);
         list.Add(before);
-        EXPECT_EQ(ApplySagyou(list, c.mode, c.opened, c.date, c.draft), c.changed);
+        const std::optional<Date> opened = c.opened ? std::optional(test::Ymd(c.opened)) : std::nullopt;
+        EXPECT_EQ(ApplySagyou(list, c.mode, opened, test::Ymd(c.date), c.draft), c.changed);
         std::vector<std::string> after;
         for (const TSagyou& r : list.Rows()) {
-            after.push_back(std::to_string(r.Date) + " " + r.Work + " " + r.Crop + " " + r.Amount);
+            after.push_back(r.Date.Digits() + " " + std::string(WorkWord(r)) + " " + r.Crop + " " + r.Amount);
         }
         EXPECT_EQ(after, c.after);
     }
@@ -213,10 +222,10 @@ TEST(SagyouRules, deletingAnEntry_takesItsDaysRows_unlessAnotherEntryKeepsTheDay
     TSagyouList list(program, n);
     list.Add({R(20240501, "植え付け", "ナス"), R(20240510, "収穫", "ナス", "3", "本")});
 
-    EXPECT_TRUE(RemoveSagyouOfDeleted(list, nikki, 20240501));   // no entry left on 1 May
-    EXPECT_FALSE(RemoveSagyouOfDeleted(list, nikki, 20240510));  // 10 May still has one
+    EXPECT_TRUE(RemoveSagyouOfDeleted(list, nikki, test::Ymd(20240501)));   // no entry left on 1 May
+    EXPECT_FALSE(RemoveSagyouOfDeleted(list, nikki, test::Ymd(20240510)));  // 10 May still has one
     ASSERT_EQ(list.Count(), 1u);
-    EXPECT_EQ(list.Rows()[0].Date, 20240510);
+    EXPECT_EQ(list.Rows()[0].Date, test::Ymd(20240510));
 }
 
 // The search's word finds a day by the text or by a crop of its rows.
@@ -274,16 +283,16 @@ TEST(SagyouRules, cropYears_totalsPerUnit_daysAndDates) {
     ASSERT_EQ(years.size(), 3u);
     const CropYear& y = years[0];
     EXPECT_EQ(y.Year, 2024);
-    EXPECT_EQ(y.Sowing, (std::vector<std::int32_t>{20240301, 20240315}));
-    EXPECT_EQ(y.Planting, (std::vector<std::int32_t>{20240501}));
-    EXPECT_EQ(y.FirstHarvest, 20240705);
-    EXPECT_EQ(y.LastHarvest, 20240802);
+    EXPECT_EQ(y.Sowing, (std::vector<Date>{test::Ymd(20240301), test::Ymd(20240315)}));
+    EXPECT_EQ(y.Planting, (std::vector<Date>{test::Ymd(20240501)}));
+    EXPECT_EQ(y.FirstHarvest, test::Ymd(20240705));
+    EXPECT_EQ(y.LastHarvest, test::Ymd(20240802));
     EXPECT_EQ(y.HarvestDays, 5);
     EXPECT_EQ(y.Totals, (std::vector<UnitTotal>{{"個", 7500}, {"kg", 750}, {"箱", 2000}}));
     EXPECT_EQ(years[1].Totals, (std::vector<UnitTotal>{{"個", 5000}}));
     EXPECT_EQ(years[1].HarvestDays, 1);
     EXPECT_EQ(years[2].HarvestDays, 0);  // a kept year without rows
-    EXPECT_EQ(years[2].FirstHarvest, 0);
+    EXPECT_FALSE(years[2].FirstHarvest);
     EXPECT_EQ(MainUnit(rows, "トマト"), "個");
     EXPECT_EQ(MainUnit(rows, "ナス"), "");
 }
@@ -297,11 +306,11 @@ TEST(SagyouRules, weeks_ofTheYear) {
                           {20241230, 52}, {20241231, 52}, {20231231, 52}, {20230101, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.date);
-        EXPECT_EQ(WeekOfYear(c.date), c.week);
+        EXPECT_EQ(WeekOfYear(test::Ymd(c.date)), c.week);
     }
-    EXPECT_EQ(DateOfWeek(2024, 0), 20240101);
-    EXPECT_EQ(DateOfWeek(2024, 8), 20240226);
-    EXPECT_EQ(DateOfWeek(2024, 52), 20241230);  // a leap year: its week 52 is 30 and 31 December
+    EXPECT_EQ(DateOfWeek(2024, 0), test::Ymd(20240101));
+    EXPECT_EQ(DateOfWeek(2024, 8), test::Ymd(20240226));
+    EXPECT_EQ(DateOfWeek(2024, 52), test::Ymd(20241230));  // a leap year: its week 52 is 30 and 31 December
     for (int w = 0; w < kWeeks; ++w) {
         EXPECT_EQ(WeekOfYear(DateOfWeek(2023, w)), w);
     }

@@ -29,10 +29,10 @@ TEST_F(SagyouStore, noFile_isEmpty_andSilent) {
 // save of what was read gives the same bytes: nothing is lost on the way,
 // also not a work or a unit that this version does not know.
 TEST_F(SagyouStore, rowsRoundTrip_byteForByte_includingUnknownWorksAndUnits) {
-    list.Add({{20240712, "収穫", "", "トマト", "1.25", "kg"},
-              {20240301, "種まき", "", "ミニトマト", "", ""},
-              {20240712, "剪定", "わき芽 &amp; 葉\r\n二行目", "トマト", "3", "箱"},
-              {20240712, "その他", "🍅 支柱立て", "", "", ""}});
+    list.Add({SagyouRow(test::Ymd(20240712), "収穫", "", "トマト", "1.25", "kg"),
+              SagyouRow(test::Ymd(20240301), "種まき", "", "ミニトマト", "", ""),
+              SagyouRow(test::Ymd(20240712), "剪定", "わき芽 &amp; 葉\r\n二行目", "トマト", "3", "箱"),
+              SagyouRow(test::Ymd(20240712), "その他", "🍅 支柱立て", "", "", "")});
     ASSERT_TRUE(list.SaveToFile());
     const std::string bytes = test::ReadBytes(program.DataFile("NikkiSagyou.xml"));
     EXPECT_EQ(bytes.rfind(test::kSjisDeclaration, 0), 0u);
@@ -46,8 +46,8 @@ TEST_F(SagyouStore, rowsRoundTrip_byteForByte_includingUnknownWorksAndUnits) {
     EXPECT_EQ(again.Rows(), list.Rows());
     // Date order; one date's rows in the order they were added.
     ASSERT_EQ(again.Count(), 4u);
-    EXPECT_EQ(again.Rows()[0].Date, 20240301);
-    EXPECT_EQ(again.Rows()[2].Work, "剪定");
+    EXPECT_EQ(again.Rows()[0].Date, test::Ymd(20240301));
+    EXPECT_EQ(WorkWord(again.Rows()[2]), "剪定");
     EXPECT_EQ(again.Rows()[3].Note, "🍅 支柱立て");
     ASSERT_TRUE(again.SaveToFile());
     EXPECT_EQ(test::ReadBytes(program.DataFile("NikkiSagyou.xml")), bytes);
@@ -83,9 +83,9 @@ TEST_F(SagyouStore, incompleteRows_stopTheRead_keepWhatCameBefore) {
         l.LoadFromFile();
         ASSERT_EQ(l.Count(), 2u);
         // What was kept is in date order, as the lookups by day expect.
-        EXPECT_EQ(l.Rows()[0].Work, "植え付け");
-        EXPECT_EQ(l.OfDate(20240501).size(), 1u);
-        EXPECT_EQ(l.OfDate(20260720).size(), 1u);
+        EXPECT_EQ(l.Rows()[0].Work, WorkKind::Planting);
+        EXPECT_EQ(l.OfDate(test::Ymd(20240501)).size(), 1u);
+        EXPECT_EQ(l.OfDate(test::Ymd(20260720)).size(), 1u);
         EXPECT_EQ(n.texts, std::vector<std::string>{"データの読み込みに失敗しました（NikkiSagyou）。"});
         EXPECT_TRUE(l.SaveToFile());
         EXPECT_EQ(test::FilesStartingWith(p.DataFolder(), "NikkiSagyou.xml.unreadable-").size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(SagyouStore, aFileFarBeyondWhatTheRowsCanBe_isRefusedUnread) {
     list.LoadFromFile();
     EXPECT_EQ(list.Count(), 0u);
     EXPECT_EQ(notifier.texts, std::vector<std::string>{"データの読み込みに失敗しました（NikkiSagyou）。"});
-    list.Add({TSagyou{20240601, "収穫", "", "ナス", "", ""}});
+    list.Add({SagyouRow(test::Ymd(20240601), "収穫", "", "ナス", "", "")});
     EXPECT_TRUE(list.SaveToFile());
     const auto kept = test::FilesStartingWith(program.DataFolder(), "NikkiSagyou.xml.unreadable-");
     ASSERT_EQ(kept.size(), 1u);
@@ -119,25 +119,18 @@ TEST_F(SagyouStore, ofDate_addAndRemove_keepTheOtherDates) {
          Row("20240501", "収穫", "コマツナ", "2", "束"));
     list.LoadFromFile();
     ASSERT_EQ(list.Count(), 3u);
-    EXPECT_EQ(list.Rows()[0].Date, 20240301);  // sorted on load, stable within a day
-    EXPECT_EQ(list.OfDate(20240501).size(), 2u);
-    EXPECT_EQ(list.OfDate(20240501)[1].Crop, "コマツナ");
-    EXPECT_TRUE(list.OfDate(20240502).empty());
+    EXPECT_EQ(list.Rows()[0].Date, test::Ymd(20240301));  // sorted on load, stable within a day
+    EXPECT_EQ(list.OfDate(test::Ymd(20240501)).size(), 2u);
+    EXPECT_EQ(list.OfDate(test::Ymd(20240501))[1].Crop, "コマツナ");
+    EXPECT_TRUE(list.OfDate(test::Ymd(20240502)).empty());
 
-    list.Add({{20240501, "収穫", "", "ナス", "4", "本"}, {20240401, "その他", "草取り", "", "", ""}});
-    EXPECT_EQ(list.OfDate(20240501).back().Amount, "4");
-    EXPECT_TRUE(list.HasDate(20240401));
-    EXPECT_EQ(list.RemoveDate(20240501), 3u);
+    list.Add({SagyouRow(test::Ymd(20240501), "収穫", "", "ナス", "4", "本"),
+              SagyouRow(test::Ymd(20240401), "その他", "草取り", "", "", "")});
+    EXPECT_EQ(list.OfDate(test::Ymd(20240501)).back().Amount, "4");
+    EXPECT_TRUE(list.HasDate(test::Ymd(20240401)));
+    EXPECT_EQ(list.RemoveDate(test::Ymd(20240501)), 3u);
     EXPECT_EQ(list.Count(), 2u);
-    EXPECT_EQ(list.RemoveDate(20240501), 0u);
-}
-
-TEST(SagyouDate, fromTheDiarysTexts) {
-    EXPECT_EQ(SagyouDate("2024", "2", "29"), 20240229);
-    EXPECT_EQ(SagyouDate("2023", "2", "29"), 0);
-    EXPECT_EQ(SagyouDate("2024", "13", "1"), 0);
-    EXPECT_EQ(SagyouDate("", "1", "1"), 0);
-    EXPECT_EQ(SagyouDate("2024", "1", "0"), 0);
+    EXPECT_EQ(list.RemoveDate(test::Ymd(20240501)), 0u);
 }
 
 }  // namespace

@@ -40,7 +40,7 @@ namespace {
 
 class WorkRecords : public test::DiaryWithTemplatesTest {
 protected:
-    test::FixedToday today{{2013, 5, 3}};
+    test::FixedToday today{2013, 5, 3};
 
     void SetUp() override {
         testing::ClearMessages();
@@ -77,7 +77,7 @@ protected:
         again.LoadFromFile();
         std::vector<std::string> out;
         for (const TSagyou& r : again.Rows()) {
-            out.push_back(std::to_string(r.Date) + " " + RowText(r));
+            out.push_back(r.Date.Digits() + " " + RowText(r));
         }
         return out;
     }
@@ -182,9 +182,9 @@ TEST_F(WorkRecords, refusedRows_sayWhichFieldIsWrong) {
 // written back, and another version's work and unit stay as they were.
 TEST_F(WorkRecords, change_showsTheDaysRows_andWritesWhatChanged) {
     TNikkiDay* e = Put("5", "3", "before");
-    records.Add({{20130503, "収穫", "", "トマト", "3", "個"},
-                 {20130503, "剪定", "", "ナス", "2", "箱"},
-                 {20130504, "種まき", "", "ダイコン", "", ""}});
+    records.Add({SagyouRow(test::Ymd(20130503), "収穫", "", "トマト", "3", "個"),
+                 SagyouRow(test::Ymd(20130503), "剪定", "", "ナス", "2", "箱"),
+                 SagyouRow(test::Ymd(20130504), "種まき", "", "ダイコン", "", "")});
     auto f = Editor(e);
     TWorkList* w = f->WorkList;
     ASSERT_EQ(w->RowList->count(), 2);
@@ -216,7 +216,8 @@ TEST_F(WorkRecords, change_showsTheDaysRows_andWritesWhatChanged) {
 TEST_F(WorkRecords, appendingToAnotherDay_keepsBothDaysRows) {
     Put("5", "2", "target");
     TNikkiDay* moving = Put("5", "3", "moving");
-    records.Add({{20130502, "収穫", "", "ナス", "2", "本"}, {20130503, "収穫", "", "トマト", "3", "個"}});
+    records.Add({SagyouRow(test::Ymd(20130502), "収穫", "", "ナス", "2", "本"),
+                 SagyouRow(test::Ymd(20130503), "収穫", "", "トマト", "3", "個")});
     auto f = Editor(moving);
     test::Pick(f->ComboDay, 1);  // the 2nd
     testing::PushAnswer(Answer::Yes);
@@ -227,7 +228,8 @@ TEST_F(WorkRecords, appendingToAnotherDay_keepsBothDaysRows) {
 
 TEST_F(WorkRecords, deletingAnEntry_asksOnce_andTakesItsRows) {
     Put("5", "3", "gone");
-    records.Add({{20130503, "収穫", "", "トマト", "3", "個"}, {20130510, "収穫", "", "ナス", "1", "本"}});
+    records.Add({SagyouRow(test::Ymd(20130503), "収穫", "", "トマト", "3", "個"),
+                 SagyouRow(test::Ymd(20130510), "収穫", "", "ナス", "1", "本")});
     TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
     TDiarySelectDialog d(diary);
@@ -245,7 +247,8 @@ TEST_F(WorkRecords, deletingAnEntry_asksOnce_andTakesItsRows) {
 
 TEST_F(WorkRecords, viewer_showsTheRowsUnderTheDaysText) {
     Put("5", "3", "収穫の日");
-    records.Add({{20130503, "収穫", "", "トマト", "3", "個"}, {20130503, "その他", "支柱立て", "", "", ""}});
+    records.Add({SagyouRow(test::Ymd(20130503), "収穫", "", "トマト", "3", "個"),
+                 SagyouRow(test::Ymd(20130503), "その他", "支柱立て", "", "", "")});
     TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
     TDiaryViewer v(diary);
@@ -258,11 +261,15 @@ class CropWindowTest : public ::testing::Test {
 protected:
     test::TempFolder tmp;
     std::vector<TSagyou> rows = {
-        {20120301, "種まき", "", "トマト", "", ""},         {20120710, "収穫", "", "トマト", "3", "個"},
-        {20120720, "収穫", "", "トマト", "5", "個"},        {20130305, "種まき", "", "トマト", "", ""},
-        {20130501, "植え付け", "", "トマト", "", ""},       {20130705, "収穫", "", "トマト", "2", "個"},
-        {20130706, "収穫", "", "トマト", "0.5", "kg"},      {20130801, "収穫", "", "ナス", "4", "本"},
-        {20130802, "収穫", "", "ナス\"長\",青", "1", "本"},
+        SagyouRow(test::Ymd(20120301), "種まき", "", "トマト", "", ""),
+        SagyouRow(test::Ymd(20120710), "収穫", "", "トマト", "3", "個"),
+        SagyouRow(test::Ymd(20120720), "収穫", "", "トマト", "5", "個"),
+        SagyouRow(test::Ymd(20130305), "種まき", "", "トマト", "", ""),
+        SagyouRow(test::Ymd(20130501), "植え付け", "", "トマト", "", ""),
+        SagyouRow(test::Ymd(20130705), "収穫", "", "トマト", "2", "個"),
+        SagyouRow(test::Ymd(20130706), "収穫", "", "トマト", "0.5", "kg"),
+        SagyouRow(test::Ymd(20130801), "収穫", "", "ナス", "4", "本"),
+        SagyouRow(test::Ymd(20130802), "収穫", "", "ナス\"長\",青", "1", "本"),
     };
     std::unique_ptr<TCropWindow> Open() {
         auto w = std::make_unique<TCropWindow>();
@@ -367,8 +374,8 @@ TEST_F(CropWindowTest, thirtyYears_everyShownYearIsReadable) {
     std::vector<int> years;
     for (int y = 2026; y >= 1997; --y) {
         years.push_back(y);
-        many.push_back({y * 10000 + 705, "収穫", "", "トマト", "2", "個"});
-        many.push_back({y * 10000 + 801, "収穫", "", "トマト", std::to_string(y % 7 + 1), "個"});
+        many.push_back(SagyouRow(test::Ymd(y * 10000 + 705), "収穫", "", "トマト", "2", "個"));
+        many.push_back(SagyouRow(test::Ymd(y * 10000 + 801), "収穫", "", "トマト", std::to_string(y % 7 + 1), "個"));
     }
     for (const QSize size : {QSize(1000, 700), QSize(1366, 728)}) {
         SCOPED_TRACE(size.width());
@@ -441,7 +448,7 @@ TEST_F(CropWindowTest, yearTable_lastColumnFillsTheWidth_afterFollowingAChange) 
         return h->sectionViewportPosition(last) + h->sectionSize(last);
     };
     EXPECT_EQ(rightEdge(), w->YearGrid->viewport()->width());
-    rows.push_back({20130720, "収穫", "", "トマト", "4", "個"});
+    rows.push_back(SagyouRow(test::Ymd(20130720), "収穫", "", "トマト", "4", "個"));
     w->SetRecords(rows, {2013, 2012, 2011}, 2013, w->Crop());
     QApplication::processEvents();
     EXPECT_EQ(rightEdge(), w->YearGrid->viewport()->width());

@@ -113,8 +113,8 @@ TEST(SearchWidths, eachFormFindsTheOther) {
 
 TEST_F(SearchFilter, aCropOfTheDaysWorkRowsCountsAsItsText) {
     TSagyouList records(program, notifier);
-    records.Add({TSagyou{20130228, "種まき", "", "キャベツ", "", ""},
-                 TSagyou{20130601, "その他", "キャベツの支柱", "", "", ""}});  // a note is not a crop
+    records.Add({SagyouRow(test::Ymd(20130228), "種まき", "", "キャベツ", "", ""),
+                 SagyouRow(test::Ymd(20130601), "その他", "キャベツの支柱", "", "", "")});  // a note is not a crop
     EXPECT_EQ(Left({"キャベツ"}, {}, &records), std::vector<std::string>{"2013/2/28"});
     EXPECT_EQ(Left({"ｷｬﾍﾞﾂ"}, {}, &records), std::vector<std::string>{"2013/2/28"});
     EXPECT_TRUE(Left({"キャベツ"}, {}).empty());

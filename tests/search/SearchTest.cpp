@@ -209,7 +209,7 @@ TEST_F(Search, longTexts_showTheSameStartAsTheWholeText) {
 
 TEST_F(Search, jumpToTheEighthOfJune_showsWeekTwoOfJune) {
     nikki.SaveToFile();
-    test::FixedToday today({2013, 1, 10});
+    test::FixedToday today{2013, 1, 10};
     test::RuntimeFolder runtime(tmp.path());
     TMainWindow w(program);
     w.FirstStartDialog = [](Diary&) { return false; };

@@ -135,7 +135,7 @@ TEST_F(SettingsDialog, deleteYear_askedWithItsText_noKeepsIt_yesRemovesAndSaves)
 }
 
 TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharacters) {
-    test::FixedToday today({2026, 12, 15});
+    test::FixedToday today{2026, 12, 15};
     Diary fresh(program, notifier);
     const TNikki& empty = fresh.Entries();
     {
@@ -163,7 +163,7 @@ TEST_F(SettingsDialog, firstStart_okWritesTheYear_cancelWritesNothing_fourCharac
 // After a refusal the field's whole text is selected again, so that what the
 // person types next replaces the refused text instead of joining it.
 TEST_F(SettingsDialog, refusedNumber_isSelectedWhole_soTypingReplacesIt) {
-    test::FixedToday today({2026, 12, 15});
+    test::FixedToday today{2026, 12, 15};
     Diary fresh(program, notifier);
     TAddYearDialog add(diary);
     TFirstStartDialog first(fresh);
@@ -218,7 +218,7 @@ TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNev
     e->Text = "gone";
     nikki.AddDay("2013", "5", std::move(e));
     nikki.SaveToFile();
-    test::FixedToday today({2013, 5, 3});
+    test::FixedToday today{2013, 5, 3};
     test::RuntimeFolder runtime(tmp.path());
     TMainWindow w(program);
     w.show();
@@ -247,7 +247,7 @@ TEST_F(SettingsDialog, deletingTheLastYear_disablesTheDiaryButtons_andTheGridNev
 // when a year added there moves the rows; 日記を表示 then shows that year.
 TEST_F(SettingsDialog, selectedGridRow_survivesTheDialog_followingItsYear) {
     nikki.SaveToFile();
-    test::FixedToday today({2013, 5, 3});
+    test::FixedToday today{2013, 5, 3};
     test::RuntimeFolder runtime(tmp.path());
     struct Case {
         const char* what;
@@ -342,7 +342,7 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     std::filesystem::rename(program.DataFile("nikki.xml"), sync.path() / "nikki.xml");
     std::filesystem::create_symlink(sync.path() / "nikki.xml", program.DataFile("nikki.xml"));
     TSagyouList rows(program, notifier);
-    const TSagyou row{.Date = 20130503, .Work = "収穫", .Crop = "トマト", .Amount = "3", .Unit = "個"};
+    const TSagyou row = SagyouRow(test::Ymd(20130503), "収穫", "", "トマト", "3", "個");
     rows.Add({row});
     rows.SaveToFile();
     test::StampClock clock("20130503090000");
@@ -357,7 +357,7 @@ TEST_F(SettingsDialog, restore_fromTheMainWindow_replacesTheFiles_keepsAnArchive
     rows.Add({row});
     rows.SaveToFile();
 
-    test::FixedToday today({2013, 5, 3});
+    test::FixedToday today{2013, 5, 3};
     test::RuntimeFolder runtime(tmp.path());
     TMainWindow w(program);
     w.show();

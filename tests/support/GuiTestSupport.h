@@ -132,7 +132,7 @@ inline std::vector<QString> MessageTexts() {
 // copied, so nothing dangles when a test ends early on a failed assertion.
 class FixedToday final {
 public:
-    explicit FixedToday(clock::LocalDate date) { clock::SetTodayForTest(date); }
+    FixedToday(int year, int month, int day) { clock::SetTodayForTest(Date::Of(year, month, day).value()); }
     ~FixedToday() { clock::SetTodayForTest(std::nullopt); }
     FixedToday(const FixedToday&) = delete;
     FixedToday& operator=(const FixedToday&) = delete;

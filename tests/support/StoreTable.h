@@ -244,7 +244,7 @@ public:
 class WorkRecords final : public Handle<TSagyouList> {
 public:
     using Handle::Handle;
-    void AddOne() override { store.Add({{20240501, "収穫", "", "トマト", "1.5", "kg"}}); }
+    void AddOne() override { store.Add({SagyouRow(test::Ymd(20240501), "収穫", "", "トマト", "1.5", "kg")}); }
     std::size_t Records() const override { return store.Count(); }
     std::optional<std::size_t> LongestText() const override {
         return Longest(store.Count(), [&](std::size_t i) { return store.Rows()[i].Note.size(); });

@@ -49,6 +49,9 @@ private:
     std::filesystem::path path_;
 };
 
+// A date written as the number 20240501.
+inline Date Ymd(std::int32_t yyyymmdd) { return Date::FromNumber(yyyymmdd).value(); }
+
 class RecordingNotifier final : public Notifier {
 public:
     void Notify(const std::string& text) override { texts.push_back(text); }
@@ -112,9 +115,7 @@ public:
     explicit StampClock(std::string stamp) : stamp(std::move(stamp)) {}
     std::string stamp;
     std::string NowStamp() const override { return stamp; }
-    clock::LocalDate Today() const override {
-        return {std::stoi(stamp.substr(0, 4)), std::stoi(stamp.substr(4, 2)), std::stoi(stamp.substr(6, 2))};
-    }
+    Date Today() const override { return Date::FromDigits(stamp.substr(0, 8)).value(); }
 };
 
 // A Shift-JIS XML document whose DTD nests internal entities ten levels of

@@ -384,7 +384,7 @@ class FixedClock final : public clock::Clock {
 public:
     explicit FixedClock(std::string now) : now_(std::move(now)) {}
     std::string NowStamp() const override { return now_; }
-    clock::LocalDate Today() const override { return {2026, 12, 16}; }
+    Date Today() const override { return *Date::Of(2026, 12, 16); }
 
 private:
     std::string now_;

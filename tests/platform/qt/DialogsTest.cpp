@@ -372,7 +372,7 @@ TEST(TabOrder, followsTheLayout_inEveryDialog) {
     TNikkiTemplateList& templates = diary.Templates();
     templates.LoadFromFile();
     diary.Settings().LoadFromFile();
-    test::FixedToday today{{2013, 5, 3}};
+    test::FixedToday today{2013, 5, 3};
     diary.Favourites().Add(std::make_unique<TOkini>(TOkini{"菜園の広場", "https://example.com/", "基本"}));
     TWeekYearList week;
     nikki.CollectWeek("5", "1", week);
