@@ -275,6 +275,9 @@ int main(int argc, char** argv) {
     MessageBoxNotifier notifier;
     PaintProbe probe;
     std::vector<Result> results;
+    // From the click on ＯＫ until nikki.xml holds the new entry (the save
+    // runs once the grid has shown it).
+    std::vector<double> savedMs;
     {
         TMainWindow w(PrepareRun(folder, locks, notifier, clock::SystemClock()));
         w.HelpShown = [](const QUrl&) {};
@@ -441,6 +444,8 @@ int main(int argc, char** argv) {
                 editor->ButtonOk->click();
             });
             Await([&] { return seen; }, "the grid did not show the new entry");
+            Await([&] { return !w.TheDiary().Waiting(); }, "the new entry was not saved");
+            savedMs.push_back(Ms(t0, Steady::now()));
             Settle();
             // Taken out again (not timed), so that every run writes a new entry.
             TNikkiDay* e = w.TheDiary().Entries().FindDay(std::to_string(bench::kToday.Year()),
@@ -473,6 +478,11 @@ int main(int argc, char** argv) {
         }
         return -1.0;
     };
+    if (!savedMs.empty()) {
+        std::sort(savedMs.begin(), savedMs.end());
+        std::printf("ok until saved on disk       %7.1f ms  (median of %zu; the window is free before)\n",
+                    savedMs[savedMs.size() / 2], savedMs.size());
+    }
     // (-1 for what did not run.)
     std::printf("worst open: %.1f (%s); week step: %.1f; narrow: %.1f; ok+save: %.1f; crop switch: %.1f\n",
                 worst ? worst->ms : -1.0, worst ? worst->name.c_str() : "-", find("week step"), find("narrow (search)"),

@@ -10,6 +10,7 @@
 #include "records/SagyouRules.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
+#include "store/OwnPhotos.h"
 #include "store/TilloraUtils.h"
 #include "templates/TemplateStore.h"
 
@@ -47,22 +48,65 @@ Diary::Diary(ProgramFolder folder, Notifier& notifier, const clock::Clock& clock
       records_(std::make_unique<TSagyouList>(folder_, notifier)) {}
 
 // The stores go in the reverse order of their making.
-Diary::~Diary() = default;
+Diary::~Diary() { SaveWaiting(); }
+
+// ---- when the diary file is written ---------------------------------------------
+
+bool Diary::SaveEntries(bool records, const TNikkiDay* noted) {
+    waiting_.entries = true;
+    waiting_.records = waiting_.records || records;
+    if (noted) {
+        waiting_.noted.push_back(*noted);
+    }
+    if (!saveRunner_) {
+        return SaveWaiting();
+    }
+    if (!waiting_.posted) {
+        waiting_.posted = true;
+        saveRunner_([this] { SaveWaiting(); });
+    }
+    return false;
+}
+
+bool Diary::SaveWaiting() {
+    // Taken first: a save's message may run the event loop, and a runner
+    // called back then finds nothing left to do.
+    WaitingSaves now = std::move(waiting_);
+    waiting_ = {};
+    bool ok = true;
+    if (now.entries) {
+        ok = entries_->SaveToFile();
+        if (ok) {
+            for (const TNikkiDay& e : now.noted) {
+                NotePhotoEntry(folder_, e);
+            }
+        }
+    }
+    if (now.records) {
+        ok = records_->SaveToFile() && ok;
+    }
+    return ok;
+}
 
 // ---- the start ---------------------------------------------------------------
 
 void Diary::LoadSettingsAndTemplates() {
+    SaveWaiting();
     settings_->LoadFromFile();
     templates_->LoadFromFile();
 }
 
-void Diary::LoadEntries(bool keepParsedFile) { entries_->LoadFromFile(keepParsedFile); }
+void Diary::LoadEntries(bool keepParsedFile) {
+    SaveWaiting();
+    entries_->LoadFromFile(keepParsedFile);
+}
 
 void Diary::ReleaseParsedEntries() { entries_->ReleaseParsedFile(); }
 
 void Diary::LoadFavourites() { favourites_->LoadFromFile(); }
 
 bool Diary::LoadPhotosAndRecords() {
+    SaveWaiting();
     photos_->LoadFromFile();
     const PhotoRepairResult repaired = RepairPhotoNumbers(*photos_, *entries_);
     WatchPhotoFolders();
@@ -82,13 +126,11 @@ EntryResult Diary::WriteEntry(EntryWrite write) {
     DiaryChange change;
     const TellOnLeaving tell(*this, change);
     change.entries = true;
-    const EntryResult result =
-        ApplyEntry(*entries_, write.row, write.editing, write.other, write.append, draft, *clock_);
+    EntryResult result =
+        ApplyEntry(*entries_, write.row, write.editing, write.other, write.append, draft, *clock_, false);
     const std::optional<Date> date = DateOfTexts(draft.Year, draft.Month, draft.Day);
-    if (date && ApplySagyou(*records_, result.Mode, write.openedDate, *date, std::move(write.rows))) {
-        records_->SaveToFile();
-        change.records = true;
-    }
+    change.records = date && ApplySagyou(*records_, result.Mode, write.openedDate, *date, std::move(write.rows));
+    result.Saved = SaveEntries(change.records, result.Entry);
     if (DiscardImports(write.imported) > 0) {
         change.photos = true;
     }
@@ -108,12 +150,9 @@ bool Diary::DeleteEntry(TWeekYear* row, const TNikkiDay* entry) {
     DiaryChange change;
     const TellOnLeaving tell(*this, change);
     change.entries = true;
-    const bool saved = harvelle::DeleteEntry(*entries_, row, entry);
-    if (date && RemoveSagyouOfDeleted(*records_, *entries_, *date)) {
-        records_->SaveToFile();
-        change.records = true;
-    }
-    return saved;
+    harvelle::DeleteEntry(*entries_, row, entry, false);
+    change.records = date && RemoveSagyouOfDeleted(*records_, *entries_, *date);
+    return SaveEntries(change.records);
 }
 
 std::size_t Diary::DiscardImports(const std::vector<std::string>& numbers) {
@@ -128,6 +167,7 @@ std::size_t Diary::DiscardImports(const std::vector<std::string>& numbers) {
 }
 
 void Diary::AddYear(const std::string& year) {
+    SaveWaiting();
     DiaryChange change{.entries = true};
     const TellOnLeaving tell(*this, change);
     entries_->AddYear(year);
@@ -135,6 +175,7 @@ void Diary::AddYear(const std::string& year) {
 }
 
 void Diary::RemoveYear(const TNikkiYear* year) {
+    SaveWaiting();
     entries_->RemoveYear(year);
     // At once: a failed save below may show a message, and nothing may paint
     // the removed entries meanwhile.
@@ -143,6 +184,7 @@ void Diary::RemoveYear(const TNikkiYear* year) {
 }
 
 void Diary::TakeRestored(const RestoreResult& restored) {
+    SaveWaiting();
     // The restored records are this computer's own change now, above
     // everything it has seen: without this, each load would bring the
     // replaced records back from this computer's state, and the other
@@ -173,6 +215,7 @@ bool Diary::ChangedOnDisk() const {
 }
 
 DiaryChange Diary::ReloadChanged() {
+    SaveWaiting();
     DiaryChange rest;  // what the listeners have not heard yet
     rest.replaced = true;
     const TellOnLeaving tell(*this, rest);

@@ -94,6 +94,20 @@ public:
     // records. Answers whether entries changed.
     bool LoadPhotosAndRecords();
 
+    // ---- when the diary file is written
+    // With a runner, an entry written or deleted reaches nikki.xml and the
+    // work records once the runner calls back (the window hands it its
+    // next free moment, after the change has been painted): the diary is
+    // some 10 MB after 30 years, and writing it is the most of an OK's time.
+    // Without one (the default), every change is saved before it returns.
+    // Every load, reload, restore and the end of the Diary save first what
+    // waits.
+    using SaveRunner = std::function<void(std::function<void()>)>;
+    void SaveWhenFree(SaveRunner runner) { saveRunner_ = std::move(runner); }
+    // Saves what waits; answers false when a save failed (it was reported).
+    bool SaveWaiting();
+    bool Waiting() const { return waiting_.entries || waiting_.records; }
+
     // ---- what a person does
     // The editor's OK: the entry written (the diary saved), the day's work
     // rows replaced and saved, and the imported photos that no entry refers
@@ -139,6 +153,18 @@ public:
 
 private:
     void WatchPhotoFolders();
+    // Saves the entries (and the records when `records`) now, or marks them
+    // for the runner.
+    bool SaveEntries(bool records, const TNikkiDay* noted = nullptr);
+
+    struct WaitingSaves {
+        bool entries = false;
+        bool records = false;
+        bool posted = false;
+        std::vector<TNikkiDay> noted;  // entries whose photos are noted once saved
+    };
+    SaveRunner saveRunner_;
+    WaitingSaves waiting_;
 
     ProgramFolder folder_;
     const clock::Clock* clock_;

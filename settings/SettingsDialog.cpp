@@ -134,6 +134,8 @@ void TSettingsDialog::RestoreClick() {
     struct Quiet final : Notifier {
         void Notify(const std::string&) override {}
     } quiet;
+    // The archive made first holds every change, also one whose save waits.
+    diary_.SaveWaiting();
     TBackups backups(diary_.Folder(), quiet, clock::SystemClock());
     TRestoreDialog restore(backups, this);
     restore.exec();

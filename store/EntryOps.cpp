@@ -58,7 +58,7 @@ EntryMode SettleMode(const TNikkiDay* editing, const TNikkiDay* other, bool appe
 }
 
 EntryResult ApplyEntry(TNikki& nikki, TWeekYear* row, TNikkiDay* editing, TNikkiDay* other, bool append,
-                       const EntryDraft& draft, const clock::Clock& clock) {
+                       const EntryDraft& draft, const clock::Clock& clock, bool save) {
     const EntryMode mode = SettleMode(editing, other, append);
     const std::string now = clock.NowStamp();
     TNikkiDay* entry = nullptr;
@@ -93,7 +93,7 @@ EntryResult ApplyEntry(TNikki& nikki, TWeekYear* row, TNikkiDay* editing, TNikki
             entry->Images.insert(entry->Images.end(), draft.Photos.begin(), draft.Photos.end());
             break;
     }
-    const bool saved = nikki.SaveToFile();
+    const bool saved = save && nikki.SaveToFile();
     if (saved) {
         // Which of this computer's photos the entry holds, for a repair of
         // photo numbers that another computer gave out too.
@@ -102,12 +102,12 @@ EntryResult ApplyEntry(TNikki& nikki, TWeekYear* row, TNikkiDay* editing, TNikki
     return {mode, entry, saved};
 }
 
-bool DeleteEntry(TNikki& nikki, TWeekYear* row, const TNikkiDay* entry) {
+bool DeleteEntry(TNikki& nikki, TWeekYear* row, const TNikkiDay* entry, bool save) {
     if (row) {
         row->RemoveDay(entry);
     }
     nikki.RemoveDay(entry);
-    return nikki.SaveToFile();
+    return save && nikki.SaveToFile();
 }
 
 std::string ImportMonth(const clock::Clock& clock) {

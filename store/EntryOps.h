@@ -38,7 +38,7 @@ EntryMode SettleMode(const TNikkiDay* editing, const TNikkiDay* other, bool appe
 struct EntryResult {
     EntryMode Mode;
     TNikkiDay* Entry;  // the entry that now holds the text
-    bool Saved;        // whether nikki.xml now holds the change
+    bool Saved;        // whether nikki.xml now holds the change (false while the save waits)
 };
 
 // Applies an OK to the tree and saves the diary.
@@ -48,14 +48,16 @@ struct EntryResult {
 //   to `other` (UDate now); AppendChange first takes `editing` out of the
 //   week copy `row` (which only forgets it) and then out of the tree (which
 //   destroys it).
-// The draft's year must exist in the tree.
+// The draft's year must exist in the tree. Without `save`, the diary is not
+// saved (the caller saves it and notes the entry's photos, NotePhotoEntry).
 EntryResult ApplyEntry(TNikki& nikki, TWeekYear* row, TNikkiDay* editing, TNikkiDay* other, bool append,
-                       const EntryDraft& draft, const clock::Clock& clock);
+                       const EntryDraft& draft, const clock::Clock& clock, bool save = true);
 
 // The selection dialog's delete: the entry leaves the week copy, then the
 // tree (which destroys it), and the diary is saved. Returns whether the save
-// succeeded. The entry's photos stay in the catalogue and on disk.
-bool DeleteEntry(TNikki& nikki, TWeekYear* row, const TNikkiDay* entry);
+// succeeded. The entry's photos stay in the catalogue and on disk. Without
+// `save`, the caller saves the diary (the answer is then false).
+bool DeleteEntry(TNikki& nikki, TWeekYear* row, const TNikkiDay* entry, bool save = true);
 
 // The month folder "yyyymm" that photos imported today go into.
 std::string ImportMonth(const clock::Clock& clock);

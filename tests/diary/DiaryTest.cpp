@@ -170,5 +170,49 @@ TEST_F(DiaryObject, aChangeOnDisk_isReadAgain_andReachesTheListener) {
     EXPECT_EQ(heard.size(), 1u);
 }
 
+// With a runner, an entry and its rows reach the files when the runner calls
+// back, a change written meanwhile joins the same save, and anything that
+// reads the files again (or the end of the diary) saves first what waits.
+TEST_F(DiaryObject, savesThatWaitForTheWindow_reachTheFilesBeforeAnythingReadsThem) {
+    ASSERT_TRUE(nikki.SaveToFile());
+    std::vector<std::function<void()>> posted;
+    diary.SaveWhenFree([&](std::function<void()> save) { posted.push_back(std::move(save)); });
+    const auto onDisk = [&] {
+        Diary next(program, notifier);
+        next.LoadEntries();
+        next.LoadPhotosAndRecords();
+        return std::make_pair(Texts(next.Entries()), next.Records().Count());
+    };
+    const auto draft = [](const char* day, const char* text) {
+        return EntryDraft{.Year = "2024", .Month = "6", .Day = day, .Text = text};
+    };
+
+    const EntryResult r =
+        diary.WriteEntry({.draft = draft("12", "朝"), .rows = {SagyouRow(Date(), "収穫", "", "ナス", "2", "本")}});
+    EXPECT_FALSE(r.Saved);
+    EXPECT_TRUE(diary.Waiting());
+    EXPECT_EQ(onDisk(), std::make_pair(std::vector<std::string>{}, std::size_t{0}));
+    diary.WriteEntry({.draft = draft("13", "夕方")});
+    ASSERT_EQ(posted.size(), 1u);  // one save for both
+    posted[0]();
+    EXPECT_FALSE(diary.Waiting());
+    EXPECT_EQ(onDisk(), std::make_pair(std::vector<std::string>{"2024/6/12 朝", "2024/6/13 夕方"}, std::size_t{1}));
+
+    diary.DeleteEntry(nullptr, r.Entry);
+    ASSERT_EQ(posted.size(), 2u);
+    diary.ReloadChanged();  // reads the disk: saves first
+    EXPECT_EQ(onDisk(), std::make_pair(std::vector<std::string>{"2024/6/13 夕方"}, std::size_t{0}));
+    posted[1]();  // nothing left to do
+
+    {
+        Diary ending(program, notifier);
+        ending.LoadEntries();
+        ending.SaveWhenFree([](std::function<void()>) {});  // never calls back
+        ending.WriteEntry({.draft = draft("14", "雨")});
+    }
+    EXPECT_EQ(onDisk().first, (std::vector<std::string>{"2024/6/13 夕方", "2024/6/14 雨"}));
+    EXPECT_TRUE(notifier.texts.empty());
+}
+
 }  // namespace
 }  // namespace harvelle
