@@ -334,8 +334,11 @@ int main(int argc, char** argv) {
                         selection->EntryList->setCurrentRow(i);
                     }
                 }
-                ms = b.Open(selection->ButtonChange, [](QDialog* editor) {
-                    if (static_cast<TDiaryEditor*>(editor)->PhotoStrip->Count() != 5) {
+                // The thumbnails follow the first paint.
+                ms = b.Open(selection->ButtonChange, [](QDialog* d) {
+                    auto* editor = static_cast<TDiaryEditor*>(d);
+                    Await([&] { return !editor->ThumbnailsWaiting(); }, "the thumbnails were not shown");
+                    if (editor->PhotoStrip->Count() != 5) {
                         Fail("the editor does not show five photos");
                     }
                 });

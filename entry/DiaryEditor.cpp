@@ -25,6 +25,7 @@
 #include "photos/PhotoStore.h"
 #include "platform/Clock.h"
 #include "platform/FileSafety.h"
+#include "platform/qt/AfterPaint.h"
 #include "platform/qt/Anchors.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
@@ -286,10 +287,15 @@ void TDiaryEditor::FormShow() {
         // Every number the catalogue lists stays, also when its thumbnail
         // cannot be read (the strip shows a placeholder): OK writes the strip's
         // numbers back, and only a number the catalogue lacks may be dropped.
+        // Their thumbnails are read once the window has been painted.
         for (const std::string& no : EditDay->Images) {
-            if (const TNikkiPhoto* p = diary_.Photos().FindPhoto(no)) {
-                PhotoStrip->AddThumbnail(no, ThumbnailPath(diary_.Photos(), *p), true);
+            if (diary_.Photos().FindPhoto(no)) {
+                thumbnailsToShow_.push_back(no);
             }
+        }
+        if (!thumbnailsToShow_.empty()) {
+            RunAfterNextPaint(
+                this, [this] { ShowWaitingThumbnails(); }, std::chrono::milliseconds(200));
         }
     }
     {
@@ -302,7 +308,7 @@ void TDiaryEditor::FormShow() {
             }
         }
     }
-    if (PhotoStrip->Count() == 0) {
+    if (PhotoStrip->Count() == 0 && thumbnailsToShow_.empty()) {
         ShowStrip(false);
     }
     ShowTemplateTitles();
@@ -315,8 +321,22 @@ void TDiaryEditor::ShowStrip(bool shown) {
     setFixedSize(kDesign.width(), shown ? kDesign.height() : kDesign.height() - kStripHeight);
 }
 
+void TDiaryEditor::ShowWaitingThumbnails() {
+    for (const std::string& no : std::exchange(thumbnailsToShow_, {})) {
+        if (const TNikkiPhoto* p = diary_.Photos().FindPhoto(no)) {
+            PhotoStrip->AddThumbnail(no, ThumbnailPath(diary_.Photos(), *p), true);
+        }
+    }
+}
+
+std::vector<std::string> TDiaryEditor::PhotoNos() const {
+    std::vector<std::string> nos = PhotoStrip->PhotoNos();
+    nos.insert(nos.end(), thumbnailsToShow_.begin(), thumbnailsToShow_.end());
+    return nos;
+}
+
 TDiaryEditor::Input TDiaryEditor::Typed() const {
-    return {MemoText->toPlainText(), ComboWeather->currentIndex(), PhotoStrip->PhotoNos(), WorkList->Rows(),
+    return {MemoText->toPlainText(), ComboWeather->currentIndex(), PhotoNos(), WorkList->Rows(),
             WorkList->HasPending()};
 }
 
@@ -470,6 +490,7 @@ void TDiaryEditor::RememberPhotoFolder(const QString& folder) {
 }
 
 void TDiaryEditor::ImportFiles(const QStringList& files) {
+    ShowWaitingThumbnails();  // the imported ones come after them
     // The question names the file it is about; a damaged picture is taken
     // only when the person says so.
     QString current;
@@ -592,7 +613,7 @@ void TDiaryEditor::OkClick() {
     draft.Day = std::to_string(ComboDay->currentIndex() + 1);
     draft.Tenki = ComboWeather->currentIndex() > 0 ? FromQ(ComboWeather->currentText()) : std::string();
     draft.Text = FromQ(MemoText->toPlainText());
-    draft.Photos = PhotoStrip->PhotoNos();
+    draft.Photos = PhotoNos();
 
     TNikkiDay* other = FindOtherEntry(diary_.Entries(), draft, EditDay);
     bool append = false;

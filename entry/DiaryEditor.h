@@ -33,6 +33,8 @@ class TWorkList;
 class TDiaryEditor final : public QDialog {
     Q_OBJECT
 public:
+    // Whether thumbnails of the entry still wait for the window's first paint.
+    bool ThumbnailsWaiting() const { return !thumbnailsToShow_.empty(); }
     explicit TDiaryEditor(Diary& diary, QWidget* parent = nullptr);
     ~TDiaryEditor() override;
 
@@ -115,6 +117,11 @@ private:
         bool operator==(const Input&) const = default;
     };
     Input Typed() const;
+    // The strip's photo numbers, with those whose thumbnails wait for the
+    // first paint.
+    std::vector<std::string> PhotoNos() const;
+    void ShowWaitingThumbnails();
+    std::vector<std::string> thumbnailsToShow_;
 
     void FormShow();
     // The year text of year-list item i; empty for no item.

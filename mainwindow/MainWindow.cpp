@@ -30,6 +30,7 @@
 #include "mainwindow/HelpWindow.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
+#include "platform/qt/AfterPaint.h"
 #include "platform/qt/Anchors.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
@@ -53,42 +54,6 @@
 
 namespace harvelle::ui {
 namespace {
-
-// Runs a job once the window has painted next, behind everything else that
-// paint set off, or after `latest` when nothing paints (a minimised window).
-class AfterNextPaint final : public QObject {
-public:
-    static void Run(QWidget* window, std::function<void()> job, std::chrono::milliseconds latest) {
-        auto* waiter = new AfterNextPaint(window, std::move(job));
-        qApp->installEventFilter(waiter);
-        QTimer::singleShot(latest, waiter, [waiter] { waiter->Finish(); });
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Paint && !painted_ && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->window() == window_) {
-            painted_ = true;
-            QCoreApplication::postEvent(this, new QEvent(QEvent::User), Qt::LowEventPriority);
-        }
-        return false;
-    }
-    void customEvent(QEvent*) override { Finish(); }
-
-private:
-    AfterNextPaint(QWidget* window, std::function<void()> job)
-        : QObject(window), window_(window), job_(std::move(job)) {}
-    void Finish() {
-        qApp->removeEventFilter(this);
-        if (auto job = std::exchange(job_, nullptr)) {
-            deleteLater();
-            job();
-        }
-    }
-    QWidget* window_;
-    std::function<void()> job_;
-    bool painted_ = false;
-};
 
 // The tab pages are laid out for this client size (the page control at
 // 793 x 649 less its tabs).
@@ -337,7 +302,7 @@ void TMainWindow::FormCreate() {
     diary_ = std::make_unique<Diary>(folder_, *notifier_);
     // An entry's save follows once the window has shown it.
     diary_->SaveWhenFree([this](std::function<void()> save) {
-        AfterNextPaint::Run(this, std::move(save), std::chrono::milliseconds(200));
+        RunAfterNextPaint(this, std::move(save), std::chrono::milliseconds(200));
     });
     Week = std::make_unique<TWeekView>();
     listening_ = diary_->Listen([this](const DiaryChange& change) { Follow(change); });

@@ -56,7 +56,9 @@ protected:
         return f;
     }
 
-    std::unique_ptr<TDiaryEditor> Change(TNikkiDay* e, TWeekYear* row = nullptr) {
+    // The editor on an entry, once its thumbnails are shown (unless `painted`
+    // is false: as the window is before its first paint).
+    std::unique_ptr<TDiaryEditor> Change(TNikkiDay* e, TWeekYear* row = nullptr, bool painted = true) {
         auto f = std::make_unique<TDiaryEditor>(diary);
         f->DateYear = e->Year;
         f->DateMonth = e->Month;
@@ -64,6 +66,9 @@ protected:
         f->RowYear = row;
         f->EditDay = e;
         f->show();
+        if (painted) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !f->ThumbnailsWaiting(); }, 2000));
+        }
         return f;
     }
 
@@ -409,6 +414,24 @@ TEST_F(Editor, change_sameDay_keepsCreation_dropsUnknownPhotos_andRemovedThumbna
     EXPECT_EQ(e->UDate.size(), 14u);
     EXPECT_EQ(e->Images, std::vector<std::string>{b});
     EXPECT_NE(photos.FindPhoto(a), nullptr);  // the photo itself stays
+}
+
+// The thumbnails are read after the window's first paint; an OK before
+// they are shown keeps every photo of the entry, in its order.
+TEST_F(Editor, thumbnailsComeAfterTheFirstPaint_andNoPhotoIsLostBefore) {
+    const std::string a = AddPhoto(), b = AddPhoto();
+    TNikkiDay* e = Put("2013", "5", "3", "photos", {a, b});
+    auto f = Change(e, nullptr, false);
+    EXPECT_TRUE(f->ThumbnailsWaiting());
+    EXPECT_EQ(f->PhotoStrip->Count(), 0u);
+    EXPECT_EQ(f->height(), 554);  // the strip's room is there from the start
+    EXPECT_FALSE(f->Changed());
+    f->ButtonOk->click();
+    EXPECT_EQ(e->Images, (std::vector<std::string>{a, b}));
+
+    auto g = Change(e);
+    EXPECT_FALSE(g->ThumbnailsWaiting());
+    EXPECT_EQ(g->PhotoStrip->PhotoNos(), (std::vector<std::string>{a, b}));
 }
 
 TEST_F(Editor, importGrowsTheDialog_andBadPicturesGoToTheErrorReport) {
