@@ -370,7 +370,7 @@ int main(int argc, char** argv) {
             b.OpenWindow(w.ButtonCrops, [&](QDialog* d) {
                 auto* crops = static_cast<TCropWindow*>(d);
                 ms = b.Repaint(crops->TableGrid->viewport(), [&] { crops->Tabs->setCurrentIndex(1); });
-                if (crops->TableGrid->rowCount() < 1000) {
+                if (crops->TableGrid->model()->rowCount() < 1000) {
                     Fail("the crop table does not hold every crop and year");
                 }
             });

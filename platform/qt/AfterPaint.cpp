@@ -10,7 +10,8 @@ namespace {
 
 class AfterNextPaint final : public QObject {
 public:
-    AfterNextPaint(QWidget* window, std::function<void()> job) : QObject(window), window_(window), job_(std::move(job)) {}
+    AfterNextPaint(QWidget* window, std::function<void()> job)
+        : QObject(window), window_(window), job_(std::move(job)) {}
 
     void Finish() {
         qApp->removeEventFilter(this);

@@ -17,6 +17,7 @@
 #include <QScatterSeries>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <QValueAxis>
@@ -33,6 +34,7 @@
 #include "platform/qt/WidgetHelpers.h"
 #include "platform/qt/WindowShow.h"
 #include "records/CropCalendar.h"
+#include "records/qt/CropTableModel.h"
 #include "store/TilloraUtils.h"
 
 namespace harvelle::ui {
@@ -52,9 +54,6 @@ std::optional<Date> DateAtMonthPosition(int year, double x) {
     return Date::Of(year, m, d);
 }
 
-// A date's place within its year, for sorting the table's date columns.
-int MonthDayKey(const std::optional<Date>& date) { return date ? date->Month() * 100 + date->Day() : 0; }
-
 QString TotalsText(const std::vector<UnitTotal>& totals) {
     QStringList parts;
     for (const UnitTotal& t : totals) {
@@ -63,36 +62,7 @@ QString TotalsText(const std::vector<UnitTotal>& totals) {
     return parts.join(QStringLiteral("・"));
 }
 
-QString MonthDay(const std::optional<Date>& date) {
-    return date ? QStringLiteral("%1/%2").arg(date->Month()).arg(date->Day()) : QString();
-}
-
-QString DatesText(const std::vector<Date>& dates) {
-    QStringList parts;
-    for (const Date& d : dates) {
-        parts << MonthDay(d);
-    }
-    return parts.join(QStringLiteral("・"));
-}
-
 QFont ChartFont(int px) { return Tahoma(px); }
-
-// A table cell that sorts by a number while it shows a text.
-class NumberItem final : public QTableWidgetItem {
-public:
-    NumberItem(const QString& text, double key) : QTableWidgetItem(text), key_(key) {
-        setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    }
-    bool operator<(const QTableWidgetItem& other) const override {
-        if (const auto* o = dynamic_cast<const NumberItem*>(&other)) {
-            return key_ < o->key_;
-        }
-        return QTableWidgetItem::operator<(other);
-    }
-
-private:
-    double key_;
-};
 
 }  // namespace
 
@@ -207,8 +177,10 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
     tableBar->addStretch(1);
     tableBar->addWidget(ButtonCsv);
     tableLayout->addLayout(tableBar);
-    TableGrid = new QTableWidget(table);
+    TableGrid = new QTableView(table);
     TableGrid->setObjectName(QStringLiteral("TableGrid"));
+    tableModel_ = new CropTableModel(TableGrid);
+    TableGrid->setModel(tableModel_);
     TableGrid->verticalHeader()->hide();
     TableGrid->verticalHeader()->setDefaultSectionSize(22);
     TableGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -593,43 +565,13 @@ void TCropWindow::FillTable() {
         return;
     }
     tableFilled_ = true;
-    const auto table = CropTable(rows_);
-    const auto units = TableUnits(table);
-    QStringList headers = {QStringLiteral("作物"),     QStringLiteral("年"),         QStringLiteral("種まき"),
-                           QStringLiteral("植え付け"), QStringLiteral("最初の収穫"), QStringLiteral("最後の収穫"),
-                           QStringLiteral("収穫日数")};
-    for (const std::string& u : units) {
-        headers << QStringLiteral("収穫量（%1）").arg(ToQ(u));
-    }
     TableGrid->setSortingEnabled(false);
-    TableGrid->clear();
-    TableGrid->setColumnCount(static_cast<int>(headers.size()));
-    TableGrid->setHorizontalHeaderLabels(headers);
-    TableGrid->setRowCount(static_cast<int>(table.size()));
-    for (int r = 0; r < static_cast<int>(table.size()); ++r) {
-        const CropTableRow& row = table[static_cast<std::size_t>(r)];
-        const CropYear& a = row.Answer;
-        TableGrid->setItem(r, 0, new QTableWidgetItem(ToQ(row.Crop)));
-        TableGrid->setItem(r, 1, new NumberItem(QString::number(a.Year), a.Year));
-        TableGrid->setItem(r, 2,
-                           new NumberItem(DatesText(a.Sowing), a.Sowing.empty() ? 0 : MonthDayKey(a.Sowing.front())));
-        TableGrid->setItem(
-            r, 3, new NumberItem(DatesText(a.Planting), a.Planting.empty() ? 0 : MonthDayKey(a.Planting.front())));
-        TableGrid->setItem(r, 4, new NumberItem(MonthDay(a.FirstHarvest), MonthDayKey(a.FirstHarvest)));
-        TableGrid->setItem(r, 5, new NumberItem(MonthDay(a.LastHarvest), MonthDayKey(a.LastHarvest)));
-        TableGrid->setItem(r, 6, new NumberItem(QString::number(a.HarvestDays), a.HarvestDays));
-        for (int u = 0; u < static_cast<int>(units.size()); ++u) {
-            const auto it = std::find_if(a.Totals.begin(), a.Totals.end(), [&](const UnitTotal& t) {
-                return t.Unit == units[static_cast<std::size_t>(u)];
-            });
-            TableGrid->setItem(r, 7 + u,
-                               it == a.Totals.end()
-                                   ? new NumberItem(QString(), -1)
-                                   : new NumberItem(ToQ(MilliText(it->Milli)), static_cast<double>(it->Milli)));
-        }
-    }
+    tableModel_->Reset(CropTable(rows_));
     TableGrid->setSortingEnabled(true);
     TableGrid->horizontalHeader()->setSortIndicatorShown(true);
+    // The widths from the rows in view and a few more: measuring every row
+    // of 30 years took longer than the rest of the table.
+    TableGrid->horizontalHeader()->setResizeContentsPrecision(40);
     TableGrid->resizeColumnsToContents();
 }
 

@@ -26,9 +26,12 @@ class QLabel;
 class QPushButton;
 class QScrollBar;
 class QTabWidget;
+class QTableView;
 class QTableWidget;
 
 namespace harvelle::ui {
+
+class CropTableModel;
 
 // The window's two charts (the window owns them as its widgets).
 struct CropCharts {
@@ -64,7 +67,7 @@ public:
     QComboBox* ComboCrop;        // 作物
     QComboBox* ComboUnit;        // 単位 of the cumulative chart
     QTableWidget* YearGrid;      // the harvest per year
-    QTableWidget* TableGrid;     // every crop × year
+    QTableView* TableGrid;       // every crop × year
     QPushButton* ButtonCsv;      // CSV で保存
     QLabel* LabelNone;           // shown when nothing is recorded yet
     QLabel* LabelLegend;         // the timeline's key
@@ -95,6 +98,7 @@ private:
     int current_ = 0;
     std::vector<CropYear> answers_;
     bool tableFilled_ = false;
+    CropTableModel* tableModel_ = nullptr;
     QAreaSeries* bands_[3] = {};       // the page's sowing, planting and harvest months
     QLineSeries* bandUpper_[3] = {};   // their upper edges
     QScatterSeries* marks_[4] = {};    // sowing, planting, first and last harvest

@@ -13,6 +13,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include <QScatterSeries>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 
 #include "entry/DiaryEditor.h"
@@ -473,14 +475,24 @@ TEST_F(CropWindowTest, clickingAPoint_jumpsToThatWeek) {
 TEST_F(CropWindowTest, table_sortsByNumber_andCsvIsUtf8WithBom) {
     auto w = Open();
     w->Tabs->setCurrentIndex(1);
-    QTableWidget* t = w->TableGrid;
-    ASSERT_EQ(t->rowCount(), 4);
-    EXPECT_EQ(t->horizontalHeaderItem(7)->text(), QStringLiteral("収穫量（個）"));
-    t->sortItems(9, Qt::DescendingOrder);  // 収穫量（kg）
-    EXPECT_EQ(t->item(0, 9)->text(), QStringLiteral("0.5"));
-    t->sortItems(7, Qt::DescendingOrder);  // 8 before 2, as numbers
-    EXPECT_EQ(t->item(0, 7)->text(), QStringLiteral("8"));
-    EXPECT_EQ(t->item(1, 7)->text(), QStringLiteral("2"));
+    QTableView* t = w->TableGrid;
+    const QAbstractItemModel* m = t->model();
+    const auto cell = [&](int r, int c) { return m->index(r, c).data().toString(); };
+    ASSERT_EQ(m->rowCount(), 4);
+    EXPECT_EQ(m->headerData(7, Qt::Horizontal).toString(), QStringLiteral("収穫量（個）"));
+    t->sortByColumn(9, Qt::DescendingOrder);  // 収穫量（kg）
+    EXPECT_EQ(cell(0, 9), QStringLiteral("0.5"));
+    t->sortByColumn(7, Qt::DescendingOrder);  // 8 before 2, as numbers
+    EXPECT_EQ(cell(0, 7), QStringLiteral("8"));
+    EXPECT_EQ(cell(1, 7), QStringLiteral("2"));
+    t->selectRow(1);  // a selected row goes with its crop and year
+    const QString selected = cell(1, 0) + cell(1, 1);
+    t->sortByColumn(1, Qt::AscendingOrder);
+    const QModelIndexList now = t->selectionModel()->selectedRows();
+    ASSERT_EQ(now.size(), 1);
+    EXPECT_EQ(cell(now[0].row(), 0) + cell(now[0].row(), 1), selected);
+    t->sortByColumn(0, Qt::AscendingOrder);
+    EXPECT_LE(cell(0, 0), cell(3, 0));
 
     // Typed without its suffix; proposed in the documents folder.
     const auto file = tmp.path() / "crops.csv";

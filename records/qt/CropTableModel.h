@@ -1,0 +1,41 @@
+#pragma once
+// The crop × year table for a view: texts made when a cell is drawn, and a
+// sort by each column's value (dates by month and day, amounts as numbers).
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/SagyouRules.h"
+
+namespace harvelle::ui {
+
+// "5/1", empty for none; a list of them joined by "・".
+QString MonthDay(const std::optional<Date>& date);
+QString DatesText(const std::vector<Date>& dates);
+
+class CropTableModel final : public QAbstractTableModel {
+public:
+    explicit CropTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+
+    void Reset(std::vector<CropTableRow> rows);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+private:
+    QString Text(const CropTableRow& row, int column) const;
+    // The value a numeric column sorts by; -1 for an empty amount.
+    double Key(const CropTableRow& row, int column) const;
+    const UnitTotal* TotalOf(const CropTableRow& row, int column) const;
+
+    std::vector<CropTableRow> rows_;
+    std::vector<std::string> units_;
+};
+
+}  // namespace harvelle::ui
