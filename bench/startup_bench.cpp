@@ -135,6 +135,8 @@ int RunBare(int argc, char** argv) {
 struct Times {
     double paint = -1;
     std::map<std::string, double> pages;
+    // The program's own moments ("mark <name> <ns>"), in their order.
+    std::vector<std::pair<std::string, double>> marks;
 };
 
 std::string ReadAll(const std::filesystem::path& file) {
@@ -155,6 +157,7 @@ std::string ReadAll(const std::filesystem::path& file) {
 Times Start(const std::filesystem::path& program, const char* mode) {
     const std::filesystem::path log = program.parent_path() / "started.log";
     ::setenv(kModeVariable, mode, 1);
+    ::setenv("HARVELLE_START_MARKS", "1", 1);
     int out[2];
     if (::pipe(out) != 0) {
         std::perror("pipe");
@@ -184,6 +187,7 @@ Times Start(const std::filesystem::path& program, const char* mode) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::unsetenv(kModeVariable);
+    ::unsetenv("HARVELLE_START_MARKS");
 
     Times t;
     char word[64], page[64];
@@ -193,7 +197,13 @@ Times Start(const std::filesystem::path& program, const char* mode) {
         const std::size_t end = text.find('\n', at);
         const std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? text.size() : end + 1;
-        if (std::sscanf(line.c_str(), "paint %lld", &ns) == 1) {
+        if (std::sscanf(line.c_str(), "mark %63[^0-9] %lld", word, &ns) == 2) {
+            std::string name = word;
+            while (!name.empty() && name.back() == ' ') {
+                name.pop_back();
+            }
+            t.marks.emplace_back(name, (ns - t0) / 1e6);
+        } else if (std::sscanf(line.c_str(), "paint %lld", &ns) == 1) {
             t.paint = (ns - t0) / 1e6;
         } else if (std::sscanf(line.c_str(), "%63s %63s %lld", word, page, &ns) == 3 &&
                    std::strcmp(word, "page") == 0) {
@@ -216,7 +226,15 @@ double Median(std::vector<double> v) {
 struct Series {
     std::vector<double> paint;
     std::map<std::string, std::vector<double>> pages;
+    std::vector<std::string> markOrder;
+    std::map<std::string, std::vector<double>> marks;
     void Add(const Times& t) {
+        for (const auto& [name, ms] : t.marks) {
+            if (!marks.count(name)) {
+                markOrder.push_back(name);
+            }
+            marks[name].push_back(ms);
+        }
         paint.push_back(t.paint);
         for (const auto& [page, ms] : t.pages) {
             pages[page].push_back(ms);
@@ -267,8 +285,18 @@ int main(int argc, char** argv) {
     for (const char* page : kPages) {
         later = std::max(later, Median(program_.pages[page]) - Median(bare.pages[page]));
     }
-    std::printf("painted: %.2f x the bare window (goal <= 0.5); pages: %+.1f ms against the bare window (goal <= 0)\n",
+    std::printf("painted: %.2f x the bare window (goal <= 0.4); pages: %+.1f ms against the bare window (goal <= 0)\n",
                 hp / bp, later);
+    // Where the program's time before its first paint goes: each moment
+    // (median from the exec) and the step since the one before.
+    std::printf("the program's start, step by step (medians from the exec):\n");
+    double before = 0;
+    for (const std::string& name : program_.markOrder) {
+        const double at = Median(program_.marks[name]);
+        std::printf("  %-20s %7.1f ms  (+%.1f)\n", name.c_str(), at, at - before);
+        before = at;
+    }
+    std::printf("  %-20s %7.1f ms  (+%.1f)\n", "first paint", hp, hp - before);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     return 0;

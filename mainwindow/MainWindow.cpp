@@ -30,6 +30,7 @@
 #include "mainwindow/HelpWindow.h"
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
+#include "platform/StartMarks.h"
 #include "platform/qt/AfterPaint.h"
 #include "platform/qt/Anchors.h"
 #include "platform/qt/Application.h"
@@ -376,11 +377,13 @@ void TMainWindow::FormShowSteps() {
     TodayYoubi = YoubiOf(TodayYear, TodayMonth, TodayDay);
     // 5, 6.
     diary_->LoadSettingsAndTemplates();
+    StartMark("settings");
     // 7.
     LabelToday->setText(QStringLiteral("今日は") + QString::number(today.Month()) + QStringLiteral("月") +
                         QString::number(today.Day()) + QStringLiteral("日(") + ToQ(TodayYoubi) + QStringLiteral(")"));
     // 8. The parsed file's memory is given back after the first paint.
     diary_->LoadEntries(true);
+    StartMark("entries");
     // 9.
     SetNoDiary(diary_->Entries().Years.Empty());
     // 10.
@@ -390,14 +393,18 @@ void TMainWindow::FormShowSteps() {
     DayStrip->TodayDay = TodayDay;
     // 12.
     ThisWeekClick();
+    StartMark("week");
     // 13.
     diary_->LoadFavourites();
+    StartMark("favourites");
     // 14. (The favourites page is made and shown after the first paint: StartPages.)
     // 15.
     if (diary_->LoadPhotosAndRecords()) {
         RebuildWeekView();
     }
+    StartMark("photos and records");
     StartWatching();
+    StartMark("watching");
 }
 
 bool TMainWindow::eventFilter(QObject* watched, QEvent* event) {

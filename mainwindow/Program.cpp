@@ -4,6 +4,7 @@
 #include "mainwindow/RunFolder.h"
 #include "photos/ImagePipeline.h"
 #include "platform/Clock.h"
+#include "platform/StartMarks.h"
 #include "platform/StartUpHeap.h"
 #include "platform/XmlDocument.h"
 #include "platform/qt/Application.h"
@@ -35,6 +36,7 @@ RunLocks TakeRunLocks(const ProgramFolder& folder) {
 }
 
 int RunProgram(int argc, char** argv) {
+    StartMark("main");
     // Before anything is allocated: the diary is read into this heap.
     memory::ReserveStartUpHeap();
     const ProgramFolder program = ProgramFolder::OfRunningProgram();
@@ -52,6 +54,7 @@ int RunProgram(int argc, char** argv) {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HarvelleApplication app(argc, argv);
     InstallTranslations(app);
+    StartMark("toolkit");
 
     // Held until the program ends.
     const RunLocks locks = TakeRunLocks(choice.folder);
@@ -62,10 +65,15 @@ int RunProgram(int argc, char** argv) {
     if (!folder.folder) {
         return folder.exitCode;
     }
+    StartMark("locks");
     // Declared before the window: the backups it carries report through it.
     MessageBoxNotifier notifier;
-    TMainWindow main(PrepareRun(*folder.folder, locks, notifier, clock::SystemClock()));
+    ProgramFolder run = PrepareRun(*folder.folder, locks, notifier, clock::SystemClock());
+    StartMark("backup");
+    TMainWindow main(std::move(run));
+    StartMark("window made");
     main.show();
+    StartMark("shown");
     return app.exec();
 }
 

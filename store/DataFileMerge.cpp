@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -69,6 +70,50 @@ bool StillArriving(const std::filesystem::path& copy) {
 
 }  // namespace
 
+// What this computer last wrote into its state file: the file's version
+// (size, times, inode) and the hash of its bytes, kept beside it as
+// "<state>.known". While the state file is still that version, its hash is
+// known without reading it; any other write to it changes the version.
+std::filesystem::path KnownPath(const std::filesystem::path& statePath) {
+    return statePath.parent_path() / (statePath.filename().string() + ".known");
+}
+
+void RecordKnownState(const std::filesystem::path& statePath, const files::FileIdentity& id, std::uint64_t hash) {
+    char line[160];
+    std::snprintf(line, sizeof line, "%llu %lld %llu %llu %lld %llu\n", static_cast<unsigned long long>(id.size),
+                  static_cast<long long>(id.mtimeNs), static_cast<unsigned long long>(id.inode),
+                  static_cast<unsigned long long>(id.device), static_cast<long long>(id.ctimeNs),
+                  static_cast<unsigned long long>(hash));
+    try {
+        files::ReplaceAtomically(KnownPath(statePath), line);
+    } catch (const std::exception& e) {
+        // The next start reads the state file itself.
+        LogFileProblem("cannot note the version of", statePath, e.what());
+    }
+}
+
+// The hash of the state file's bytes when it is still the version noted.
+std::optional<std::uint64_t> KnownStateHash(const std::filesystem::path& statePath) {
+    std::string text;
+    try {
+        text = files::ReadWholeFile(KnownPath(statePath), 256);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    unsigned long long size = 0, inode = 0, device = 0, hash = 0;
+    long long mtime = 0, ctime = 0;
+    if (std::sscanf(text.c_str(), "%llu %lld %llu %llu %lld %llu", &size, &mtime, &inode, &device, &ctime, &hash) !=
+        6) {
+        return std::nullopt;
+    }
+    const files::FileIdentity now = files::IdentityOf(statePath);
+    if (!now.exists || now.size != size || now.mtimeNs != mtime || now.inode != inode || now.device != device ||
+        now.ctimeNs != ctime) {
+        return std::nullopt;
+    }
+    return hash;
+}
+
 void DataFile::SetConflictCopySettleTime(std::chrono::milliseconds settle) { settleMs = settle.count(); }
 
 bool DataFile::ChangedOnDisk() const {
@@ -128,8 +173,13 @@ void DataFile::StartHistory(const xml::Document* disk, std::optional<std::uint64
     }
     try {
         // The state holds each record's history beside it: up to twice the file.
+        const files::FileIdentity version = files::IdentityOf(m.statePath);
         const std::string bytes = files::ReadWholeFile(m.statePath, 2 * maxBytes_);
         const std::uint64_t hash = files::ContentHash::Of(bytes);
+        if (KnownStateHash(m.statePath) != hash && files::IdentityOf(m.statePath) == version) {
+            // Noted for the next start, which then need not read it.
+            RecordKnownState(m.statePath, version, hash);
+        }
         if (disk && diskHash == hash) {
             // The data file is this computer's state to the byte (the usual
             // start): one parse serves both.
@@ -179,7 +229,7 @@ std::string DataFile::WriteState(std::vector<history::Item>* shown, const std::v
         try {
             std::error_code ec;
             std::filesystem::create_directories(m.statePath.parent_path(), ec);
-            files::ReplaceAtomically(m.statePath, bytes);
+            RecordKnownState(m.statePath, files::ReplaceAtomically(m.statePath, bytes), hash);
             m.stateHash = hash;
         } catch (const std::exception& e) {
             // The data file still carries the history to the next load.
@@ -197,7 +247,21 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     detail::ParsedFile parsed =
         ahead ? std::move(*ahead) : detail::ParseDataFile(path_, files::IdentityOf(path_), maxBytes_);
     known_ = parsed.identity;
-    StartHistory(parsed.document.get(), parsed.identity.contentHash);
+    std::vector<std::filesystem::path> copies;
+    for (const auto& copy : ConflictCopiesOf(path_)) {
+        if (!m.unreadable.count(copy) && !StillArriving(copy)) {
+            copies.push_back(copy);
+        }
+    }
+    // The usual start: the file is this computer's state to the byte, as it
+    // was last written, and no copy waits. The history is read when a save
+    // or a change from elsewhere first needs it, not on the window's time.
+    if (!m.started && parsed.document && parsed.identity.contentHash && copies.empty() &&
+        KnownStateHash(m.statePath) == parsed.identity.contentHash) {
+        m.stateHash = *parsed.identity.contentHash;
+    } else {
+        StartHistory(parsed.document.get(), parsed.identity.contentHash);
+    }
 
     // Nothing to tell when this computer had no state yet: everything is new.
     const bool fresh = m.state.records.empty();
@@ -227,10 +291,7 @@ DataFile::LoadResult DataFile::LoadWithHistory(const std::function<void(const xm
     }
     // The sync program's conflict copies.
     std::vector<std::filesystem::path> taken;
-    for (const auto& copy : ConflictCopiesOf(path_)) {
-        if (m.unreadable.count(copy) || StillArriving(copy)) {
-            continue;
-        }
+    for (const auto& copy : copies) {
         try {
             const xml::Document doc = xml::Document::Load(copy, FileLimits());
             Arrival a = ArrivalOf(m.hooks, doc);

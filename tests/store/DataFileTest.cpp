@@ -162,6 +162,39 @@ TEST(DataFileFrame, aChangeAfterTheReadAhead_isKeptAtTheNextSave) {
     EXPECT_NE(saved.find("2021"), std::string::npos);
 }
 
+// The state in sync/ is read at a load only when the data file is not what
+// this computer last wrote there; its noted hash is trusted only while the
+// state file is still the version noted. Another state put in its place is
+// read, and joined, at the next load.
+TEST(DataFileFrame, aStateFileReplacedAfterItsVersionWasNoted_isReadAgain) {
+    test::TempFolder here, there;
+    test::RecordingNotifier notifier;
+    const auto save = [&](const ProgramFolder& at, std::vector<const char*> years) {
+        TNikki nikki(at, notifier);
+        nikki.LoadFromFile();
+        for (const char* y : years) {
+            nikki.AddYear(y);
+        }
+        ASSERT_TRUE(nikki.SaveToFile());
+    };
+    const auto years = [&](const ProgramFolder& at) {
+        TNikki nikki(at, notifier);
+        nikki.LoadFromFile();
+        return nikki.Years.Count();
+    };
+    save(here.Program(), {"2020", "2021"});
+    save(there.Program(), {"2019"});
+    const auto state = SyncState::StatePath(here.Program(), "nikki.xml");
+    ASSERT_TRUE(std::filesystem::exists(state.string() + ".known"));
+    EXPECT_EQ(years(here.Program()), 2u);  // the usual start
+
+    const std::string other = test::ReadBytes(SyncState::StatePath(there.Program(), "nikki.xml"));
+    test::WriteBytes(state.string() + ".new", other);
+    std::filesystem::rename(state.string() + ".new", state);
+    EXPECT_EQ(years(here.Program()), 3u);
+    EXPECT_TRUE(notifier.texts.empty());
+}
+
 // What this computer knows stays when the file is later read only in part,
 // or not at all: nothing is deleted on a file's failure to say it.
 TEST(DataFileFrame, aFileReadInPartOrNotAtAll_takesNothingThisComputerKnew) {
