@@ -171,6 +171,16 @@ void DataFile::StartHistory(const xml::Document* disk, std::optional<std::uint64
     if (!std::filesystem::exists(m.statePath, ec)) {
         return;
     }
+    if (disk && diskHash && KnownStateHash(m.statePath) == diskHash) {
+        // The state file is noted to hold the bytes of the parsed file: the
+        // history is taken from that document, without reading the state.
+        Arrival a = ArrivalOf(m.hooks, *disk);
+        if (a.problem.empty()) {
+            m.state = std::move(a.state);
+            m.stateHash = *diskHash;
+            return;
+        }
+    }
     try {
         // The state holds each record's history beside it: up to twice the file.
         const files::FileIdentity version = files::IdentityOf(m.statePath);
@@ -408,7 +418,9 @@ bool DataFile::SaveWithHistory() {
     Merging& m = *merging_;
     const history::Codec& codec = m.hooks.codec;
     try {
-        StartHistory();
+        // The document of the last load, while it is kept, is the state when
+        // the load found the file to be it.
+        StartHistory(kept_.get(), known_ ? known_->contentHash : std::nullopt);
         if (beforeSave_) {
             beforeSave_->BeforeSave();
         }
