@@ -44,6 +44,28 @@ namespace {
 constexpr const char* kModeVariable = "HARVELLE_STARTUP_BENCH";
 constexpr const char* kPages[] = {"info.html", "osusume.html"};
 
+// How long after the pages the resident size is read.
+// (Separate runs: the page processes of a run that stays for it would share
+// the next run's start.)
+constexpr int kRestMs = 4000;
+constexpr const char* kRestVariable = "HARVELLE_STARTUP_BENCH_REST";
+constexpr int kRestRuns = 3;
+
+// This process's resident size (VmRSS) in kB; -1 when it cannot be read.
+long ResidentKb() {
+    long kb = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) {
+                break;
+            }
+        }
+        std::fclose(f);
+    }
+    return kb;
+}
+
 long long NowNs() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -96,11 +118,22 @@ protected:
 
 private:
     void Done() {
-        if (painted_ && loaded_.size() == std::size(kPages)) {
+        if (painted_ && loaded_.size() == std::size(kPages) && !resting_) {
+            resting_ = true;
             std::fflush(stdout);
-            std::_Exit(0);
+            if (!std::getenv(kRestVariable)) {
+                std::_Exit(0);
+            }
+            // At rest: what the process holds once the start's work is done
+            // (the parsed diary given back, the favourites page made).
+            QTimer::singleShot(kRestMs, [] {
+                std::printf("rss %ld\n", ResidentKb());
+                std::fflush(stdout);
+                std::_Exit(0);
+            });
         }
     }
+    bool resting_ = false;
     bool painted_ = false;
     std::set<QWebEngineView*> views_;
     std::set<std::string> loaded_;
@@ -135,6 +168,7 @@ int RunBare(int argc, char** argv) {
 struct Times {
     double paint = -1;
     std::map<std::string, double> pages;
+    long restKb = -1;  // resident size at rest
     // The program's own moments ("mark <name> <ns>"), in their order.
     std::vector<std::pair<std::string, double>> marks;
 };
@@ -154,10 +188,13 @@ std::string ReadAll(const std::filesystem::path& file) {
 // Starts the program (mode "program") or the bare window ("bare") and reads
 // what its probe reports. Its standard error (the browser's own chatter) goes
 // to a file, shown when the start fails.
-Times Start(const std::filesystem::path& program, const char* mode) {
+Times Start(const std::filesystem::path& program, const char* mode, bool rest = false) {
     const std::filesystem::path log = program.parent_path() / "started.log";
     ::setenv(kModeVariable, mode, 1);
     ::setenv("HARVELLE_START_MARKS", "1", 1);
+    if (rest) {
+        ::setenv(kRestVariable, "1", 1);
+    }
     int out[2];
     if (::pipe(out) != 0) {
         std::perror("pipe");
@@ -188,6 +225,7 @@ Times Start(const std::filesystem::path& program, const char* mode) {
     ::waitpid(pid, &status, 0);
     ::unsetenv(kModeVariable);
     ::unsetenv("HARVELLE_START_MARKS");
+    ::unsetenv(kRestVariable);
 
     Times t;
     char word[64], page[64];
@@ -203,6 +241,8 @@ Times Start(const std::filesystem::path& program, const char* mode) {
                 name.pop_back();
             }
             t.marks.emplace_back(name, (ns - t0) / 1e6);
+        } else if (long kb = 0; std::sscanf(line.c_str(), "rss %ld", &kb) == 1) {
+            t.restKb = kb;
         } else if (std::sscanf(line.c_str(), "paint %lld", &ns) == 1) {
             t.paint = (ns - t0) / 1e6;
         } else if (std::sscanf(line.c_str(), "%63s %63s %lld", word, page, &ns) == 3 &&
@@ -287,6 +327,15 @@ int main(int argc, char** argv) {
     }
     std::printf("painted: %.2f x the bare window (goal <= 0.4); pages: %+.1f ms against the bare window (goal <= 0)\n",
                 hp / bp, later);
+    std::vector<double> restProgram, restBare;
+    for (int i = 0; i < kRestRuns; ++i) {
+        restProgram.push_back(Start(program, "program", true).restKb / 1024.0);
+        restBare.push_back(Start(program, "bare", true).restKb / 1024.0);
+    }
+    std::printf(
+        "main process at rest (RSS, %d ms after the pages, median of %d): harvelle %.0f MB, bare %.0f MB (goal <= 200 "
+        "MB)\n",
+        kRestMs, kRestRuns, Median(restProgram), Median(restBare));
     // Where the program's time before its first paint goes: each moment
     // (median from the exec) and the step since the one before.
     std::printf("the program's start, step by step (medians from the exec):\n");
