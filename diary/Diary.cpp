@@ -268,6 +268,14 @@ std::vector<int> Diary::Years() const {
     return years;
 }
 
+std::shared_ptr<const CropSummary> Diary::Crops() const {
+    if (!crops_ || cropsChanges_ != records_->Changes()) {
+        crops_ = std::make_shared<const CropSummary>(records_->Rows());
+        cropsChanges_ = records_->Changes();
+    }
+    return crops_;
+}
+
 std::vector<std::string> Diary::WorkLinesOf(const TNikkiDay& entry) const {
     std::vector<std::string> lines;
     const TNikkiYear* y = entries_->Years.FindYear(entry.Year);

@@ -16,6 +16,7 @@
 
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
+#include "records/CropSummary.h"
 #include "records/SagyouStore.h"
 #include "store/Backups.h"
 #include "store/EntryOps.h"
@@ -138,6 +139,9 @@ public:
     // ---- the questions of the crop window and print
     // The diary's years, newest first.
     std::vector<int> Years() const;
+    // What the crop window shows of the work records, made again only after
+    // the rows changed.
+    std::shared_ptr<const CropSummary> Crops() const;
     // The work lines printed under an entry: its day's rows, under the day's
     // first entry only (two entries of one day share them).
     std::vector<std::string> WorkLinesOf(const TNikkiDay& entry) const;
@@ -180,6 +184,8 @@ private:
     std::vector<std::filesystem::path> photoFolders_;
     std::string photoMark_;
     std::map<int, Listener> listeners_;
+    mutable std::shared_ptr<const CropSummary> crops_;
+    mutable std::uint64_t cropsChanges_ = 0;
     int nextKey_ = 0;
 };
 

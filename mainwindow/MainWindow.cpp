@@ -719,7 +719,7 @@ void TMainWindow::FollowInCropWindow(bool always) {
     }
     cropChanges_ = records.Changes();
     cropYears_ = years;
-    CropWindow->SetRecords(records.Rows(), years, ToIntDef(TodayYear, 0), CropWindow->Crop());
+    CropWindow->SetSummary(diary_->Crops(), years, ToIntDef(TodayYear, 0), CropWindow->Crop());
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event) {

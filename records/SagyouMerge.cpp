@@ -143,7 +143,11 @@ void SagyouMerging::Enable(TSagyouList& list, const ProgramFolder& folder) {
     std::vector<TSagyou>* rows = &list.rows_;
     hooks.memory = [rows] { return ItemsOf(*rows); };
     hooks.writeMemory = [rows]() -> std::optional<std::string> { return WriteWhole(SagyouFormat(), *rows); };
-    hooks.adopt = [rows](const std::vector<history::Item>& items) { *rows = RowsOf(items); };
+    // A join shows new rows: counted as a change, so that views follow.
+    hooks.adopt = [&list](const std::vector<history::Item>& items) {
+        list.rows_ = RowsOf(items);
+        ++list.changes_;
+    };
     hooks.codec.join = JoinDays;
     hooks.codec.readable = [](const std::string& content) {
         try {

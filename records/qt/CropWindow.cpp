@@ -210,11 +210,16 @@ TCropWindow::~TCropWindow() = default;
 
 void TCropWindow::SetRecords(const std::vector<TSagyou>& rows, const std::vector<int>& years, int current,
                              const std::string& crop) {
-    rows_ = rows;
+    SetSummary(std::make_shared<const CropSummary>(rows), years, current, crop);
+}
+
+void TCropWindow::SetSummary(std::shared_ptr<const CropSummary> summary, const std::vector<int>& years, int current,
+                             const std::string& crop) {
+    summary_ = std::move(summary);
     years_ = years;
     current_ = current;
     tableFilled_ = false;
-    const auto crops = RecordedCrops(rows_);
+    const std::vector<std::string>& crops = summary_->Crops();
     ComboCrop->clear();
     for (const std::string& c : crops) {
         ComboCrop->addItem(ToQ(c));
@@ -233,13 +238,7 @@ std::string TCropWindow::Crop() const { return FromQ(ComboCrop->currentText()); 
 
 void TCropWindow::ChooseCrop(const std::string& crop) {
     ComboCrop->setCurrentIndex(ComboCrop->findText(ToQ(crop)));
-    cropRows_.clear();
-    for (const TSagyou& r : rows_) {
-        if (r.Crop == crop) {
-            cropRows_.push_back(r);
-        }
-    }
-    answers_ = CropYears(cropRows_, crop, years_);
+    answers_ = summary_->YearsOf(crop, years_);
 
     // The harvest per year, newest first as the diary's grid has them.
     YearGrid->setRowCount(static_cast<int>(answers_.size()));
@@ -303,7 +302,7 @@ void TCropWindow::ChooseCrop(const std::string& crop) {
 
     // The units of the cumulative chart: the crop's own, its main one first.
     ComboUnit->clear();
-    const std::string main = MainUnit(cropRows_, crop);
+    const std::string main = summary_->MainUnitOf(crop);
     std::vector<std::string> units;
     for (const CropYear& a : answers_) {
         for (const UnitTotal& u : a.Totals) {
@@ -537,7 +536,7 @@ void TCropWindow::ShowUnit() {
             std::any_of(a.Totals.begin(), a.Totals.end(), [&](const UnitTotal& t) { return t.Unit == unit; });
         QList<QPointF> points;
         if (shown) {
-            const auto sums = CumulativeByWeek(cropRows_, crop, a.Year, unit);
+            const auto sums = CumulativeByWeek(summary_->RowsOf(crop), crop, a.Year, unit);
             points.reserve(kWeeks);
             for (int w = 0; w < kWeeks; ++w) {
                 points.append(QPointF(w, static_cast<double>(sums[static_cast<std::size_t>(w)]) / 1000.0));
@@ -566,7 +565,7 @@ void TCropWindow::FillTable() {
     }
     tableFilled_ = true;
     TableGrid->setSortingEnabled(false);
-    tableModel_->Reset(CropTable(rows_));
+    tableModel_->Reset(summary_->Table());
     TableGrid->setSortingEnabled(true);
     TableGrid->horizontalHeader()->setSortIndicatorShown(true);
     // The widths from the rows in view and a few more: measuring every row
@@ -583,7 +582,7 @@ bool TCropWindow::SaveCsv() {
         return false;
     }
     try {
-        files::ReplaceAtomically(std::filesystem::path(name.toStdString()), CropTableCsv(CropTable(rows_)));
+        files::ReplaceAtomically(std::filesystem::path(name.toStdString()), CropTableCsv(summary_->Table()));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "harvelle: CSV not written to %s: %s\n", name.toStdString().c_str(), e.what());
         ShowMessage(this, QStringLiteral("CSV ファイルを保存できませんでした（%1）。").arg(name), Icon::Warning);

@@ -8,10 +8,12 @@
 
 #include <QDialog>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "records/CropSummary.h"
 #include "records/SagyouRules.h"
 
 class QAreaSeries;
@@ -51,6 +53,9 @@ public:
     // `current` is the year drawn strongest. Chooses `crop` when it is
     // recorded, otherwise the first recorded crop.
     void SetRecords(const std::vector<TSagyou>& rows, const std::vector<int>& years, int current,
+                    const std::string& crop = std::string());
+    // The same from the summary the diary keeps of its rows.
+    void SetSummary(std::shared_ptr<const CropSummary> summary, const std::vector<int>& years, int current,
                     const std::string& crop = std::string());
     // Shows one crop's answers.
     void ChooseCrop(const std::string& crop);
@@ -92,8 +97,7 @@ private:
     void FitTimeline();
     void ShowTimelineRows();
     int shownRows_ = 0;
-    std::vector<TSagyou> rows_;
-    std::vector<TSagyou> cropRows_;  // the chosen crop's rows
+    std::shared_ptr<const CropSummary> summary_ = std::make_shared<const CropSummary>(std::vector<TSagyou>());
     std::vector<int> years_;
     int current_ = 0;
     std::vector<CropYear> answers_;

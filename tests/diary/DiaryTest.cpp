@@ -164,6 +164,13 @@ TEST_F(DiaryObject, aChangeOnDisk_isReadAgain_andReachesTheListener) {
     EXPECT_FALSE(diary.ReloadChanged().Any());
     EXPECT_EQ(heard.size(), 1u);
 
+    // The crop window's summary is made again only after the rows changed.
+    const auto crops = diary.Crops();
+    EXPECT_EQ(diary.Crops(), crops);
+    EXPECT_EQ(crops->Crops(), std::vector<std::string>{"キュウリ"});
+    records.Add({SagyouRow(test::Ymd(20240621), "収穫", "", "ナス", "1", "本")});
+    EXPECT_EQ(diary.Crops()->Crops(), (std::vector<std::string>{"キュウリ", "ナス"}));
+
     // A listener that stopped hears nothing more.
     diary.StopListening(key);
     diary.Tell({.entries = true});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "records/CropCalendar.h"
+#include "records/CropSummary.h"
 #include "records/SagyouRules.h"
 #include "search/SearchFilter.h"
 #include "support/TestSupport.h"
@@ -376,6 +377,43 @@ TEST(SagyouRules, cropTableCsv_aFormulaLikeNameStaysText) {
     // A unit is a field of the header.
     const auto csv = CropTableCsv(CropTable({R(20240705, "収穫", "トマト", "1", "=A1")}));
     EXPECT_NE(csv.find(",収穫量（=A1）"), std::string::npos);
+}
+
+// The summary the crop window reads answers as the rules over all rows do.
+TEST(SagyouRules, cropSummary_answersAsTheRulesOverEveryRow) {
+    const std::vector<TSagyou> rows = {
+        R(20230305, "種まき", "トマト"),
+        R(20230720, "収穫", "トマト", "5", "個"),
+        R(20240301, "種まき", "トマト"),
+        R(20240705, "収穫", "トマト", "0.75", "kg"),
+        R(20240705, "収穫", "トマト", "3", "個"),
+        R(20240712, "収穫", "トマト", "2", "箱"),
+        R(20240801, "収穫", "ナス", "1", "本"),
+        R(20240801, "その他", "", "", "", "草取り"),
+        R(20250101, "収穫", "ナス"),
+    };
+    const CropSummary summary(rows);
+    EXPECT_EQ(summary.Crops(), RecordedCrops(rows));
+    EXPECT_EQ(summary.Table().size(), CropTable(rows).size());
+    const std::vector<int> years = {2025, 2024, 2023, 2022};
+    for (const std::string& crop : {std::string("トマト"), std::string("ナス"), std::string("キャベツ")}) {
+        SCOPED_TRACE(crop);
+        const auto a = summary.YearsOf(crop, years);
+        const auto b = CropYears(rows, crop, years);
+        ASSERT_EQ(a.size(), b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].Year, b[i].Year);
+            EXPECT_EQ(a[i].Sowing, b[i].Sowing);
+            EXPECT_EQ(a[i].FirstHarvest, b[i].FirstHarvest);
+            EXPECT_EQ(a[i].LastHarvest, b[i].LastHarvest);
+            EXPECT_EQ(a[i].HarvestDays, b[i].HarvestDays);
+            EXPECT_EQ(a[i].Totals, b[i].Totals);
+        }
+        EXPECT_EQ(summary.MainUnitOf(crop), MainUnit(rows, crop));
+        EXPECT_EQ(summary.RowsOf(crop).size(),
+                  static_cast<std::size_t>(
+                      std::count_if(rows.begin(), rows.end(), [&](const TSagyou& r) { return r.Crop == crop; })));
+    }
 }
 
 TEST(SagyouRules, cropChoices_recordedFirst_thenTheCalendars) {

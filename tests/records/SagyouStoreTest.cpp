@@ -133,5 +133,22 @@ TEST_F(SagyouStore, ofDate_addAndRemove_keepTheOtherDates) {
     EXPECT_EQ(list.RemoveDate(test::Ymd(20240501)), 0u);
 }
 
+// Rows another computer wrote, joined in at a save, count as a change of
+// the rows: the views that follow the count show them.
+TEST_F(SagyouStore, rowsJoinedAtASave_countAsAChange) {
+    list.LoadFromFile();
+    {
+        TSagyouList other(program, notifier);
+        other.LoadFromFile();
+        other.Add({SagyouRow(test::Ymd(20240601), "収穫", "", "ナス", "2", "本")});
+        ASSERT_TRUE(other.SaveToFile());
+    }
+    list.Add({SagyouRow(test::Ymd(20240602), "収穫", "", "トマト", "1", "個")});
+    const std::uint64_t added = list.Changes();
+    ASSERT_TRUE(list.SaveToFile());
+    EXPECT_EQ(list.Count(), 2u);
+    EXPECT_GT(list.Changes(), added);
+}
+
 }  // namespace
 }  // namespace harvelle
