@@ -15,9 +15,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "photos/ImagePipeline.h"
+#include "photos/PhotoStore.h"
 #include "platform/FileSafety.h"
 #include "support/PictureFixture.h"
 
@@ -115,6 +117,63 @@ void Generate(const std::filesystem::path& file, int w, int h) {
                                                               : harvelle::EncodeJpeg(img));
 }
 
+struct QuietNotifier final : harvelle::Notifier {
+    void Notify(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+};
+
+// 20 phone photos picked at once (ten 12 MP JPEGs, ten 12 MP HEICs), read by
+// the picture reader as in the program: one at a time, as before, against
+// ImportPhotos, which reads as many at once as there are cores.
+void ManyAtOnce(const std::filesystem::path& work) {
+    namespace fs = std::filesystem;
+    const fs::path reader = fs::canonical("/proc/self/exe").parent_path().parent_path() / "harvelle-picture-reader";
+    if (!fs::exists(reader)) {
+        std::printf("20 photos at once: no picture reader at %s\n", reader.c_str());
+        return;
+    }
+    std::vector<fs::path> picked;
+    for (int i = 0; i < 20; ++i) {
+        const char* source = i % 2 == 0 ? "12mp.jpg" : "12mp.heic";
+        const fs::path copy = work / ("many-" + std::to_string(i) + fs::path(source).extension().string());
+        fs::copy_file(work / source, copy, fs::copy_options::overwrite_existing);
+        picked.push_back(copy);
+    }
+    harvelle::SetPictureReader(reader);
+    QuietNotifier notifier;
+    const auto time = [&](bool atOnce) {
+        const fs::path dir = work / "many";
+        fs::remove_all(dir);
+        fs::create_directories(dir / "data");
+        harvelle::TNikkiPhotoList catalogue(harvelle::ProgramFolder{dir, "harvelle"}, notifier);
+        const auto t0 = std::chrono::steady_clock::now();
+        std::size_t stored = 0;
+        if (atOnce) {
+            for (const auto& o : harvelle::ImportPhotos(catalogue, picked, "202612")) {
+                stored += o.record ? 1 : 0;
+            }
+        } else {
+            for (const fs::path& p : picked) {
+                stored += harvelle::ImportPhoto(catalogue, p, "202612") ? 1 : 0;
+            }
+        }
+        if (stored != picked.size()) {
+            std::fprintf(stderr, "only %zu of %zu photos were imported\n", stored, picked.size());
+            std::exit(1);
+        }
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> one, many;
+    for (int i = 0; i < 5; ++i) {
+        one.push_back(time(false));
+        many.push_back(time(true));
+    }
+    const double o = Median(one), m = Median(many);
+    std::printf("20 phone photos (10 JPEG, 10 HEIC, 12 MP), %u cores\n", std::thread::hardware_concurrency());
+    std::printf("  one at a time   %8.1f ms\n", o);
+    std::printf("  at once         %8.1f ms\n", m);
+    std::printf("  ratio           %8.2f   (goal <= 0.6 on two cores)\n", m / o);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -167,5 +226,6 @@ int main(int argc, char** argv) {
         std::printf("  vipsthumbnail   %8.1f ms   peak %6.1f MB (two runs, one per size)\n", v, vipsPeak / 1024.0);
         std::printf("  ratio           %8.2f   (%s)\n", o / v, in.goal);
     }
+    ManyAtOnce(work);
     return 0;
 }

@@ -129,6 +129,14 @@ public:
 private:
     std::function<bool()> before_;
 };
+// For several decodes at once: one picture in its own picture reader (which
+// must be set), given `budget` bytes of memory; `keepWaiting` is called from
+// the thread that waits, which need not be the window's. Safe to call from
+// several threads at once.
+ScaledCopies MakeScaledCopiesInReader(const std::filesystem::path& file, std::uint64_t budget,
+                                      std::function<bool()> keepWaiting);
+// On the window's thread: asks the WhileDecoding in force whether to go on.
+bool DecodeGoesOn();
 // The picture reader's own main: decodes the file its arguments name and
 // writes the copies, or the refusal, to its standard output.
 int RunPictureReader(int argc, char** argv);

@@ -1,13 +1,20 @@
 #include "photos/PhotoStore.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <set>
 #include <stdexcept>
+#include <thread>
 
 #include "photos/ImagePipeline.h"
 #include "photos/PhotoMerge.h"
 #include "platform/ContentHash.h"
 #include "platform/FileSafety.h"
+#include "platform/SystemMemory.h"
 #include "platform/XmlDocument.h"
 #include "store/OwnPhotos.h"
 #include "store/TilloraUtils.h"
@@ -235,10 +242,10 @@ std::string CopyName(std::int64_t n, const std::string& original, PictureFormat 
     return format == PictureFormat::Jpeg ? original : std::to_string(n) + ".jpg";
 }
 
-TNikkiPhoto* Import(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
-                    const DamagedQuestion& askDamaged) {
-    // Decode and shrink before anything is written: a bad file changes nothing.
-    const ScaledCopies copies = MakeScaledCopies(picked);
+// Stores a decoded picture: its file and copies under a free number, and its
+// record in the catalogue.
+TNikkiPhoto* Store(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
+                   const DamagedQuestion& askDamaged, const ScaledCopies& copies) {
     if (copies.damaged) {
         LogFileProblem("corrupt data in", picked, copies.damage);
         if (!askDamaged) {
@@ -316,10 +323,14 @@ std::string FreePhotoNumber(const TNikkiPhotoList& catalogue) {
     return std::to_string(FirstFree(catalogue, NumbersInUse(catalogue)));
 }
 
-TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
-                         const DamagedQuestion& askDamaged) {
+namespace {
+
+// Decode and shrink before anything is written: a bad file changes nothing.
+// `decoded` gives the copies (or throws as the decode did).
+TNikkiPhoto* ImportDecoded(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
+                           const DamagedQuestion& askDamaged, const std::function<ScaledCopies()>& decoded) {
     try {
-        return Import(catalogue, picked, yyyymm, askDamaged);
+        return Store(catalogue, picked, yyyymm, askDamaged, decoded());
     } catch (const PhotoError& e) {
         if (!e.cause().empty()) {
             LogFileProblem("cannot import", picked, e.cause());
@@ -328,9 +339,68 @@ TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path
     }
 }
 
+// How many pictures are decoded at once: one picture reader per core, when
+// the readers run as children.
+std::size_t DecodersFor(std::size_t pictures) {
+    if (PictureReader().empty() || pictures < 2) {
+        return 1;
+    }
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, pictures);
+}
+
+}  // namespace
+
+TNikkiPhoto* ImportPhoto(TNikkiPhotoList& catalogue, const std::filesystem::path& picked, const std::string& yyyymm,
+                         const DamagedQuestion& askDamaged) {
+    return ImportDecoded(catalogue, picked, yyyymm, askDamaged, [&] { return MakeScaledCopies(picked); });
+}
+
 std::vector<ImportOutcome> ImportPhotos(TNikkiPhotoList& catalogue, const std::vector<std::filesystem::path>& picked,
                                         const std::string& yyyymm, const DamagedQuestion& askDamaged,
                                         const BeforeEachImport& beforeEach) {
+    // The pictures are decoded ahead, as many at once as there are cores,
+    // each reader's memory a share of what is available; they are stored one
+    // by one in their pick order, here, where the questions are asked.
+    const std::size_t decoders = DecodersFor(picked.size());
+    std::atomic<bool> stop{false};
+    std::vector<std::future<ScaledCopies>> ahead(picked.size());
+    std::size_t started = 0;
+    const std::uint64_t grant = memory::Available() / decoders;
+    const auto startNext = [&] {
+        if (decoders > 1 && started < picked.size() && !stop) {
+            ahead[started] = std::async(std::launch::async, [file = picked[started], grant, &stop] {
+                return MakeScaledCopiesInReader(file, grant, [&stop] { return !stop.load(); });
+            });
+            ++started;
+        }
+    };
+    // Ends the decodes still running, whatever way this returns.
+    struct StopAll {
+        std::atomic<bool>& stop;
+        std::vector<std::future<ScaledCopies>>& ahead;
+        ~StopAll() {
+            stop = true;
+            for (auto& f : ahead) {
+                if (f.valid()) {
+                    f.wait();
+                }
+            }
+        }
+    } stopAll{stop, ahead};
+    // Keeps as many readers at work as there are decoders: a quick picture
+    // done makes room for the next while a slow one still runs.
+    const auto topUp = [&](std::size_t from) {
+        std::size_t running = 0;
+        for (std::size_t k = from; k < started; ++k) {
+            if (ahead[k].wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                ++running;
+            }
+        }
+        for (; running < decoders && started < picked.size() && !stop; ++running) {
+            startNext();
+        }
+    };
+    topUp(0);
     std::vector<ImportOutcome> outcomes;
     for (std::size_t i = 0; i < picked.size(); ++i) {
         if (beforeEach && !beforeEach(i)) {
@@ -339,7 +409,20 @@ std::vector<ImportOutcome> ImportPhotos(TNikkiPhotoList& catalogue, const std::v
         ImportOutcome o;
         o.picked = picked[i];
         try {
-            o.record = ImportPhoto(catalogue, picked[i], yyyymm, askDamaged);
+            o.record = ImportDecoded(catalogue, picked[i], yyyymm, askDamaged, [&] {
+                if (decoders == 1) {
+                    return MakeScaledCopies(picked[i]);
+                }
+                // The window keeps painting while this picture's reader works.
+                while (ahead[i].wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+                    if (!DecodeGoesOn()) {
+                        stop = true;
+                    }
+                    topUp(i);
+                }
+                topUp(i + 1);
+                return ahead[i].get();
+            });
         } catch (const PhotoError& e) {
             if (e.kind() == PhotoError::Kind::Stopped) {
                 break;  // the person stopped the import: no failure to tell

@@ -174,13 +174,12 @@ PictureFormat FormatOf(const std::filesystem::path& file) {
     }
 }
 
-ScaledCopies ReadInChild(const std::filesystem::path& file) {
-    const std::uint64_t budget = memory::Available();
+ScaledCopies ReadInChild(const std::filesystem::path& file, std::uint64_t budget, std::function<bool()> keepWaiting) {
     process::Limits limits;
     limits.seconds = Reader().seconds;
     // The copies are at most kReducedBox and kThumbnailBox JPEGs; a refusal is a line.
     limits.maxOutput = 8u << 20;
-    limits.keepWaiting = Reader().keepWaiting;
+    limits.keepWaiting = std::move(keepWaiting);
     const process::Outcome o = process::Run(PictureReader(), {file.string(), std::to_string(budget)}, limits);
     using End = process::Outcome::End;
     switch (o.end) {
@@ -235,8 +234,16 @@ void SetPictureReader(std::filesystem::path program, int seconds) { Reader() = {
 const std::filesystem::path& PictureReader() { return Reader().program; }
 
 ScaledCopies MakeScaledCopies(const std::filesystem::path& file) {
-    return PictureReader().empty() ? MakeScaledCopiesHere(file) : ReadInChild(file);
+    return PictureReader().empty() ? MakeScaledCopiesHere(file)
+                                   : ReadInChild(file, memory::Available(), Reader().keepWaiting);
 }
+
+ScaledCopies MakeScaledCopiesInReader(const std::filesystem::path& file, std::uint64_t budget,
+                                      std::function<bool()> keepWaiting) {
+    return ReadInChild(file, budget, std::move(keepWaiting));
+}
+
+bool DecodeGoesOn() { return !Reader().keepWaiting || Reader().keepWaiting(); }
 
 int RunPictureReader(int argc, char** argv) {
     std::uint64_t budget = 0;

@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "photos/ImagePipeline.h"
 #include "photos/PhotoStore.h"
@@ -481,6 +484,46 @@ TEST(PictureFormats, severalFiles_stoppedBetweenFiles_keepsThoseBefore) {
     ASSERT_EQ(outcomes.size(), 2u);
     EXPECT_EQ(f.catalogue.Count(), 2u);
     EXPECT_FALSE(std::filesystem::exists(f.Month() / "2.png"));
+}
+
+// Several pictures are read by readers running at once, each given a share
+// of the memory; a stop while they run ends every one of them, and nothing
+// of the import stays.
+TEST(PictureFormats, severalFiles_readAtOnce_aStopEndsEveryReader) {
+    Folder f;
+    std::vector<std::filesystem::path> picked;
+    for (const char* name : {"a.png", "b.png", "c.png"}) {
+        picked.push_back(f.Write({name, test::MakePng(64, 48, test::Gradient())}));
+    }
+    // Notes its memory grant, then takes long.
+    const auto grants = f.tmp.path() / "grants";
+    const auto reader = f.tmp.path() / "slow-reader";
+    test::WriteBytes(reader, "#!/bin/sh\necho \"$2\" >> '" + grants.string() + "'\nexec sleep 60\n");
+    std::filesystem::permissions(reader, std::filesystem::perms::owner_all);
+    const std::filesystem::path real = PictureReader();
+    SetPictureReader(reader, 120);
+    memory::SetAvailableForTest(std::uint64_t{1} << 30);
+    int waits = 0;
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<ImportOutcome> outcomes;
+    {
+        const WhileDecoding stopSoon([&] { return ++waits < 5; });
+        outcomes = ImportPhotos(f.catalogue, picked, "202612");
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    memory::SetAvailableForTest(std::nullopt);
+    SetPictureReader(real);
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_EQ(f.catalogue.Count(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(f.Month()));
+    EXPECT_LT(took, std::chrono::seconds(20));
+    const std::size_t readers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, picked.size());
+    if (readers > 1) {
+        // Started at once, each with its share.
+        const std::string noted = test::ReadBytes(grants);
+        EXPECT_EQ(std::count(noted.begin(), noted.end(), '\n'), static_cast<long>(readers));
+        EXPECT_NE(noted.find(std::to_string((std::uint64_t{1} << 30) / readers)), std::string::npos) << noted;
+    }
 }
 
 }  // namespace
