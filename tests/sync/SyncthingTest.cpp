@@ -147,8 +147,10 @@ public:
             }
             i->id = m[1];
         }
-        WriteConfig(a_, b_, maxConflicts);
-        WriteConfig(b_, a_, maxConflicts);
+        // Only a dials: when both dial at once after a resume, each may
+        // drop the connection the other made and the pair stays apart.
+        WriteConfig(a_, b_, maxConflicts, true);
+        WriteConfig(b_, a_, maxConflicts, false);
         Start(a_);
         Start(b_);
     }
@@ -168,14 +170,14 @@ public:
         Post(a_, "/rest/system/pause?device=" + b_.id);
         Post(b_, "/rest/system/pause?device=" + a_.id);
     }
+    // b, which only listens, first: a's dial then finds it ready.
     void Resume() {
-        Post(a_, "/rest/system/resume?device=" + b_.id);
         Post(b_, "/rest/system/resume?device=" + a_.id);
+        Post(a_, "/rest/system/resume?device=" + b_.id);
     }
     // Until each has a connection to the other; false after the limit.
-    // Now and then a resumed pair stays apart (both dial at once and each
-    // drops the other's connection, or one dials while the other still has
-    // it paused); pausing and resuming again starts the dialling anew.
+    // Should a resumed pair stay apart all the same, pausing and resuming
+    // again starts the dialling anew.
     bool WaitConnected(std::chrono::seconds limit = 90s) {
         const auto start = std::chrono::steady_clock::now();
         auto lastKick = start;
@@ -267,13 +269,14 @@ private:
                JsonValue(*completion, "needDeletes") == "0" && JsonValue(*completion, "completion") == "100";
     }
 
-    static void WriteConfig(const Instance& self, const Instance& other, int maxConflicts) {
+    static void WriteConfig(const Instance& self, const Instance& other, int maxConflicts, bool dials) {
         std::ofstream out(self.home / "config.xml", std::ios::trunc);
-        const auto device = [](const Instance& i) {
+        // With discovery off, "dynamic" is an address this instance never dials.
+        const auto device = [](const Instance& i, bool dialled) {
             return "    <device id=\"" + i.id + "\" name=\"" + i.name +
                    "\" compression=\"metadata\" introducer=\"false\" skipIntroductionRemovals=\"false\" "
-                   "introducedBy=\"\">\n        <address>tcp://127.0.0.1:" +
-                   std::to_string(i.listenPort) +
+                   "introducedBy=\"\">\n        <address>" +
+                   (dialled ? "tcp://127.0.0.1:" + std::to_string(i.listenPort) : std::string("dynamic")) +
                    "</address>\n        <paused>false</paused>\n        <autoAcceptFolders>false</autoAcceptFolders>\n"
                    "    </device>\n";
         };
@@ -294,7 +297,8 @@ private:
             << "        <pullerPauseS>1</pullerPauseS>\n"
             << "        <markerName>.stfolder</markerName>\n"
             << "    </folder>\n"
-            << device(self) << device(other) << "    <gui enabled=\"true\" tls=\"false\" debugging=\"false\">\n"
+            << device(self, false) << device(other, dials)
+            << "    <gui enabled=\"true\" tls=\"false\" debugging=\"false\">\n"
             << "        <address>127.0.0.1:" << self.guiPort << "</address>\n"
             << "        <apikey>" << self.apiKey << "</apikey>\n"
             << "        <theme>default</theme>\n"
