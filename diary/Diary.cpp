@@ -8,6 +8,7 @@
 #include "photos/PhotoRepair.h"
 #include "photos/PhotoStore.h"
 #include "records/SagyouRules.h"
+#include "store/DataFile.h"
 #include "store/Nikki.h"
 #include "store/NikkiSetting.h"
 #include "store/OwnPhotos.h"
@@ -48,7 +49,14 @@ Diary::Diary(ProgramFolder folder, Notifier& notifier, const clock::Clock& clock
       records_(std::make_unique<TSagyouList>(folder_, notifier)) {}
 
 // The stores go in the reverse order of their making.
-Diary::~Diary() { SaveWaiting(); }
+Diary::~Diary() {
+    try {
+        SaveWaiting();
+    } catch (const std::exception& e) {
+        // The stores have reported their own failures; this is anything else.
+        LogFileProblem("cannot save at the end", folder_.DataFile("nikki.xml"), e.what());
+    }
+}
 
 // ---- when the diary file is written ---------------------------------------------
 

@@ -303,7 +303,18 @@ void TMainWindow::FormCreate() {
     diary_ = std::make_unique<Diary>(folder_, *notifier_);
     // An entry's save follows once the window has shown it.
     diary_->SaveWhenFree([this](std::function<void()> save) {
-        RunAfterNextPaint(this, std::move(save), std::chrono::milliseconds(200));
+        // Runs from an event: what the save does not catch itself goes to
+        // the error report, as from a button's handler.
+        RunAfterNextPaint(
+            this,
+            [this, save = std::move(save)] {
+                try {
+                    save();
+                } catch (const std::exception& e) {
+                    ReportError(this, e);
+                }
+            },
+            std::chrono::milliseconds(200));
     });
     Week = std::make_unique<TWeekView>();
     listening_ = diary_->Listen([this](const DiaryChange& change) { Follow(change); });
