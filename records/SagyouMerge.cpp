@@ -18,7 +18,7 @@ struct Day {
 
 auto Fields(const TSagyou& r) {
     return std::make_tuple(WorkWord(r), std::string_view(r.Crop), std::string_view(r.Amount), UnitWord(r),
-                           std::string_view(r.Note));
+                           std::string_view(r.Note), std::string_view(r.Bed));
 }
 
 bool RowBefore(const TSagyou& a, const TSagyou& b) { return Fields(a) < Fields(b); }
@@ -63,7 +63,13 @@ std::vector<Day> Days(const std::vector<TSagyou>& rows) {
 std::string DayContent(const Day& d) {
     std::vector<std::string> fields{std::to_string(d.date.Number())};
     for (const TSagyou& r : d.rows) {
-        fields.push_back(history::Pack({std::string(WorkWord(r)), r.Note, r.Crop, r.Amount, std::string(UnitWord(r))}));
+        // A sixth field only for a row with a bed: the content of the rows
+        // without one stays what their history names.
+        std::vector<std::string> row{std::string(WorkWord(r)), r.Note, r.Crop, r.Amount, std::string(UnitWord(r))};
+        if (!r.Bed.empty()) {
+            row.push_back(r.Bed);
+        }
+        fields.push_back(history::Pack(row));
     }
     return history::Pack(fields);
 }
@@ -81,10 +87,13 @@ Day DayOf(const std::string& content) {
     d.date = *date;
     for (std::size_t i = 1; i < fields.size(); ++i) {
         const std::vector<std::string> f = history::Unpack(fields[i]);
-        if (f.size() != 5) {
+        if (f.size() != 5 && f.size() != 6) {
             throw std::runtime_error("a work row is malformed");
         }
         d.rows.push_back(SagyouRow(d.date, f[0], f[1], f[2], f[3], f[4]));
+        if (f.size() == 6) {
+            d.rows.back().Bed = f[5];
+        }
     }
     return d;
 }

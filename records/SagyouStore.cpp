@@ -17,7 +17,7 @@ const char* const kRecord = "nikki_sagyou";
 
 // What SaveToFile writes, and all that a load keeps.
 const xml::Shape kShape{
-    "data", {}, false, false, {{kRecord, {"date", "work", "crop", "amount", "unit"}, true, true, {}}}};
+    "data", {}, false, false, {{kRecord, {"date", "work", "crop", "amount", "unit", "kukaku"}, true, true, {}}}};
 
 // A file that parses but lacks what a record needs.
 struct ReadProblem : std::runtime_error {
@@ -60,6 +60,7 @@ void ReadEachRow(const xml::Document& doc, std::vector<TSagyou>& fresh) {
         std::string amount = Required(node, "amount");
         fresh.push_back(
             SagyouRow(*date, work, node.Text(), std::move(crop), std::move(amount), Required(node, "unit")));
+        fresh.back().Bed = node.Attribute("kukaku").value_or("");
     }
 }
 
@@ -71,6 +72,11 @@ void WriteSagyouRows(xml::Writer& w, const std::vector<TSagyou>& rows) {
         w.Attribute("crop", r.Crop);
         w.Attribute("amount", r.Amount);
         w.Attribute("unit", std::string(UnitWord(r)));
+        // Only a row that names a bed has it: the rows of earlier versions
+        // are written back as they were.
+        if (!r.Bed.empty()) {
+            w.Attribute("kukaku", r.Bed);
+        }
         w.Text(r.Note);
         w.Close();
     }

@@ -35,6 +35,8 @@ struct TSagyou final {
     // (then Unit is Other), kept for the save.
     std::optional<std::string> OtherWork;
     std::string OtherUnit;
+    // The bed of the garden's map (TBed::Id) where it was done; empty for none.
+    std::string Bed;
     bool operator==(const TSagyou&) const = default;
 };
 

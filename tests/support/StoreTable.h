@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "favourites/OkiniStore.h"
+#include "garden/GardenStore.h"
 #include "photos/PhotoStore.h"
 #include "records/SagyouStore.h"
 #include "store/Nikki.h"
@@ -74,6 +75,7 @@ struct StoreRow {
                : name == "OkiniList.xml"      ? TOkiniList::kMaxBytes
                : name == "NikkiPhoto.xml"     ? TNikkiPhotoList::kMaxBytes
                : name == "NikkiSagyou.xml"    ? TSagyouList::kMaxBytes
+               : name == "NikkiHatake.xml"    ? TGarden::kMaxBytes
                                               : files::kMaxLoadBytes;
     }
 
@@ -251,6 +253,19 @@ public:
     }
 };
 
+class Garden final : public Handle<TGarden> {
+public:
+    using Handle::Handle;
+    // One more plan of a year of its own.
+    void AddOne() override { store.SetPlan({"b1", 2000 + static_cast<int>(Records()), "マメ科", ""}); }
+    std::size_t Records() const override {
+        return store.Beds().size() + store.Plans().size() + store.OwnFamilies().size();
+    }
+    std::optional<std::size_t> LongestText() const override {
+        return Longest(store.Plans().size(), [&](std::size_t i) { return store.Plans()[i].Note.size(); });
+    }
+};
+
 // The settings start at a row height of 100, what a missing file gives.
 class Settings final : public Handle<TNikkiSetting> {
 public:
@@ -270,7 +285,7 @@ inline std::string ReadInPart(const std::string& name) {
 
 }  // namespace store_table
 
-// The five XML data files.
+// The six XML data files.
 inline std::vector<StoreRow> DataStores() {
     using namespace store_table;
     return {
@@ -309,6 +324,12 @@ inline std::vector<StoreRow> DataStores() {
                     text + "</nikki_sagyou>";
          },
          true, Make<WorkRecords>},
+        {"NikkiHatake.xml", true, "データの読み込みに失敗しました（NikkiHatake）。",
+         "データの保存に失敗しました（NikkiHatake）。", ReadInPart("NikkiHatake"),
+         [](const std::string& text, const std::string& attr) {
+             return "<sakutsuke kukaku=\"b1\" year=\"2027\" family=\"" + attr + "\">" + text + "</sakutsuke>";
+         },
+         true, Make<Garden>},
     };
 }
 
