@@ -21,6 +21,7 @@
 #include "photos/ImagePipeline.h"
 #include "photos/PhotoStore.h"
 #include "platform/FileSafety.h"
+#include "platform/SystemMemory.h"
 #include "support/PictureFixture.h"
 
 extern char** environ;
@@ -168,7 +169,7 @@ void ManyAtOnce(const std::filesystem::path& work) {
         many.push_back(time(true));
     }
     const double o = Median(one), m = Median(many);
-    std::printf("20 phone photos (10 JPEG, 10 HEIC, 12 MP), %u cores\n", std::thread::hardware_concurrency());
+    std::printf("20 phone photos (10 JPEG, 10 HEIC, 12 MP), %zu cores\n", harvelle::processors::Usable());
     std::printf("  one at a time   %8.1f ms\n", o);
     std::printf("  at once         %8.1f ms\n", m);
     std::printf("  ratio           %8.2f   (goal <= 0.6 on two cores)\n", m / o);

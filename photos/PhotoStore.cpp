@@ -8,7 +8,6 @@
 #include <future>
 #include <set>
 #include <stdexcept>
-#include <thread>
 
 #include "photos/ImagePipeline.h"
 #include "photos/PhotoMerge.h"
@@ -345,7 +344,7 @@ std::size_t DecodersFor(std::size_t pictures) {
     if (PictureReader().empty() || pictures < 2) {
         return 1;
     }
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, pictures);
+    return std::clamp<std::size_t>(processors::Usable(), 1, pictures);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/SystemMemory.h"
 
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace harvelle::memory {
 namespace {
@@ -107,3 +109,16 @@ std::uint64_t Available() {
 }
 
 }  // namespace harvelle::memory
+
+namespace harvelle::processors {
+
+std::size_t Usable() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        return std::max(1, CPU_COUNT(&set));
+    }
+    return std::max(1U, std::thread::hardware_concurrency());
+}
+
+}  // namespace harvelle::processors

@@ -3,6 +3,7 @@
 // kernel's estimate of memory available without swapping), bounded by the
 // memory limits of the process and of its control group.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -14,3 +15,11 @@ std::uint64_t Available();
 void SetAvailableForTest(std::optional<std::uint64_t> bytes);
 
 }  // namespace harvelle::memory
+
+namespace harvelle::processors {
+
+// The processors this process may run on: those its affinity allows (a
+// container or `taskset` may allow fewer than the machine has), at least 1.
+std::size_t Usable();
+
+}  // namespace harvelle::processors
