@@ -46,7 +46,8 @@ Diary::Diary(ProgramFolder folder, Notifier& notifier, const clock::Clock& clock
       settings_(std::make_unique<TNikkiSetting>(folder_, notifier)),
       templates_(std::make_unique<TNikkiTemplateList>(folder_, notifier)),
       photos_(std::make_unique<TNikkiPhotoList>(folder_, notifier)),
-      records_(std::make_unique<TSagyouList>(folder_, notifier)) {}
+      records_(std::make_unique<TSagyouList>(folder_, notifier)),
+      garden_(std::make_unique<TGarden>(folder_, notifier)) {}
 
 // The stores go in the reverse order of their making.
 Diary::~Diary() {
@@ -119,6 +120,7 @@ bool Diary::LoadPhotosAndRecords() {
     const PhotoRepairResult repaired = RepairPhotoNumbers(*photos_, *entries_);
     WatchPhotoFolders();
     records_->LoadFromFile();
+    garden_->LoadFromFile();
     return repaired.entriesChanged > 0;
 }
 
@@ -174,6 +176,27 @@ std::size_t Diary::DiscardImports(const std::vector<std::string>& numbers) {
     return gone;
 }
 
+bool Diary::SaveGarden() {
+    const bool saved = garden_->SaveToFile();
+    Tell({.garden = true});
+    return saved;
+}
+
+std::size_t Diary::PutRowsInBed(const std::vector<TSagyou>& rows, const std::string& bed) {
+    SaveWaiting();
+    std::size_t moved = 0;
+    for (const TSagyou& row : rows) {
+        if (records_->PutInBed(row, bed)) {
+            ++moved;
+        }
+    }
+    if (moved > 0) {
+        records_->SaveToFile();
+        Tell({.records = true});
+    }
+    return moved;
+}
+
 void Diary::AddYear(const std::string& year) {
     SaveWaiting();
     DiaryChange change{.entries = true};
@@ -202,8 +225,14 @@ void Diary::TakeRestored(const RestoreResult& restored) {
     favourites_->TakeFileAsOwn();
     photos_->TakeFileAsOwn();
     records_->TakeFileAsOwn();
-    DiaryChange rest{
-        .records = true, .photos = true, .favourites = true, .templates = true, .settings = true, .replaced = true};
+    garden_->TakeFileAsOwn();
+    DiaryChange rest{.records = true,
+                     .photos = true,
+                     .favourites = true,
+                     .templates = true,
+                     .settings = true,
+                     .garden = true,
+                     .replaced = true};
     const TellOnLeaving tell(*this, rest);
     settings_->LoadFromFile();
     templates_->LoadFromFile();
@@ -214,12 +243,14 @@ void Diary::TakeRestored(const RestoreResult& restored) {
     photos_->LoadFromFile();
     WatchPhotoFolders();
     records_->LoadFromFile();
-    EmptyStoresTheArchiveDidNotHold(restored, *records_, *favourites_);
+    garden_->LoadFromFile();
+    EmptyStoresTheArchiveDidNotHold(restored, *records_, *favourites_, *garden_);
 }
 
 bool Diary::ChangedOnDisk() const {
     return entries_->ChangedOnDisk() || templates_->ChangedOnDisk() || favourites_->ChangedOnDisk() ||
-           photos_->ChangedOnDisk() || records_->ChangedOnDisk() || FoldersMark(photoFolders_) != photoMark_;
+           photos_->ChangedOnDisk() || records_->ChangedOnDisk() || garden_->ChangedOnDisk() ||
+           FoldersMark(photoFolders_) != photoMark_;
 }
 
 DiaryChange Diary::ReloadChanged() {
@@ -258,6 +289,10 @@ DiaryChange Diary::ReloadChanged() {
     if (favourites_->ChangedOnDisk()) {
         rest.favourites = true;
         favourites_->LoadFromFile();
+    }
+    if (garden_->ChangedOnDisk()) {
+        rest.garden = true;
+        garden_->LoadFromFile();
     }
     DiaryChange all = rest;  // what the caller hears
     all.entries = all.entries || entries;
@@ -304,6 +339,19 @@ std::vector<std::string> Diary::WorkLinesOf(const TNikkiDay& entry) const {
         }
     }
     return lines;
+}
+
+std::vector<RotationWarning> Diary::RotationWarnings(const std::vector<TSagyou>& rows) const {
+    return RotationWarningsFor(*garden_, records_->Rows(), rows);
+}
+
+std::shared_ptr<const BedYears> Diary::GrownInBeds() const {
+    const std::pair<std::uint64_t, std::uint64_t> now{records_->Changes(), garden_->Changes()};
+    if (!grown_ || grownChanges_ != now) {
+        grown_ = std::make_shared<const BedYears>(harvelle::GrownInBeds(records_->Rows(), garden_->OwnFamilies()));
+        grownChanges_ = now;
+    }
+    return grown_;
 }
 
 // ---- listeners -----------------------------------------------------------------

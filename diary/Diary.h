@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "garden/GardenStore.h"
+#include "garden/Rotation.h"
 #include "platform/Clock.h"
 #include "platform/ProgramFolder.h"
 #include "records/CropSummary.h"
@@ -41,10 +43,11 @@ struct DiaryChange {
     bool favourites = false;  // the favourite sites
     bool templates = false;   // the phrase templates
     bool settings = false;
+    bool garden = false;  // the garden's beds, plans and own families
     // Read again from disk (a reload, a restore): whatever pointed into the
     // stores points at what was replaced and must be made again at once.
     bool replaced = false;
-    bool Any() const { return entries || records || photos || favourites || templates || settings; }
+    bool Any() const { return entries || records || photos || favourites || templates || settings || garden; }
 };
 
 // What the editor's OK hands over: the entry as typed, whether it goes onto
@@ -83,6 +86,8 @@ public:
     TNikkiSetting& Settings() { return *settings_; }
     TOkiniList& Favourites() { return *favourites_; }
     const TOkiniList& Favourites() const { return *favourites_; }
+    TGarden& Garden() { return *garden_; }
+    const TGarden& Garden() const { return *garden_; }
 
     // ---- the start, in the order the main window shows things
     void LoadSettingsAndTemplates();
@@ -91,8 +96,8 @@ public:
     void ReleaseParsedEntries();
     void LoadFavourites();
     // The photo catalogue (this computer's photos that lost their number to
-    // another computer's get their own, with their entries) and the work
-    // records. Answers whether entries changed.
+    // another computer's get their own, with their entries), the work
+    // records and the garden's map. Answers whether entries changed.
     bool LoadPhotosAndRecords();
 
     // ---- when the diary file is written
@@ -122,6 +127,12 @@ public:
     // A cancelled edit: its imported photos that no entry refers to go,
     // record and files. Answers how many went.
     std::size_t DiscardImports(const std::vector<std::string>& numbers);
+    // The garden's map changed (a bed drawn, moved, renamed or retired, a
+    // plan, a crop's family): saved and told. Answers whether it was saved.
+    bool SaveGarden();
+    // Rows of the map given a bed (dragged onto it): each row equal to one of
+    // `rows` takes `bed`. Saved and told; answers how many rows changed.
+    std::size_t PutRowsInBed(const std::vector<TSagyou>& rows, const std::string& bed);
     // A year added to the diary (saved).
     void AddYear(const std::string& year);
     // A year and its entries removed from the diary (saved).
@@ -145,6 +156,12 @@ public:
     // The work lines printed under an entry: its day's rows, under the day's
     // first entry only (two entries of one day share them).
     std::vector<std::string> WorkLinesOf(const TNikkiDay& entry) const;
+    // The editor's question before OK: the rows it writes that put a family
+    // back into a bed before its rest years have passed.
+    std::vector<RotationWarning> RotationWarnings(const std::vector<TSagyou>& rows) const;
+    // What grew in each bed, every year, made again only after the rows or
+    // the garden changed.
+    std::shared_ptr<const BedYears> GrownInBeds() const;
 
     // ---- who hears of changes
     using Listener = std::function<void(const DiaryChange&)>;
@@ -179,6 +196,7 @@ private:
     std::unique_ptr<TNikkiTemplateList> templates_;
     std::unique_ptr<TNikkiPhotoList> photos_;
     std::unique_ptr<TSagyouList> records_;
+    std::unique_ptr<TGarden> garden_;
     // The photo folders where a late photo or a conflict copy is awaited,
     // and how they looked at the last load.
     std::vector<std::filesystem::path> photoFolders_;
@@ -186,6 +204,8 @@ private:
     std::map<int, Listener> listeners_;
     mutable std::shared_ptr<const CropSummary> crops_;
     mutable std::uint64_t cropsChanges_ = 0;
+    mutable std::shared_ptr<const BedYears> grown_;
+    mutable std::pair<std::uint64_t, std::uint64_t> grownChanges_{0, 0};
     int nextKey_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "favourites/OkiniStore.h"
+#include "garden/GardenStore.h"
 #include "photos/PhotoStore.h"
 #include "records/SagyouStore.h"
 #include "store/DataFile.h"
@@ -19,7 +20,8 @@ bool Absent(const RestoreResult& restored, const std::string& file) {
 
 }  // namespace
 
-bool EmptyStoresTheArchiveDidNotHold(const RestoreResult& restored, TSagyouList& records, TOkiniList& favourites) {
+bool EmptyStoresTheArchiveDidNotHold(const RestoreResult& restored, TSagyouList& records, TOkiniList& favourites,
+                                     TGarden& garden) {
     bool emptied = false;
     if (Absent(restored, records.FilePath()) && records.Count() > 0) {
         records.Clear();
@@ -31,6 +33,12 @@ bool EmptyStoresTheArchiveDidNotHold(const RestoreResult& restored, TSagyouList&
             favourites.Remove(favourites[0]);
         }
         favourites.SaveToFile();
+        emptied = true;
+    }
+    const bool gardenHeld = !garden.Beds().empty() || !garden.Plans().empty() || !garden.OwnFamilies().empty();
+    if (Absent(restored, garden.FilePath()) && gardenHeld) {
+        garden.Clear();
+        garden.SaveToFile();
         emptied = true;
     }
     return emptied;

@@ -13,6 +13,7 @@ namespace harvelle {
 
 class TNikki;
 class TNikkiPhotoList;
+class TGarden;
 class TOkiniList;
 class TSagyouList;
 
@@ -20,10 +21,11 @@ class TSagyouList;
 // file the archive did not hold had nothing at that moment (the archive was
 // made before its first record), and is emptied, its records removed as this
 // computer's change so that a synced computer removes them too. The work
-// records and the favourites; the diary and the phrases are in every
-// archive, and the photo catalogue describes photo files that no archive
-// holds, so it stays. Answers whether a store was emptied.
-bool EmptyStoresTheArchiveDidNotHold(const RestoreResult& restored, TSagyouList& records, TOkiniList& favourites);
+// records, the favourites and the garden's map; the diary and the phrases
+// are in every archive, and the photo catalogue describes photo files that
+// no archive holds, so it stays. Answers whether a store was emptied.
+bool EmptyStoresTheArchiveDidNotHold(const RestoreResult& restored, TSagyouList& records, TOkiniList& favourites,
+                                     TGarden& garden);
 
 // An edit that is cancelled takes back the photos it imported: each of the
 // numbers that no entry of the diary refers to loses its record and its

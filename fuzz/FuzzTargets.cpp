@@ -6,6 +6,8 @@
 #include <string>
 
 #include "favourites/OkiniStore.h"
+#include "garden/GardenStore.h"
+#include "garden/Rotation.h"
 #include "photos/ImagePipeline.h"
 #include "photos/PhotoStore.h"
 #include "photos/PictureDecoders.h"
@@ -113,6 +115,34 @@ void SagyouFile(const std::uint8_t* data, std::size_t size) {
     TSagyouList again(Folder(), q);
     again.LoadFromFile();
     if (again.Rows() != list.Rows()) {
+        __builtin_trap();
+    }
+}
+
+void GardenFile(const std::uint8_t* data, std::size_t size) {
+    Put("NikkiHatake.xml", data, size);
+    Quiet q;
+    TGarden garden(Folder(), q);
+    garden.LoadFromFile();
+    // The map's questions hold for whatever was read.
+    std::vector<TSagyou> rows;
+    for (const TBed& bed : garden.Beds()) {
+        TSagyou r = SagyouRow(Date::FromNumber(20250501).value(), "植え付け", "", "トマト", "", "");
+        r.Bed = bed.Id;
+        rows.push_back(r);
+        (void)BedNameOf(garden, bed.Id);
+    }
+    const BedYears grown = GrownInBeds(rows, garden.OwnFamilies());
+    for (const TBed& bed : garden.Beds()) {
+        (void)FamiliesWaiting(garden, grown, bed.Id, 2026);
+    }
+    (void)RotationWarningsFor(garden, rows, rows);
+    // What was read is written and read back the same.
+    garden.SaveToFile();
+    TGarden again(Folder(), q);
+    again.LoadFromFile();
+    if (again.Beds() != garden.Beds() || again.Plans() != garden.Plans() ||
+        again.OwnFamilies() != garden.OwnFamilies()) {
         __builtin_trap();
     }
 }

@@ -18,5 +18,6 @@ void PngImport(const std::uint8_t* data, std::size_t size);
 void HeifImport(const std::uint8_t* data, std::size_t size);
 void WebpImport(const std::uint8_t* data, std::size_t size);
 void SagyouFile(const std::uint8_t* data, std::size_t size);
+void GardenFile(const std::uint8_t* data, std::size_t size);
 
 }  // namespace harvelle::fuzz

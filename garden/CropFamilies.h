@@ -15,8 +15,8 @@ namespace harvelle {
 struct KnownCrop {
     std::string_view name;  // as the crop list writes it: "トマト"
     std::string_view family;
-    int restMin;  // years between two crops of the family in one bed: at least
-    int restMax;  // and better
+    int restMin;                            // years between two crops of the family in one bed: at least
+    int restMax;                            // and better
     std::vector<std::string_view> aliases;  // other ways of writing it: "とまと", "蕃茄"
 };
 

@@ -25,9 +25,8 @@ int Int(const std::string& text) {
 }
 
 history::Item ItemOf(const TBed& b) {
-    return {"k:" + b.Id,
-            history::Pack({kBed, b.Id, b.Name, std::to_string(b.X), std::to_string(b.Y), std::to_string(b.W),
-                           std::to_string(b.H), std::to_string(b.Retired)})};
+    return {"k:" + b.Id, history::Pack({kBed, b.Id, b.Name, std::to_string(b.X), std::to_string(b.Y),
+                                        std::to_string(b.W), std::to_string(b.H), std::to_string(b.Retired)})};
 }
 history::Item ItemOf(const TBedPlan& p) {
     return {"p:" + p.Bed + ":" + std::to_string(p.Year),

@@ -193,8 +193,8 @@ const TBedPlan* TGarden::PlanOf(std::string_view bed, int year) const {
 void TGarden::SetPlan(const TBedPlan& plan) {
     ++changes_;
     auto& plans = records_.plans;
-    const auto it =
-        std::find_if(plans.begin(), plans.end(), [&](const TBedPlan& p) { return p.Bed == plan.Bed && p.Year == plan.Year; });
+    const auto it = std::find_if(plans.begin(), plans.end(),
+                                 [&](const TBedPlan& p) { return p.Bed == plan.Bed && p.Year == plan.Year; });
     const bool empty = plan.Family.empty() && plan.Note.empty();
     if (it != plans.end()) {
         if (empty) {
@@ -210,8 +210,8 @@ void TGarden::SetPlan(const TBedPlan& plan) {
 void TGarden::SetOwnFamily(const TCropFamily& family) {
     ++changes_;
     auto& families = records_.families;
-    const auto it = std::find_if(families.begin(), families.end(),
-                                 [&](const TCropFamily& f) { return f.Crop == family.Crop; });
+    const auto it =
+        std::find_if(families.begin(), families.end(), [&](const TCropFamily& f) { return f.Crop == family.Crop; });
     if (it != families.end()) {
         if (family.Family.empty()) {
             families.erase(it);

@@ -139,8 +139,9 @@ std::vector<FamilyWait> FamiliesWaiting(const TGarden& garden, const BedYears& g
             waits.push_back({family, when.first, until});
         }
     }
-    std::sort(waits.begin(), waits.end(),
-              [](const FamilyWait& a, const FamilyWait& b) { return a.until != b.until ? a.until > b.until : a.family < b.family; });
+    std::sort(waits.begin(), waits.end(), [](const FamilyWait& a, const FamilyWait& b) {
+        return a.until != b.until ? a.until > b.until : a.family < b.family;
+    });
     return waits;
 }
 

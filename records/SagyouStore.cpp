@@ -179,6 +179,17 @@ void TSagyouList::Add(const std::vector<TSagyou>& rows) {
     std::stable_sort(rows_.begin(), rows_.end(), ByDate);
 }
 
+bool TSagyouList::PutInBed(const TSagyou& row, const std::string& bed) {
+    const auto range = std::equal_range(rows_.begin(), rows_.end(), row, ByDate);
+    const auto it = std::find(range.first, range.second, row);
+    if (it == range.second) {
+        return false;
+    }
+    ++changes_;
+    it->Bed = bed;
+    return true;
+}
+
 void TSagyouList::Clear() {
     ++changes_;
     rows_.clear();

@@ -80,6 +80,9 @@ public:
     // Appends the rows to their dates (each row's own Date), after the rows
     // those dates already have.
     void Add(const std::vector<TSagyou>& rows);
+    // The first row equal to `row` names `bed` from now on; false when
+    // there is no such row.
+    bool PutInBed(const TSagyou& row, const std::string& bed);
     // Removes every row of the date; answers how many went.
     std::size_t RemoveDate(harvelle::Date date);
     void Clear();

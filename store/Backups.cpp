@@ -307,7 +307,8 @@ std::string BackupFailedMessage(const std::filesystem::path& backupFolder) {
 
 TBackups::TBackups(const ProgramFolder& folder, Notifier& notifier, const clock::Clock& clock)
     : backupFolder_(folder.BackupFolder()), notifier_(notifier), clock_(clock) {
-    for (const char* name : {"nikki.xml", "nikki_template.xml", "OkiniList.xml", "NikkiPhoto.xml", "NikkiSagyou.xml"}) {
+    for (const char* name :
+         {"nikki.xml", "nikki_template.xml", "OkiniList.xml", "NikkiPhoto.xml", "NikkiSagyou.xml", "NikkiHatake.xml"}) {
         members_.push_back({folder.DataFile(name), std::string("data/") + name});
     }
     members_.push_back({folder.SettingsFile(), folder.SettingsFile().filename().string()});

@@ -2,7 +2,8 @@
 // Automatic backups of the data files: zip archives in "backup/" beside the
 // data folder, named "harvelle-<yyyymmdd-hhnnss>.zip", each holding
 // data/nikki.xml, data/nikki_template.xml, data/OkiniList.xml,
-// data/NikkiPhoto.xml, data/NikkiSagyou.xml and the settings file under
+// data/NikkiPhoto.xml, data/NikkiSagyou.xml, data/NikkiHatake.xml and the
+// settings file under
 // those relative paths, so that unzipping one over the program folder
 // restores it. Photos are not
 // archived: an import never changes a photo file once it is there.
