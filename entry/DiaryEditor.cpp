@@ -21,6 +21,7 @@
 #include "controls/WeekGridLook.h"
 #include "entry/PhotoStrip.h"
 #include "entry/PhotoView.h"
+#include "garden/Rotation.h"
 #include "photos/ImagePipeline.h"
 #include "photos/PhotoStore.h"
 #include "platform/Clock.h"
@@ -301,6 +302,15 @@ void TDiaryEditor::FormShow() {
     {
         const TSagyouList& records = diary_.Records();
         WorkList->SetCrops(CropChoices(records.Rows()));
+        std::vector<TWorkList::BedChoice> offered;
+        std::vector<TWorkList::BedChoice> names;
+        for (const TBed& bed : diary_.Garden().Beds()) {
+            if (bed.Retired == 0) {
+                offered.push_back({bed.Id, bed.Name});
+            }
+            names.push_back({bed.Id, bed.Name});
+        }
+        WorkList->SetBeds(offered, std::move(names));
         if (EditDay) {
             openedDate_ = EntryDate(*EditDay);
             if (openedDate_) {
@@ -615,6 +625,24 @@ void TDiaryEditor::OkClick() {
     draft.Text = FromQ(MemoText->toPlainText());
     draft.Photos = PhotoNos();
 
+    // A family back in its bed too soon: said, and the person may go on.
+    if (const std::optional<Date> date = DateOfTexts(draft.Year, draft.Month, draft.Day)) {
+        std::vector<TSagyou> rows = WorkList->Rows();
+        for (TSagyou& r : rows) {
+            r.Date = *date;
+        }
+        const std::vector<RotationWarning> warnings = diary_.RotationWarnings(rows);
+        if (!warnings.empty()) {
+            std::string text = "連作の注意：";
+            for (const RotationWarning& w : warnings) {
+                text += "\r\n" + WarningText(w);
+            }
+            text += "\r\n\r\nこのまま書きますか？";
+            if (ShowMessage(this, ToQ(text), Icon::Warning, Buttons::YesNo) != Answer::Yes) {
+                return;
+            }
+        }
+    }
     TNikkiDay* other = FindOtherEntry(diary_.Entries(), draft, EditDay);
     bool append = false;
     if (other) {

@@ -26,6 +26,7 @@
 #include "entry/DiaryViewer.h"
 #include "favourites/FavouriteRegisterDialog.h"
 #include "favourites/FavouritesListDialog.h"
+#include "garden/qt/GardenWindow.h"
 #include "mainwindow/DayStrip.h"
 #include "mainwindow/HelpWindow.h"
 #include "platform/Clock.h"
@@ -185,6 +186,10 @@ void TMainWindow::BuildDiaryTab() {
     a->Place(ButtonWeekForward, QRect(342, 81, 33, 28));
     a->Place(ButtonThisWeek, QRect(381, 81, 60, 28));
     // Made left to right: the tab order is the order of making.
+    ButtonGarden = MakeButton(TabDiary, "ButtonGarden", QStringLiteral("畑の図"));
+    a->Place(ButtonGarden, QRect(447, 81, 64, 28), AnchorTop | AnchorRight);
+    ButtonGarden->setFont(Tahoma(15));
+    On(ButtonGarden, &QPushButton::clicked, this, &TMainWindow::ButtonGardenClick);
     ButtonPrint = MakeButton(TabDiary, "ButtonPrint", QStringLiteral("印刷・PDF"));
     a->Place(ButtonPrint, QRect(517, 81, 120, 28), AnchorTop | AnchorRight);
     ButtonPrint->setFont(Tahoma(15));
@@ -716,6 +721,16 @@ void TMainWindow::ButtonCropsClick() {
     CropWindow->show();
     CropWindow->raise();
     CropWindow->activateWindow();
+}
+
+void TMainWindow::ButtonGardenClick() {
+    if (!GardenWindow) {
+        GardenWindow = new TGardenWindow(*diary_, ToIntDef(TodayYear, 0), this);
+        GardenWindow->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    GardenWindow->show();
+    GardenWindow->raise();
+    GardenWindow->activateWindow();
 }
 
 void TMainWindow::FollowInCropWindow(bool always) {

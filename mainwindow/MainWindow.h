@@ -32,6 +32,7 @@ class TDayStrip;
 class TWeekGrid;
 class TWebBrowser;
 class TCropWindow;
+class TGardenWindow;
 
 class TMainWindow final : public QWidget {
     Q_OBJECT
@@ -67,6 +68,7 @@ public:
     QPushButton* ButtonWeekForward;      // ＞ (week forward)
     QPushButton* ButtonThisWeek;         // 今週
     QPushButton* ButtonCrops;            // 作物の記録
+    QPushButton* ButtonGarden;           // 畑の図
     QPushButton* ButtonPrint;            // 印刷・PDF
     QLabel* PhotoMarkImage;              // the photo mark, never shown itself
     TDayStrip* DayStrip;                 // the month day strip
@@ -132,6 +134,9 @@ public:
     // it goes when it is closed).
     void ButtonCropsClick();
     QPointer<TCropWindow> CropWindow;
+    // Opens the garden's map (one at a time), which follows the diary itself.
+    void ButtonGardenClick();
+    QPointer<TGardenWindow> GardenWindow;
     // An open crop window shows the rows and years again when they changed
     // (an entry written, a reload, a restore); `always` even when not.
     void FollowInCropWindow(bool always = false);

@@ -15,6 +15,7 @@
 #include "entry/PhotoStrip.h"
 #include "entry/PhotoView.h"
 #include "favourites/OkiniStore.h"
+#include "garden/qt/GardenWindow.h"
 #include "photos/ImagePipeline.h"
 #include "platform/FileSafety.h"
 #include "platform/XmlDocument.h"
@@ -130,6 +131,15 @@ int main(int argc, char** argv) {
     add("2026", "12", "16", "", "夕方、もう一度水やり。", {});
     // Work records: seven seasons of a few crops, and the day with photos.
     TSagyouList& records = diary.Records();
+    // The garden's map: four beds in turn, and a herb corner.
+    TGarden& garden = diary.Garden();
+    std::vector<std::string> beds;
+    for (int i = 0; i < 4; ++i) {
+        beds.push_back(garden.AddBed("畝" + std::to_string(i + 1), 50 + i * 160, 50, 100, 500).Id);
+    }
+    const std::string herbs = garden.AddBed("ハーブの角", 700, 50, 200, 200).Id;
+    garden.SetPlan({beds[1], 2027, "マメ科", "エダマメ"});
+    garden.SetPlan({beds[2], 2027, "ナス科", ""});
     {
         std::vector<TSagyou> rows;
         for (int year = 2020; year <= 2026; ++year) {
@@ -153,6 +163,23 @@ int main(int argc, char** argv) {
         }
         rows.push_back(SagyouRow(Ymd(20261215), "収穫", "", "ダイコン", "6.5", "kg"));
         rows.push_back(SagyouRow(Ymd(20261215), "その他", "支柱の片付け", "", "", ""));
+        // Tomatoes and aubergines share a bed, the radishes the next one,
+        // each a bed further every year; in 2026 the aubergines went back
+        // too soon.
+        for (TSagyou& r : rows) {
+            const int k = r.Date.Year() - 2020;
+            if (r.Crop == "トマト" || (r.Crop == "ナス" && r.Date.Year() != 2026)) {
+                r.Bed = beds[static_cast<std::size_t>(k % 4)];
+            } else if (r.Crop == "ナス") {
+                r.Bed = beds[static_cast<std::size_t>((k + 2) % 4)];
+            } else if (r.Crop == "ダイコン" && r.Work == WorkKind::Sowing) {
+                r.Bed = beds[static_cast<std::size_t>((k + 1) % 4)];
+            }
+        }
+        TSagyou basil = SagyouRow(Ymd(20260510), "植え付け", "", "バジル", "", "");
+        basil.Bed = herbs;
+        rows.push_back(basil);
+        rows.push_back(SagyouRow(Ymd(20260520), "植え付け", "", "キュウリ", "", ""));
         records.Add(rows);
     }
     // Kept in the work folder too: a program started on it shows the same
@@ -160,6 +187,7 @@ int main(int argc, char** argv) {
     nikki.SaveToFile();
     templates.SaveToFile();
     records.SaveToFile();
+    garden.SaveToFile();
     {
         TOkiniList& okini = diary.Favourites();
         const char* sites[][3] = {{"家庭菜園の広場", "https://example.com/saien", "野菜づくりの基本がまとまっている"},
@@ -231,6 +259,14 @@ int main(int argc, char** argv) {
         Save(crops, out, QStringLiteral("crop-window"));
         crops.Tabs->setCurrentIndex(1);
         Save(crops, out, QStringLiteral("crop-table"));
+        TGardenWindow map(diary, 2026);
+        map.resize(1000, 640);
+        Save(map, out, QStringLiteral("garden-map"));
+        map.Tabs->setCurrentIndex(1);
+        Save(map, out, QStringLiteral("garden-table"));
+        map.Tabs->setCurrentIndex(2);
+        Save(map, out, QStringLiteral("garden-plan"));
+        map.hide();
         TPrintDialog dialog(diary, 2026, 12);
         dialog.SelectQuickSpan(print::QuickSpan::Season);
         Save(dialog, out, QStringLiteral("print-dialog"));

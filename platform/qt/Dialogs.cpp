@@ -7,6 +7,7 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QStandardPaths>
@@ -28,6 +29,7 @@ struct Hooks {
     bool enabled = false;
     std::deque<Answer> answers;
     std::deque<QStringList> fileNames;
+    std::deque<QString> texts;
     std::vector<testing::Shown> shown;
     std::vector<QString> folders;
 };
@@ -256,6 +258,27 @@ QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& 
     return names.isEmpty() ? QString() : WithSuffix(names.front(), suffix);
 }
 
+std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& label, const QString& proposed) {
+    Hooks& h = TheHooks();
+    if (h.enabled) {
+        h.shown.push_back({label, Icon::Information, Buttons::Ok});
+        if (h.texts.empty()) {
+            return std::nullopt;
+        }
+        QString text = h.texts.front();
+        h.texts.pop_front();
+        return text;
+    }
+    QInputDialog box(parent);
+    box.setWindowTitle(caption);
+    box.setLabelText(label);
+    box.setTextValue(proposed);
+    if (box.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return box.textValue();
+}
+
 QString DocumentsFile(const QString& name) {
     // A documents folder the desktop names but nobody made would leave the
     // dialog in the folder the program was started from.
@@ -292,6 +315,7 @@ bool Enabled() { return TheHooks().enabled; }
 void PushAnswer(Answer a) { TheHooks().answers.push_back(a); }
 void PushFileName(const QString& name) { TheHooks().fileNames.push_back(QStringList{name}); }
 void PushFileNames(const QStringList& names) { TheHooks().fileNames.push_back(names); }
+void PushText(const QString& text) { TheHooks().texts.push_back(text); }
 const std::vector<Shown>& Messages() { return TheHooks().shown; }
 const std::vector<QString>& FileDialogFolders() { return TheHooks().folders; }
 void ClearMessages() {
@@ -299,6 +323,7 @@ void ClearMessages() {
     TheHooks().folders.clear();
     TheHooks().answers.clear();
     TheHooks().fileNames.clear();
+    TheHooks().texts.clear();
 }
 
 }  // namespace testing

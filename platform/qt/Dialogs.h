@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <vector>
 
 class QWidget;
@@ -31,6 +32,9 @@ QStringList AskOpenFileNames(QWidget* parent, const QString& caption, const QStr
 // does not end in it before the dialog asks whether to replace a file.
 QString AskSaveFileName(QWidget* parent, const QString& caption, const QString& proposed, const QString& filter,
                         const QString& suffix);
+// A line of text asked for in a small box with OK and キャンセル; nullopt
+// when the person cancels.
+std::optional<QString> AskText(QWidget* parent, const QString& caption, const QString& label, const QString& proposed);
 // A name proposed for a save: in the person's documents folder (the home
 // folder where there is none).
 QString DocumentsFile(const QString& name);
@@ -59,6 +63,8 @@ bool Enabled();
 void PushAnswer(Answer a);
 void PushFileName(const QString& name);
 void PushFileNames(const QStringList& names);
+// The next text box takes this text (none queued: it is cancelled).
+void PushText(const QString& text);
 const std::vector<Shown>& Messages();
 // The folder (or proposed name) each file dialog was opened with, in order.
 const std::vector<QString>& FileDialogFolders();

@@ -73,6 +73,11 @@ TWorkList::TWorkList(QWidget* parent) : QWidget(parent) {
     for (const std::string& u : UnitNames()) {
         ComboUnit->addItem(ToQ(u));
     }
+    ComboBed = new QComboBox(this);
+    ComboBed->setObjectName(QStringLiteral("ComboBed"));
+    ComboBed->setGeometry(272, 0, 112, 26);
+    ComboBed->setToolTip(QStringLiteral("区画（畑の図）"));
+    ComboBed->addItem(QStringLiteral("（区画なし）"), QString());
     EditNote = new QLineEdit(this);
     EditNote->setObjectName(QStringLiteral("EditNote"));
     EditNote->setGeometry(272, 0, 112, 26);
@@ -145,6 +150,30 @@ void TWorkList::ShowKind() {
     EditAmount->setVisible(harvest);
     ComboUnit->setVisible(harvest);
     EditNote->setVisible(kind == WorkKind::Other);
+    // A list of one item (no bed drawn yet) is no choice.
+    ComboBed->setVisible((kind == WorkKind::Sowing || kind == WorkKind::Planting) && ComboBed->count() > 1);
+}
+
+void TWorkList::SetBeds(const std::vector<BedChoice>& offered, std::vector<BedChoice> names) {
+    ComboBed->clear();
+    ComboBed->addItem(QStringLiteral("（区画なし）"), QString());
+    for (const BedChoice& b : offered) {
+        ComboBed->addItem(ToQ(b.name), ToQ(b.id));
+    }
+    bedNames_ = std::move(names);
+    Refill(RowList->currentRow());
+    ShowKind();
+}
+
+QString TWorkList::LineOf(const TSagyou& row) const {
+    QString line = ToQ(RowText(row));
+    if (!row.Bed.empty()) {
+        const auto it =
+            std::find_if(bedNames_.begin(), bedNames_.end(), [&](const BedChoice& b) { return b.id == row.Bed; });
+        line += QStringLiteral("　［") + (it != bedNames_.end() ? ToQ(it->name) : QStringLiteral("（削除した区画）")) +
+                QStringLiteral("］");
+    }
+    return line;
 }
 
 void TWorkList::ClearFields() {
@@ -153,6 +182,8 @@ void TWorkList::ClearFields() {
     EditAmount->clear();
     ComboUnit->setCurrentIndex(0);
     EditNote->clear();
+    ComboBed->setCurrentIndex(0);
+    shownBed_.clear();
     ShowKind();
 }
 
@@ -166,13 +197,23 @@ void TWorkList::ShowFields(const TSagyou& row) {
         ShowText(ComboUnit, std::string(UnitWord(row)));
     }
     EditNote->setText(ToQ(row.Note));
+    shownBed_ = row.Bed;
+    int bed = row.Bed.empty() ? 0 : ComboBed->findData(ToQ(row.Bed));
+    if (bed < 0) {
+        // A retired or removed bed stays the row's until another is chosen.
+        const auto it =
+            std::find_if(bedNames_.begin(), bedNames_.end(), [&](const BedChoice& b) { return b.id == row.Bed; });
+        ComboBed->addItem(it != bedNames_.end() ? ToQ(it->name) : QStringLiteral("（削除した区画）"), ToQ(row.Bed));
+        bed = ComboBed->count() - 1;
+    }
+    ComboBed->setCurrentIndex(bed);
     ShowKind();
 }
 
 void TWorkList::Refill(int select) {
     RowList->clear();
     for (const TSagyou& r : rows_) {
-        RowList->addItem(ToQ(RowText(r)));
+        RowList->addItem(LineOf(r));
     }
     RowList->setCurrentRow(select);
     ButtonChange->setEnabled(select >= 0);
@@ -194,6 +235,11 @@ std::optional<TSagyou> TWorkList::FieldsRow() {
     }
     if (kind == WorkKind::Other) {
         row.Note = FromQ(Trimmed(EditNote->text()));
+    }
+    if (kind == WorkKind::Sowing || kind == WorkKind::Planting) {
+        row.Bed = FromQ(ComboBed->currentData().toString());
+    } else if (kind == WorkKind::Harvest) {
+        row.Bed = shownBed_;  // a harvest given its bed on the map keeps it
     }
     if (const auto wrong = CheckRow(row)) {
         ShowMessage(this, ToQ(*wrong), Icon::Warning);

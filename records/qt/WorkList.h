@@ -26,6 +26,14 @@ public:
 
     // The crop list's choices, in their order.
     void SetCrops(const std::vector<std::string>& crops);
+    // A bed of the garden's map that a row may name: its id and name.
+    struct BedChoice {
+        std::string id;
+        std::string name;
+    };
+    // The beds offered for sowing and planting (those in use), and the
+    // name of every bed a row may already name (`names`, id → name).
+    void SetBeds(const std::vector<BedChoice>& offered, std::vector<BedChoice> names);
     // The rows the editor opened with; the fields are emptied.
     void SetRows(const std::vector<TSagyou>& rows);
     const std::vector<TSagyou>& Rows() const { return rows_; }
@@ -40,6 +48,7 @@ public:
     QComboBox* ComboCrop;       // editable: the crops offered
     QLineEdit* EditAmount;      // 収穫: the amount
     QComboBox* ComboUnit;       // 収穫: the unit
+    QComboBox* ComboBed;        // 種まき, 植え付け: the bed of the garden's map
     QLineEdit* EditNote;        // その他: what was done
     QPushButton* ButtonAdd;     // 追加
     QPushButton* ButtonChange;  // 変更
@@ -61,7 +70,12 @@ private:
     void ClearFields();
     void ShowKind();
     void Refill(int select);
+    // The line of a row in the list, with its bed's name.
+    QString LineOf(const TSagyou& row) const;
     std::vector<TSagyou> rows_;
+    std::vector<BedChoice> bedNames_;
+    // The bed of the row shown in the fields, kept for a harvest row.
+    std::string shownBed_;
 };
 
 }  // namespace harvelle::ui

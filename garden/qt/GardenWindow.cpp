@@ -1,0 +1,890 @@
+#include "garden/qt/GardenWindow.h"
+
+#include <QComboBox>
+#include <QDragEnterEvent>
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "diary/Diary.h"
+#include "garden/CropFamilies.h"
+#include "platform/qt/Dialogs.h"
+#include "platform/qt/Handlers.h"
+#include "platform/qt/TextBridge.h"
+#include "platform/qt/WidgetHelpers.h"
+#include "records/SagyouRules.h"
+
+namespace harvelle::ui {
+namespace {
+
+constexpr double kPx = TGardenWindow::kPixelsPerMetre / 100.0;  // pixels per centimetre
+constexpr int kSnap = 10;                                      // centimetres
+constexpr double kHandle = 10.0;                               // the sizing corner, in pixels
+
+int Snapped(double centimetres) { return static_cast<int>(std::lround(centimetres / kSnap)) * kSnap; }
+
+QString YearText(int year, int currentYear) {
+    QString text = QString::number(year) + QStringLiteral("年");
+    if (year > currentYear) {
+        text += QStringLiteral("（作付け案）");
+    }
+    return text;
+}
+
+QString Joined(const std::vector<std::string>& words, const char* between) {
+    QStringList list;
+    for (const std::string& w : words) {
+        list << ToQ(w);
+    }
+    return list.join(QString::fromUtf8(between));
+}
+
+// A bed on the map: moved by dragging it, sized by dragging its lower right
+// corner; the window stores the new place when the mouse is let go.
+class BedItem final : public QGraphicsRectItem {
+public:
+    BedItem(TGardenWindow* window, const TBed& bed) : window_(window), id_(bed.Id) {
+        setRect(0, 0, bed.W * kPx, bed.H * kPx);
+        setPos(bed.X * kPx, bed.Y * kPx);
+        setFlags(ItemIsMovable | ItemIsSelectable);
+        setAcceptHoverEvents(true);
+        setData(0, ToQ(bed.Id));
+    }
+    const std::string& Id() const { return id_; }
+
+    QColor fill{250, 250, 245};
+    QString name;
+    QString crops;
+    bool tooSoon = false;
+    bool planned = false;  // the year's layer is a plan
+    bool retired = false;
+
+    void paint(QPainter* p, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QRectF r = rect();
+        p->setBrush(planned ? QBrush(fill, Qt::Dense4Pattern) : QBrush(fill));
+        QPen pen(isSelected() ? QColor(0, 90, 180) : QColor(80, 80, 80), isSelected() ? 3 : 1.5);
+        if (retired) {
+            pen.setStyle(Qt::DashLine);
+        }
+        if (tooSoon) {
+            pen = QPen(QColor(200, 0, 0), 3, Qt::DashLine);
+        }
+        p->setPen(pen);
+        p->drawRect(r);
+        p->setPen(QColor(20, 20, 20));
+        QFont f = Tahoma(13, true);
+        p->setFont(f);
+        const QRectF inner = r.adjusted(4, 2, -4, -2);
+        QString label = tooSoon ? QStringLiteral("！") + name : name;
+        p->drawText(inner, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+        f.setBold(false);
+        f.setPixelSize(12);
+        p->setFont(f);
+        p->drawText(inner.adjusted(0, 18, 0, 0), Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere, crops);
+        // The sizing corner.
+        p->setPen(QColor(80, 80, 80));
+        p->drawLine(r.bottomRight() - QPointF(kHandle, 2), r.bottomRight() - QPointF(2, kHandle));
+        p->drawLine(r.bottomRight() - QPointF(kHandle / 2, 2), r.bottomRight() - QPointF(2, kHandle / 2));
+    }
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* e) override {
+        const QPointF corner = rect().bottomRight();
+        sizing_ = e->button() == Qt::LeftButton && std::abs(e->pos().x() - corner.x()) <= kHandle &&
+                  std::abs(e->pos().y() - corner.y()) <= kHandle;
+        QGraphicsRectItem::mousePressEvent(e);
+    }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override {
+        if (sizing_) {
+            const double minimum = kSnap * kPx;
+            setRect(0, 0, std::max(minimum, e->pos().x()), std::max(minimum, e->pos().y()));
+            return;
+        }
+        QGraphicsRectItem::mouseMoveEvent(e);
+        // Not past the map's corner.
+        setPos(std::max(0.0, pos().x()), std::max(0.0, pos().y()));
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* e) override {
+        QGraphicsRectItem::mouseReleaseEvent(e);
+        sizing_ = false;
+        const int x = Snapped(pos().x() / kPx);
+        const int y = Snapped(pos().y() / kPx);
+        const int w = std::max(kSnap, Snapped(rect().width() / kPx));
+        const int h = std::max(kSnap, Snapped(rect().height() / kPx));
+        // The window shows the map again: this item may be gone on return.
+        TGardenWindow* window = window_;
+        const std::string id = id_;
+        Guarded(window, [&] { window->PlaceBed(id, x, y, w, h); });
+    }
+
+private:
+    TGardenWindow* window_;
+    std::string id_;
+    bool sizing_ = false;
+};
+
+QTableWidgetItem* Cell(const QString& text, bool editable = false) {
+    auto* item = new QTableWidgetItem(text);
+    if (!editable) {
+        item->setFlags(item->flags() & ~Qt::ItemIsEditable);
+    }
+    return item;
+}
+
+}  // namespace
+
+QColor FamilyColour(const std::string& family) {
+    static const std::vector<std::pair<std::string, QColor>> known = {
+        {"ナス科", QColor(240, 150, 140)},     {"ウリ科", QColor(245, 215, 110)},
+        {"マメ科", QColor(160, 215, 140)},     {"アブラナ科", QColor(150, 190, 240)},
+        {"セリ科", QColor(250, 185, 110)},     {"ヒユ科", QColor(215, 165, 215)},
+        {"キク科", QColor(170, 225, 210)},     {"ネギ科", QColor(215, 215, 160)},
+        {"ヒルガオ科", QColor(230, 190, 170)}, {"サトイモ科", QColor(190, 200, 230)},
+        {"イネ科", QColor(235, 235, 140)},     {"アオイ科", QColor(200, 230, 170)},
+    };
+    if (family.empty()) {
+        return {225, 225, 225};
+    }
+    for (const auto& [name, colour] : known) {
+        if (name == family) {
+            return colour;
+        }
+    }
+    // Another family: a light colour of its own, the same every time.
+    const std::size_t h = std::hash<std::string>{}(family);
+    return QColor::fromHsv(static_cast<int>(h % 360), 70, 235);
+}
+
+// ---- the view -------------------------------------------------------------
+
+TGardenMapView::TGardenMapView(TGardenWindow* window, QGraphicsScene* scene)
+    : QGraphicsView(scene), window_(window) {
+    setObjectName(QStringLiteral("MapView"));
+    setAcceptDrops(true);
+    setRenderHint(QPainter::Antialiasing);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setDragMode(QGraphicsView::NoDrag);
+}
+
+void TGardenMapView::drawBackground(QPainter* painter, const QRectF& rect) {
+    painter->fillRect(rect, QColor(236, 228, 205));
+    const double step = TGardenWindow::kPixelsPerMetre;
+    painter->setPen(QPen(QColor(205, 195, 170), 1));
+    for (double x = std::floor(rect.left() / step) * step; x < rect.right(); x += step) {
+        painter->drawLine(QPointF(x, rect.top()), QPointF(x, rect.bottom()));
+    }
+    for (double y = std::floor(rect.top() / step) * step; y < rect.bottom(); y += step) {
+        painter->drawLine(QPointF(rect.left(), y), QPointF(rect.right(), y));
+    }
+    // Metres along the top and the left edge.
+    painter->setPen(QColor(120, 110, 90));
+    painter->setFont(Tahoma(10));
+    for (int m = 1; m * step < rect.right(); ++m) {
+        if (m * step > rect.left()) {
+            painter->drawText(QPointF(m * step + 2, std::max(rect.top(), 0.0) + 11), QString::number(m) + "m");
+        }
+    }
+}
+
+void TGardenMapView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->source() == window_->UnplacedList) {
+        event->acceptProposedAction();
+    } else {
+        QGraphicsView::dragEnterEvent(event);
+    }
+}
+
+void TGardenMapView::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->source() == window_->UnplacedList) {
+        event->acceptProposedAction();
+    } else {
+        QGraphicsView::dragMoveEvent(event);
+    }
+}
+
+void TGardenMapView::dropEvent(QDropEvent* event) {
+    if (event->source() != window_->UnplacedList) {
+        QGraphicsView::dropEvent(event);
+        return;
+    }
+    for (QGraphicsItem* item : items(event->position().toPoint())) {
+        if (auto* bed = dynamic_cast<BedItem*>(item)) {
+            event->acceptProposedAction();
+            const std::string id = bed->Id();
+            Guarded(this, [&] { window_->PutSelectedRowsInBed(id); });
+            return;
+        }
+    }
+}
+
+// ---- the window -----------------------------------------------------------
+
+TGardenWindow::TGardenWindow(Diary& diary, int currentYear, QWidget* parent)
+    : QDialog(parent), diary_(diary), currentYear_(currentYear), year_(currentYear) {
+    SetUpWindow(this, "GardenWindow", QStringLiteral("畑の図"), QSize(960, 640), Sizing::Grows, 13);
+    setMinimumSize(720, 480);
+    setWindowFlag(Qt::WindowMaximizeButtonHint);
+
+    auto* top = new QHBoxLayout;
+    auto* yearLabel = new QLabel(QStringLiteral("年："), this);
+    ComboYear = new QComboBox(this);
+    ComboYear->setObjectName(QStringLiteral("ComboYear"));
+    ComboYear->setMinimumWidth(170);
+    ButtonYearBack = MakeButton(this, "ButtonYearBack", QStringLiteral("＜"));
+    ButtonYearForward = MakeButton(this, "ButtonYearForward", QStringLiteral("＞"));
+    ButtonYearBack->setToolTip(QStringLiteral("前の年"));
+    ButtonYearForward->setToolTip(QStringLiteral("次の年"));
+    for (QPushButton* b : {ButtonYearBack, ButtonYearForward}) {
+        b->setFixedWidth(36);
+    }
+    ButtonAddBed = MakeButton(this, "ButtonAddBed", QStringLiteral("区画を追加"));
+    ButtonRename = MakeButton(this, "ButtonRename", QStringLiteral("名前を変更"));
+    ButtonRetire = MakeButton(this, "ButtonRetire", QStringLiteral("使わなくする"));
+    top->addWidget(yearLabel);
+    top->addWidget(ComboYear);
+    top->addWidget(ButtonYearBack);
+    top->addWidget(ButtonYearForward);
+    top->addSpacing(16);
+    top->addWidget(ButtonAddBed);
+    top->addWidget(ButtonRename);
+    top->addWidget(ButtonRetire);
+    top->addStretch(1);
+
+    Tabs = new QTabWidget(this);
+    Tabs->setObjectName(QStringLiteral("Tabs"));
+
+    // The map, with the year's rows that name no bed beside it.
+    auto* mapPage = new QWidget;
+    auto* mapLayout = new QVBoxLayout(mapPage);
+    LabelYearNote = new QLabel(mapPage);
+    LabelYearNote->setObjectName(QStringLiteral("LabelYearNote"));
+    LabelYearNote->setWordWrap(true);
+    MapScene = new QGraphicsScene(this);
+    MapView = new TGardenMapView(this, MapScene);
+    auto* side = new QWidget;
+    auto* sideLayout = new QVBoxLayout(side);
+    sideLayout->setContentsMargins(0, 0, 0, 0);
+    auto* unplacedLabel = new QLabel(QStringLiteral("区画のない作業（区画へドラッグ）"), side);
+    unplacedLabel->setWordWrap(true);
+    UnplacedList = new QListWidget(side);
+    UnplacedList->setObjectName(QStringLiteral("UnplacedList"));
+    UnplacedList->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    UnplacedList->setDragEnabled(true);
+    UnplacedList->setDragDropMode(QAbstractItemView::DragOnly);
+    sideLayout->addWidget(unplacedLabel);
+    sideLayout->addWidget(UnplacedList);
+    auto* split = new QSplitter(Qt::Horizontal, mapPage);
+    split->addWidget(MapView);
+    split->addWidget(side);
+    split->setStretchFactor(0, 4);
+    split->setStretchFactor(1, 1);
+    split->setSizes({700, 220});
+    mapLayout->addWidget(LabelYearNote);
+    mapLayout->addWidget(split, 1);
+    Tabs->addTab(mapPage, QStringLiteral("図"));
+
+    BedYearTable = new QTableWidget(this);
+    BedYearTable->setObjectName(QStringLiteral("BedYearTable"));
+    BedYearTable->setWordWrap(true);
+    BedYearTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    Tabs->addTab(BedYearTable, QStringLiteral("区画と年の表"));
+
+    auto* planPage = new QWidget;
+    auto* planLayout = new QVBoxLayout(planPage);
+    LabelPlan = new QLabel(planPage);
+    LabelPlan->setWordWrap(true);
+    PlanTable = new QTableWidget(planPage);
+    PlanTable->setObjectName(QStringLiteral("PlanTable"));
+    PlanTable->setColumnCount(5);
+    PlanTable->setHorizontalHeaderLabels({QStringLiteral("区画"), QStringLiteral("まだ待つ科（何年から）"),
+                                          QStringLiteral("植えられる主な科"), QStringLiteral("作付け案（科）"),
+                                          QStringLiteral("メモ")});
+    PlanTable->setWordWrap(true);
+    PlanTable->horizontalHeader()->setStretchLastSection(true);
+    PlanTable->verticalHeader()->hide();
+    planLayout->addWidget(LabelPlan);
+    planLayout->addWidget(PlanTable, 1);
+    Tabs->addTab(planPage, QStringLiteral("来年の作付け案"));
+
+    auto* familyPage = new QWidget;
+    auto* familyLayout = new QVBoxLayout(familyPage);
+    LabelUnknownCrops = new QLabel(familyPage);
+    LabelUnknownCrops->setObjectName(QStringLiteral("LabelUnknownCrops"));
+    LabelUnknownCrops->setWordWrap(true);
+    auto* fields = new QHBoxLayout;
+    EditFamilyCrop = new QLineEdit(familyPage);
+    EditFamilyCrop->setObjectName(QStringLiteral("EditFamilyCrop"));
+    EditFamilyCrop->setPlaceholderText(QStringLiteral("作物"));
+    ComboFamily = new QComboBox(familyPage);
+    ComboFamily->setObjectName(QStringLiteral("ComboFamily"));
+    ComboFamily->setEditable(true);
+    ComboFamily->setInsertPolicy(QComboBox::NoInsert);
+    for (const std::string& f : KnownFamilies()) {
+        ComboFamily->addItem(ToQ(f));
+    }
+    ComboFamily->setMinimumWidth(140);
+    SpinRest = new QSpinBox(familyPage);
+    SpinRest->setObjectName(QStringLiteral("SpinRest"));
+    SpinRest->setRange(0, 20);
+    SpinRest->setValue(2);
+    SpinRest->setSuffix(QStringLiteral(" 年あける"));
+    ButtonSetFamily = MakeButton(familyPage, "ButtonSetFamily", QStringLiteral("登録"));
+    ButtonRemoveFamily = MakeButton(familyPage, "ButtonRemoveFamily", QStringLiteral("削除"));
+    fields->addWidget(new QLabel(QStringLiteral("作物："), familyPage));
+    fields->addWidget(EditFamilyCrop, 1);
+    fields->addWidget(new QLabel(QStringLiteral("科："), familyPage));
+    fields->addWidget(ComboFamily);
+    fields->addWidget(SpinRest);
+    fields->addWidget(ButtonSetFamily);
+    fields->addWidget(ButtonRemoveFamily);
+    FamilyTable = new QTableWidget(familyPage);
+    FamilyTable->setObjectName(QStringLiteral("FamilyTable"));
+    FamilyTable->setColumnCount(4);
+    FamilyTable->setHorizontalHeaderLabels(
+        {QStringLiteral("作物"), QStringLiteral("科"), QStringLiteral("あける年数"), QStringLiteral("出どころ")});
+    FamilyTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FamilyTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FamilyTable->horizontalHeader()->setStretchLastSection(true);
+    familyLayout->addWidget(LabelUnknownCrops);
+    familyLayout->addLayout(fields);
+    familyLayout->addWidget(FamilyTable, 1);
+    Tabs->addTab(familyPage, QStringLiteral("作物の科"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(Tabs, 1);
+
+    On(ComboYear, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (!filling_ && i >= 0) {
+            ShowYear(ComboYear->itemData(i).toInt());
+        }
+    });
+    On(ButtonYearBack, &QPushButton::clicked, this, [this] {
+        const int i = ComboYear->currentIndex();
+        if (i + 1 < ComboYear->count()) {
+            ComboYear->setCurrentIndex(i + 1);  // newest first: the year before is below
+        }
+    });
+    On(ButtonYearForward, &QPushButton::clicked, this, [this] {
+        const int i = ComboYear->currentIndex();
+        if (i > 0) {
+            ComboYear->setCurrentIndex(i - 1);
+        }
+    });
+    On(ButtonAddBed, &QPushButton::clicked, this, &TGardenWindow::AddBedClick);
+    On(ButtonRename, &QPushButton::clicked, this, &TGardenWindow::RenameClick);
+    On(ButtonRetire, &QPushButton::clicked, this, &TGardenWindow::RetireClick);
+    On(ButtonSetFamily, &QPushButton::clicked, this, &TGardenWindow::SetFamilyClick);
+    On(ButtonRemoveFamily, &QPushButton::clicked, this, &TGardenWindow::RemoveFamilyClick);
+    On(MapScene, &QGraphicsScene::selectionChanged, this, [this] { ShowButtons(); });
+    On(FamilyTable, &QTableWidget::currentCellChanged, this, [this](int row, int, int, int) {
+        if (row >= 0 && FamilyTable->item(row, 0)) {
+            EditFamilyCrop->setText(FamilyTable->item(row, 0)->text());
+            ComboFamily->setEditText(FamilyTable->item(row, 1)->text());
+            SpinRest->setValue(FamilyTable->item(row, 2)->data(Qt::UserRole).toInt());
+        }
+    });
+    On(PlanTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (filling_ || item->column() != 4) {
+            return;
+        }
+        const std::string bed = FromQ(PlanTable->item(item->row(), 0)->data(Qt::UserRole).toString());
+        const int year = currentYear_ + 1;
+        TBedPlan plan{bed, year, {}, FromQ(item->text())};
+        if (const TBedPlan* had = diary_.Garden().PlanOf(bed, year)) {
+            plan.Family = had->Family;
+        }
+        diary_.Garden().SetPlan(plan);
+        Save();
+    });
+
+    listening_ = diary_.Listen([this](const DiaryChange& change) { Follow(change); });
+    ShowAll();
+}
+
+TGardenWindow::~TGardenWindow() { diary_.StopListening(listening_); }
+
+void TGardenWindow::Follow(const DiaryChange& change) {
+    if (change.garden || change.records || change.entries || change.replaced) {
+        // Told from inside the diary's own work: nothing may escape from here.
+        try {
+            ShowAll();
+        } catch (const std::exception& e) {
+            ReportError(this, e);
+        }
+    }
+}
+
+std::vector<int> TGardenWindow::YearsOffered() const {
+    std::set<int> years = {currentYear_, currentYear_ + 1};
+    for (int y : diary_.Years()) {
+        if (y > 0) {
+            years.insert(y);
+        }
+    }
+    for (int y : YearsWithBeds(*grown_)) {
+        years.insert(y);
+    }
+    return {years.rbegin(), years.rend()};
+}
+
+void TGardenWindow::ShowAll() {
+    grown_ = diary_.GrownInBeds();
+    filling_ = true;
+    ComboYear->clear();
+    for (int y : YearsOffered()) {
+        ComboYear->addItem(YearText(y, currentYear_), y);
+    }
+    ComboYear->setCurrentIndex(std::max(0, ComboYear->findData(year_)));
+    year_ = ComboYear->currentData().toInt();
+    filling_ = false;
+    ShowMap();
+    ShowUnplaced();
+    ShowBedYearTable();
+    ShowPlan();
+    ShowFamilies();
+}
+
+void TGardenWindow::ShowYear(int year) {
+    year_ = year;
+    const int i = ComboYear->findData(year);
+    if (i >= 0 && i != ComboYear->currentIndex()) {
+        filling_ = true;
+        ComboYear->setCurrentIndex(i);
+        filling_ = false;
+    }
+    ShowMap();
+    ShowUnplaced();
+}
+
+void TGardenWindow::ShowMap() {
+    const std::string selected = SelectedBed();
+    MapScene->clear();
+    const TGarden& garden = diary_.Garden();
+    int tooSoon = 0;
+    QRectF bounds(0, 0, 10 * TGardenWindow::kPixelsPerMetre, 6 * TGardenWindow::kPixelsPerMetre);
+    for (const TBed& bed : garden.Beds()) {
+        const auto byYear = grown_->find(bed.Id);
+        const std::vector<GrownCrop>* crops = nullptr;
+        if (byYear != grown_->end()) {
+            if (const auto it = byYear->second.find(year_); it != byYear->second.end()) {
+                crops = &it->second;
+            }
+        }
+        // A retired bed is drawn up to the year before it was retired, and in
+        // any later year that still has rows of it.
+        if (bed.Retired != 0 && year_ >= bed.Retired && !crops) {
+            continue;
+        }
+        auto* item = new BedItem(this, bed);
+        item->name = ToQ(bed.Name);
+        item->retired = bed.Retired != 0;
+        if (crops && !crops->empty()) {
+            std::vector<std::string> names;
+            for (const GrownCrop& c : *crops) {
+                names.push_back(c.crop);
+            }
+            item->crops = Joined(names, "、");
+            item->fill = FamilyColour(crops->front().family);
+            item->tooSoon = BedTooSoon(garden, *grown_, bed.Id, year_);
+        } else if (const TBedPlan* plan = garden.PlanOf(bed.Id, year_)) {
+            item->planned = true;
+            item->fill = FamilyColour(plan->Family);
+            item->crops = QStringLiteral("案：") + ToQ(plan->Family.empty() ? plan->Note : plan->Family);
+        }
+        if (item->tooSoon) {
+            ++tooSoon;
+        }
+        item->setToolTip(HistoryOf(bed.Id));
+        MapScene->addItem(item);
+        item->setSelected(bed.Id == selected);
+        bounds = bounds.united(item->sceneBoundingRect().adjusted(0, 0, 60, 60));
+    }
+    MapScene->setSceneRect(bounds);
+    QString note = year_ > currentYear_ ? YearText(year_, currentYear_) + QStringLiteral("：作付け案を薄い模様で示します。")
+                                        : YearText(year_, currentYear_) + QStringLiteral("の作付け");
+    if (garden.Beds().empty()) {
+        note = QStringLiteral("まだ区画がありません。「区画を追加」で畝や区画を描いてください（1マス＝1m）。");
+    } else if (tooSoon > 0) {
+        note += QStringLiteral("　！ 赤い点線の区画は、同じ科の間隔が目安より短い区画です（") + QString::number(tooSoon) +
+                QStringLiteral("）。");
+    }
+    LabelYearNote->setText(note);
+    ShowButtons();
+}
+
+QString TGardenWindow::HistoryOf(const std::string& id) const {
+    QString text = ToQ(BedNameOf(diary_.Garden(), id));
+    const auto byYear = grown_->find(id);
+    if (byYear == grown_->end()) {
+        return text + QStringLiteral("\nまだ作業の記録がありません");
+    }
+    for (auto it = byYear->second.rbegin(); it != byYear->second.rend(); ++it) {
+        QStringList crops;
+        for (const GrownCrop& c : it->second) {
+            crops << ToQ(c.crop) + (c.family.empty() ? QString() : QStringLiteral("（") + ToQ(c.family) + "）");
+        }
+        text += "\n" + QString::number(it->first) + QStringLiteral("年：") + crops.join(QStringLiteral("、"));
+    }
+    return text;
+}
+
+void TGardenWindow::ShowUnplaced() {
+    UnplacedList->clear();
+    unplaced_.clear();
+    for (const TSagyou& row : diary_.Records().Rows()) {
+        if (row.Date.Year() == year_ && row.Bed.empty() && !row.Crop.empty() && row.Work != WorkKind::Other) {
+            unplaced_.push_back(row);
+            UnplacedList->addItem(QString::number(row.Date.Month()) + "/" + QString::number(row.Date.Day()) + " " +
+                                  ToQ(RowText(row)));
+        }
+    }
+}
+
+void TGardenWindow::ShowBedYearTable() {
+    const TGarden& garden = diary_.Garden();
+    const std::vector<int> years = YearsWithBeds(*grown_);
+    // Every bed, and the ids rows name that the garden no longer has.
+    std::vector<std::string> ids;
+    for (const TBed& b : garden.Beds()) {
+        ids.push_back(b.Id);
+    }
+    for (const auto& [id, byYear] : *grown_) {
+        if (!garden.FindBed(id)) {
+            ids.push_back(id);
+        }
+    }
+    BedYearTable->clear();
+    BedYearTable->setRowCount(static_cast<int>(ids.size()));
+    BedYearTable->setColumnCount(static_cast<int>(years.size()));
+    QStringList yearLabels;
+    for (int y : years) {
+        yearLabels << QString::number(y);
+    }
+    BedYearTable->setHorizontalHeaderLabels(yearLabels);
+    QStringList bedLabels;
+    for (std::size_t r = 0; r < ids.size(); ++r) {
+        const TBed* bed = garden.FindBed(ids[r]);
+        QString label = ToQ(BedNameOf(garden, ids[r]));
+        if (bed && bed->Retired != 0) {
+            label += QStringLiteral("（") + QString::number(bed->Retired) + QStringLiteral("年まで）");
+        }
+        bedLabels << label;
+        const auto byYear = grown_->find(ids[r]);
+        for (std::size_t c = 0; c < years.size(); ++c) {
+            if (byYear == grown_->end()) {
+                continue;
+            }
+            const auto it = byYear->second.find(years[c]);
+            if (it == byYear->second.end()) {
+                continue;
+            }
+            QStringList crops;
+            QStringList tip;
+            for (const GrownCrop& g : it->second) {
+                crops << ToQ(g.crop);
+                tip << ToQ(g.crop) + (g.family.empty() ? QStringLiteral("（科不明）") : "（" + ToQ(g.family) + "）");
+            }
+            QTableWidgetItem* cell = Cell(crops.join(QStringLiteral("、")));
+            cell->setBackground(FamilyColour(it->second.front().family));
+            cell->setForeground(QColor(0, 0, 0));
+            cell->setToolTip(tip.join("\n"));
+            if (BedTooSoon(garden, *grown_, ids[r], years[c])) {
+                cell->setText(QStringLiteral("！") + cell->text());
+            }
+            BedYearTable->setItem(static_cast<int>(r), static_cast<int>(c), cell);
+        }
+    }
+    BedYearTable->setVerticalHeaderLabels(bedLabels);
+    BedYearTable->resizeColumnsToContents();
+    BedYearTable->resizeRowsToContents();
+}
+
+void TGardenWindow::ShowPlan() {
+    const TGarden& garden = diary_.Garden();
+    const int next = currentYear_ + 1;
+    LabelPlan->setText(QString::number(next) + QStringLiteral(
+                                                   "年の作付け案：区画ごとに、これまでの作付けからまだ待つ科と植えられる"
+                                                   "科を示します。案の科とメモは図の") +
+                       QString::number(next) + QStringLiteral("年に表示され、連作の注意にも使われます。"));
+    static const std::vector<std::string> kMain = {"ナス科", "ウリ科", "マメ科", "アブラナ科",
+                                                   "セリ科", "ヒユ科", "キク科", "ネギ科"};
+    filling_ = true;
+    PlanTable->setRowCount(0);
+    int r = 0;
+    for (const TBed& bed : garden.Beds()) {
+        if (bed.Retired != 0 && bed.Retired <= next) {
+            continue;
+        }
+        PlanTable->insertRow(r);
+        QTableWidgetItem* name = Cell(ToQ(bed.Name));
+        name->setData(Qt::UserRole, ToQ(bed.Id));
+        PlanTable->setItem(r, 0, name);
+        const std::vector<FamilyWait> waits = FamiliesWaiting(garden, *grown_, bed.Id, next);
+        QStringList waiting;
+        std::vector<std::string> free;
+        for (const FamilyWait& w : waits) {
+            waiting << ToQ(w.family) + QStringLiteral("（") + QString::number(w.until) + QStringLiteral("年から）");
+        }
+        for (const std::string& f : kMain) {
+            if (std::none_of(waits.begin(), waits.end(), [&](const FamilyWait& w) { return w.family == f; })) {
+                free.push_back(f);
+            }
+        }
+        PlanTable->setItem(r, 1, Cell(waiting.isEmpty() ? QStringLiteral("なし") : waiting.join(QStringLiteral("、"))));
+        PlanTable->setItem(r, 2, Cell(Joined(free, "・")));
+        const TBedPlan* plan = garden.PlanOf(bed.Id, next);
+        auto* family = new QComboBox(PlanTable);
+        family->setObjectName(QStringLiteral("PlanFamily"));
+        family->addItem(QString());
+        for (const std::string& f : KnownFamilies()) {
+            family->addItem(ToQ(f));
+        }
+        if (plan && !plan->Family.empty()) {
+            if (family->findText(ToQ(plan->Family)) < 0) {
+                family->addItem(ToQ(plan->Family));
+            }
+            family->setCurrentText(ToQ(plan->Family));
+        }
+        const std::string id = bed.Id;
+        On(family, &QComboBox::currentTextChanged, this, [this, id, next](const QString& text) {
+            if (filling_) {
+                return;
+            }
+            TBedPlan p{id, next, FromQ(text), {}};
+            if (const TBedPlan* had = diary_.Garden().PlanOf(id, next)) {
+                p.Note = had->Note;
+            }
+            diary_.Garden().SetPlan(p);
+            Save();
+        });
+        PlanTable->setCellWidget(r, 3, family);
+        PlanTable->setItem(r, 4, Cell(plan ? ToQ(plan->Note) : QString(), true));
+        // A plan of a family that should still wait is said in its row.
+        if (plan && std::any_of(waits.begin(), waits.end(), [&](const FamilyWait& w) { return w.family == plan->Family; })) {
+            PlanTable->item(r, 1)->setForeground(QColor(190, 0, 0));
+            PlanTable->item(r, 1)->setText(QStringLiteral("！ ") + PlanTable->item(r, 1)->text());
+        }
+        ++r;
+    }
+    PlanTable->resizeColumnsToContents();
+    PlanTable->setColumnWidth(3, std::max(PlanTable->columnWidth(3), 130));
+    PlanTable->resizeRowsToContents();
+    filling_ = false;
+}
+
+void TGardenWindow::ShowFamilies() {
+    const TGarden& garden = diary_.Garden();
+    FamilyTable->setRowCount(0);
+    int r = 0;
+    const auto add = [&](const QString& crop, const QString& family, int restMin, int restMax, bool own) {
+        FamilyTable->insertRow(r);
+        FamilyTable->setItem(r, 0, Cell(crop));
+        FamilyTable->setItem(r, 1, Cell(family));
+        QTableWidgetItem* rest = Cell(restMin == restMax ? QString::number(restMin) + QStringLiteral("年")
+                                                         : QString::number(restMin) + QStringLiteral("〜") +
+                                                               QString::number(restMax) + QStringLiteral("年"));
+        rest->setData(Qt::UserRole, restMin);
+        FamilyTable->setItem(r, 2, rest);
+        FamilyTable->setItem(r, 3, Cell(own ? QStringLiteral("自分で登録") : QStringLiteral("組み込みの表")));
+        ++r;
+    };
+    for (const TCropFamily& f : garden.OwnFamilies()) {
+        add(ToQ(f.Crop), ToQ(f.Family), f.RestYears, f.RestYears, true);
+    }
+    for (const KnownCrop& c : KnownCrops()) {
+        add(ToQ(std::string(c.name)), ToQ(std::string(c.family)), c.restMin, c.restMax, false);
+    }
+    FamilyTable->resizeColumnsToContents();
+    // The crops of the rows that no family is known for.
+    std::vector<std::string> unknown;
+    for (const std::string& crop : CropChoices(diary_.Records().Rows())) {
+        if (!FamilyOf(crop, garden.OwnFamilies())) {
+            unknown.push_back(crop);
+        }
+    }
+    LabelUnknownCrops->setText(unknown.empty()
+                                   ? QStringLiteral("記録のある作物は、どれも科がわかっています。")
+                                   : QStringLiteral("科のわからない作物（連作の注意に使えません）：") +
+                                         Joined(unknown, "、"));
+}
+
+void TGardenWindow::ShowButtons() {
+    const std::string id = SelectedBed();
+    const TBed* bed = id.empty() ? nullptr : diary_.Garden().FindBed(id);
+    ButtonRename->setEnabled(bed != nullptr);
+    ButtonRetire->setEnabled(bed != nullptr);
+    ButtonRetire->setText(bed && bed->Retired != 0 ? QStringLiteral("また使う") : QStringLiteral("使わなくする"));
+}
+
+std::string TGardenWindow::SelectedBed() const {
+    for (QGraphicsItem* item : MapScene->selectedItems()) {
+        if (const auto* bed = dynamic_cast<const BedItem*>(item)) {
+            return bed->Id();
+        }
+    }
+    return {};
+}
+
+void TGardenWindow::SelectBed(const std::string& id) {
+    for (QGraphicsItem* item : MapScene->items()) {
+        if (const auto* bed = dynamic_cast<const BedItem*>(item)) {
+            item->setSelected(bed->Id() == id);
+        }
+    }
+}
+
+void TGardenWindow::Save() { diary_.SaveGarden(); }
+
+void TGardenWindow::AddBedClick() {
+    const std::optional<QString> typed =
+        AskText(this, QStringLiteral("区画を追加"), QStringLiteral("区画の名前："),
+                QStringLiteral("畝") + QString::number(diary_.Garden().Beds().size() + 1));
+    if (!typed) {
+        return;
+    }
+    const QString name = typed->trimmed();
+    if (name.isEmpty()) {
+        ShowMessage(this, QStringLiteral("区画の名前を入力してください。"));
+        return;
+    }
+    // Below the beds there are, 1 m wide and 5 m long.
+    int y = 0;
+    for (const TBed& b : diary_.Garden().Beds()) {
+        if (b.Retired == 0) {
+            y = std::max(y, b.Y + b.H + 50);
+        }
+    }
+    const std::string id = diary_.Garden().AddBed(FromQ(name), 50, std::max(50, y), 500, 100).Id;
+    Save();
+    SelectBed(id);
+    ShowButtons();
+}
+
+void TGardenWindow::RenameClick() {
+    const std::string id = SelectedBed();
+    const TBed* bed = diary_.Garden().FindBed(id);
+    if (!bed) {
+        ShowMessage(this, QStringLiteral("区画を選択してください。"));
+        return;
+    }
+    const std::optional<QString> typed =
+        AskText(this, QStringLiteral("名前を変更"), QStringLiteral("区画の名前："), ToQ(bed->Name));
+    if (!typed) {
+        return;
+    }
+    const QString name = typed->trimmed();
+    if (name.isEmpty()) {
+        ShowMessage(this, QStringLiteral("区画の名前を入力してください。"));
+        return;
+    }
+    TBed renamed = *bed;
+    renamed.Name = FromQ(name);
+    diary_.Garden().UpdateBed(renamed);
+    Save();
+    SelectBed(id);
+}
+
+void TGardenWindow::RetireClick() {
+    const std::string id = SelectedBed();
+    const TBed* bed = diary_.Garden().FindBed(id);
+    if (!bed) {
+        ShowMessage(this, QStringLiteral("区画を選択してください。"));
+        return;
+    }
+    TBed changed = *bed;
+    if (bed->Retired != 0) {
+        changed.Retired = 0;
+    } else {
+        const Answer a = ShowMessage(
+            this,
+            ToQ("「" + bed->Name + "」を" + std::to_string(year_) +
+                "年から使わなくしますか？（これまでの記録は残り、表に表示されます）"),
+            Icon::Information, Buttons::YesNo);
+        if (a != Answer::Yes) {
+            return;
+        }
+        changed.Retired = year_;
+    }
+    diary_.Garden().UpdateBed(changed);
+    Save();
+    SelectBed(id);
+    ShowButtons();
+}
+
+void TGardenWindow::PlaceBed(const std::string& id, int x, int y, int w, int h) {
+    const TBed* bed = diary_.Garden().FindBed(id);
+    if (!bed) {
+        return;
+    }
+    TBed placed = *bed;
+    placed.X = x;
+    placed.Y = y;
+    placed.W = w;
+    placed.H = h;
+    if (placed == *bed) {
+        ShowMap();  // snapped back to where it was
+        SelectBed(id);
+        return;
+    }
+    diary_.Garden().UpdateBed(placed);
+    Save();
+    SelectBed(id);
+}
+
+void TGardenWindow::PutSelectedRowsInBed(const std::string& bed) {
+    std::vector<TSagyou> rows;
+    for (const QModelIndex& index : UnplacedList->selectionModel()->selectedRows()) {
+        if (index.row() >= 0 && index.row() < static_cast<int>(unplaced_.size())) {
+            rows.push_back(unplaced_[static_cast<std::size_t>(index.row())]);
+        }
+    }
+    if (!rows.empty()) {
+        diary_.PutRowsInBed(rows, bed);
+    }
+}
+
+void TGardenWindow::SetFamilyClick() {
+    const QString crop = EditFamilyCrop->text().trimmed();
+    const QString family = ComboFamily->currentText().trimmed();
+    if (crop.isEmpty()) {
+        ShowMessage(this, QStringLiteral("作物を入力してください。"));
+        EditFamilyCrop->setFocus();
+        return;
+    }
+    if (family.isEmpty()) {
+        ShowMessage(this, QStringLiteral("科を入力してください。"));
+        ComboFamily->setFocus();
+        return;
+    }
+    diary_.Garden().SetOwnFamily({FromQ(crop), FromQ(family), SpinRest->value()});
+    Save();
+}
+
+void TGardenWindow::RemoveFamilyClick() {
+    const std::string crop = FromQ(EditFamilyCrop->text().trimmed());
+    const auto& own = diary_.Garden().OwnFamilies();
+    if (std::none_of(own.begin(), own.end(), [&](const TCropFamily& f) { return f.Crop == crop; })) {
+        ShowMessage(this, QStringLiteral("自分で登録した作物を選択してください。"));
+        return;
+    }
+    diary_.Garden().SetOwnFamily({crop, {}, 0});
+    Save();
+}
+
+}  // namespace harvelle::ui
