@@ -33,8 +33,8 @@ namespace harvelle::ui {
 namespace {
 
 constexpr double kPx = TGardenWindow::kPixelsPerMetre / 100.0;  // pixels per centimetre
-constexpr int kSnap = 10;                                      // centimetres
-constexpr double kHandle = 10.0;                               // the sizing corner, in pixels
+constexpr int kSnap = 10;                                       // centimetres
+constexpr double kHandle = 10.0;                                // the sizing corner, in pixels
 
 int Snapped(double centimetres) { return static_cast<int>(std::lround(centimetres / kSnap)) * kSnap; }
 
@@ -129,7 +129,7 @@ protected:
         // The window shows the map again: this item may be gone on return.
         TGardenWindow* window = window_;
         const std::string id = id_;
-        Guarded(window, [&] { window->PlaceBed(id, x, y, w, h); });
+        Guarded(window, [&] { window->PlaceBed(id, x, y, w, h); })();
     }
 
 private:
@@ -150,12 +150,10 @@ QTableWidgetItem* Cell(const QString& text, bool editable = false) {
 
 QColor FamilyColour(const std::string& family) {
     static const std::vector<std::pair<std::string, QColor>> known = {
-        {"ナス科", QColor(240, 150, 140)},     {"ウリ科", QColor(245, 215, 110)},
-        {"マメ科", QColor(160, 215, 140)},     {"アブラナ科", QColor(150, 190, 240)},
-        {"セリ科", QColor(250, 185, 110)},     {"ヒユ科", QColor(215, 165, 215)},
-        {"キク科", QColor(170, 225, 210)},     {"ネギ科", QColor(215, 215, 160)},
-        {"ヒルガオ科", QColor(230, 190, 170)}, {"サトイモ科", QColor(190, 200, 230)},
-        {"イネ科", QColor(235, 235, 140)},     {"アオイ科", QColor(200, 230, 170)},
+        {"ナス科", QColor(240, 150, 140)},     {"ウリ科", QColor(245, 215, 110)}, {"マメ科", QColor(160, 215, 140)},
+        {"アブラナ科", QColor(150, 190, 240)}, {"セリ科", QColor(250, 185, 110)}, {"ヒユ科", QColor(215, 165, 215)},
+        {"キク科", QColor(170, 225, 210)},     {"ネギ科", QColor(215, 215, 160)}, {"ヒルガオ科", QColor(230, 190, 170)},
+        {"サトイモ科", QColor(190, 200, 230)}, {"イネ科", QColor(235, 235, 140)}, {"アオイ科", QColor(200, 230, 170)},
     };
     if (family.empty()) {
         return {225, 225, 225};
@@ -172,8 +170,7 @@ QColor FamilyColour(const std::string& family) {
 
 // ---- the view -------------------------------------------------------------
 
-TGardenMapView::TGardenMapView(TGardenWindow* window, QGraphicsScene* scene)
-    : QGraphicsView(scene), window_(window) {
+TGardenMapView::TGardenMapView(TGardenWindow* window, QGraphicsScene* scene) : QGraphicsView(scene), window_(window) {
     setObjectName(QStringLiteral("MapView"));
     setAcceptDrops(true);
     setRenderHint(QPainter::Antialiasing);
@@ -226,7 +223,7 @@ void TGardenMapView::dropEvent(QDropEvent* event) {
         if (auto* bed = dynamic_cast<BedItem*>(item)) {
             event->acceptProposedAction();
             const std::string id = bed->Id();
-            Guarded(this, [&] { window_->PutSelectedRowsInBed(id); });
+            Guarded(this, [&] { window_->PutSelectedRowsInBed(id); })();
             return;
         }
     }
@@ -516,13 +513,14 @@ void TGardenWindow::ShowMap() {
         bounds = bounds.united(item->sceneBoundingRect().adjusted(0, 0, 60, 60));
     }
     MapScene->setSceneRect(bounds);
-    QString note = year_ > currentYear_ ? YearText(year_, currentYear_) + QStringLiteral("：作付け案を薄い模様で示します。")
-                                        : YearText(year_, currentYear_) + QStringLiteral("の作付け");
+    QString note = year_ > currentYear_
+                       ? YearText(year_, currentYear_) + QStringLiteral("：作付け案を薄い模様で示します。")
+                       : YearText(year_, currentYear_) + QStringLiteral("の作付け");
     if (garden.Beds().empty()) {
         note = QStringLiteral("まだ区画がありません。「区画を追加」で畝や区画を描いてください（1マス＝1m）。");
     } else if (tooSoon > 0) {
-        note += QStringLiteral("　！ 赤い点線の区画は、同じ科の間隔が目安より短い区画です（") + QString::number(tooSoon) +
-                QStringLiteral("）。");
+        note += QStringLiteral("　！ 赤い点線の区画は、同じ科の間隔が目安より短い区画です（") +
+                QString::number(tooSoon) + QStringLiteral("）。");
     }
     LabelYearNote->setText(note);
     ShowButtons();
@@ -618,9 +616,9 @@ void TGardenWindow::ShowBedYearTable() {
 void TGardenWindow::ShowPlan() {
     const TGarden& garden = diary_.Garden();
     const int next = currentYear_ + 1;
-    LabelPlan->setText(QString::number(next) + QStringLiteral(
-                                                   "年の作付け案：区画ごとに、これまでの作付けからまだ待つ科と植えられる"
-                                                   "科を示します。案の科とメモは図の") +
+    LabelPlan->setText(QString::number(next) +
+                       QStringLiteral("年の作付け案：区画ごとに、これまでの作付けからまだ待つ科と植えられる"
+                                      "科を示します。案の科とメモは図の") +
                        QString::number(next) + QStringLiteral("年に表示され、連作の注意にも使われます。"));
     static const std::vector<std::string> kMain = {"ナス科", "ウリ科", "マメ科", "アブラナ科",
                                                    "セリ科", "ヒユ科", "キク科", "ネギ科"};
@@ -676,7 +674,8 @@ void TGardenWindow::ShowPlan() {
         PlanTable->setCellWidget(r, 3, family);
         PlanTable->setItem(r, 4, Cell(plan ? ToQ(plan->Note) : QString(), true));
         // A plan of a family that should still wait is said in its row.
-        if (plan && std::any_of(waits.begin(), waits.end(), [&](const FamilyWait& w) { return w.family == plan->Family; })) {
+        if (plan &&
+            std::any_of(waits.begin(), waits.end(), [&](const FamilyWait& w) { return w.family == plan->Family; })) {
             PlanTable->item(r, 1)->setForeground(QColor(190, 0, 0));
             PlanTable->item(r, 1)->setText(QStringLiteral("！ ") + PlanTable->item(r, 1)->text());
         }
@@ -718,10 +717,9 @@ void TGardenWindow::ShowFamilies() {
             unknown.push_back(crop);
         }
     }
-    LabelUnknownCrops->setText(unknown.empty()
-                                   ? QStringLiteral("記録のある作物は、どれも科がわかっています。")
-                                   : QStringLiteral("科のわからない作物（連作の注意に使えません）：") +
-                                         Joined(unknown, "、"));
+    LabelUnknownCrops->setText(unknown.empty() ? QStringLiteral("記録のある作物は、どれも科がわかっています。")
+                                               : QStringLiteral("科のわからない作物（連作の注意に使えません）：") +
+                                                     Joined(unknown, "、"));
 }
 
 void TGardenWindow::ShowButtons() {
@@ -811,11 +809,10 @@ void TGardenWindow::RetireClick() {
     if (bed->Retired != 0) {
         changed.Retired = 0;
     } else {
-        const Answer a = ShowMessage(
-            this,
-            ToQ("「" + bed->Name + "」を" + std::to_string(year_) +
-                "年から使わなくしますか？（これまでの記録は残り、表に表示されます）"),
-            Icon::Information, Buttons::YesNo);
+        const Answer a = ShowMessage(this,
+                                     ToQ("「" + bed->Name + "」を" + std::to_string(year_) +
+                                         "年から使わなくしますか？（これまでの記録は残り、表に表示されます）"),
+                                     Icon::Information, Buttons::YesNo);
         if (a != Answer::Yes) {
             return;
         }

@@ -4,6 +4,7 @@
 
 #include "diary/DiaryRules.h"
 #include "favourites/OkiniStore.h"
+#include "garden/GardenStore.h"
 #include "photos/PhotoStore.h"
 #include "platform/Cp932.h"
 #include "records/SagyouStore.h"
@@ -18,9 +19,9 @@
 namespace harvelle {
 namespace {
 
-// An archive made before the first work row and the first favourite; rows
-// and a favourite written since. The restore brings the diary back, and the
-// two stores the archive did not hold are emptied as this computer's change;
+// An archive made before the first work row, the first favourite and the
+// first bed; all three written since. The restore brings the diary back, and
+// the three stores the archive did not hold are emptied as this computer's change;
 // the archive made first keeps what they held.
 TEST(DiaryRules, restoreToAMomentBeforeAStoreExisted_emptiesIt) {
     test::TempFolder tmp;
@@ -40,19 +41,25 @@ TEST(DiaryRules, restoreToAMomentBeforeAStoreExisted_emptiesIt) {
     TOkiniList favourites(program, notifier);
     favourites.Add(std::make_unique<TOkini>(TOkini{"種苗店", "https://example.jp/", ""}));
     ASSERT_TRUE(favourites.SaveToFile());
+    TGarden garden(program, notifier);
+    garden.AddBed("畝1", 0, 0, 100, 500);
+    ASSERT_TRUE(garden.SaveToFile());
 
     clock.stamp = "20240615100000";
     const RestoreResult restored = backups.Restore(*before);
-    ASSERT_EQ(restored.absent.size(), 2u);
+    ASSERT_EQ(restored.absent.size(), 3u);
     records.TakeFileAsOwn();
     favourites.TakeFileAsOwn();
+    garden.TakeFileAsOwn();
     records.LoadFromFile();
     favourites.LoadFromFile();
+    garden.LoadFromFile();
     EXPECT_EQ(records.Count(), 1u);  // the file was left as it was
 
-    EXPECT_TRUE(EmptyStoresTheArchiveDidNotHold(restored, records, favourites));
+    EXPECT_TRUE(EmptyStoresTheArchiveDidNotHold(restored, records, favourites, garden));
     EXPECT_EQ(records.Count(), 0u);
     EXPECT_EQ(favourites.Count(), 0u);
+    EXPECT_TRUE(garden.Beds().empty());
     // Read again, as a next start would: still empty.
     TSagyouList again(program, notifier);
     again.LoadFromFile();
@@ -60,6 +67,9 @@ TEST(DiaryRules, restoreToAMomentBeforeAStoreExisted_emptiesIt) {
     TOkiniList favouritesAgain(program, notifier);
     favouritesAgain.LoadFromFile();
     EXPECT_EQ(favouritesAgain.Count(), 0u);
+    TGarden gardenAgain(program, notifier);
+    gardenAgain.LoadFromFile();
+    EXPECT_TRUE(gardenAgain.Beds().empty());
     // What they held is in the archive the restore made first.
     ASSERT_TRUE(restored.before);
     EXPECT_NE(test::ReadZip(*restored.before).at("data/NikkiSagyou.xml").find(*cp932::FromUtf8("トマト")),
@@ -69,7 +79,7 @@ TEST(DiaryRules, restoreToAMomentBeforeAStoreExisted_emptiesIt) {
     // A restore of an archive that holds them empties nothing.
     const RestoreResult whole = backups.Restore(*restored.before);
     EXPECT_TRUE(whole.absent.empty());
-    EXPECT_FALSE(EmptyStoresTheArchiveDidNotHold(whole, again, favouritesAgain));
+    EXPECT_FALSE(EmptyStoresTheArchiveDidNotHold(whole, again, favouritesAgain, gardenAgain));
 }
 
 // Of the numbers an edit imported, those no entry refers to lose their record

@@ -119,19 +119,35 @@ TEST_F(DiaryObject, restoreToAMomentBeforeAStoreExisted_emptiesIt_andTellsTheWin
     ASSERT_TRUE(records.SaveToFile());
     diary.Favourites().Add(std::make_unique<TOkini>(TOkini{"種苗店", "https://example.jp/", ""}));
     ASSERT_TRUE(diary.Favourites().SaveToFile());
+    diary.Garden().AddBed("畝1", 0, 0, 100, 500);
+    ASSERT_TRUE(diary.SaveGarden());
+    heard.clear();
 
     clock.stamp = "20240615100000";
     diary.TakeRestored(backups.Restore(*before));
     EXPECT_EQ(Texts(nikki), std::vector<std::string>{"2024/6/1 古い"});
     EXPECT_EQ(records.Count(), 0u);
     EXPECT_EQ(diary.Favourites().Count(), 0u);
+    EXPECT_TRUE(diary.Garden().Beds().empty());
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_TRUE(heard[0].entries && heard[0].replaced);
-    EXPECT_TRUE(heard[1].records && heard[1].favourites && heard[1].photos && heard[1].replaced);
+    EXPECT_TRUE(heard[1].records && heard[1].favourites && heard[1].photos && heard[1].garden && heard[1].replaced);
 
     Diary next(program, notifier);
     next.LoadPhotosAndRecords();
     EXPECT_EQ(next.Records().Count(), 0u);
+    EXPECT_TRUE(next.Garden().Beds().empty());
+    // The garden's file is archived with the others and comes back.
+    next.Garden().AddBed("畝2", 0, 0, 100, 500);
+    ASSERT_TRUE(next.SaveGarden());
+    clock.stamp = "20240616100000";
+    const auto withBed = backups.MakeArchive();
+    ASSERT_TRUE(withBed);
+    next.Garden().Clear();
+    ASSERT_TRUE(next.SaveGarden());
+    next.TakeRestored(backups.Restore(*withBed));
+    ASSERT_EQ(next.Garden().Beds().size(), 1u);
+    EXPECT_EQ(next.Garden().Beds()[0].Name, "畝2");
 }
 
 // Another program (the other computer, through the sync program) writes the

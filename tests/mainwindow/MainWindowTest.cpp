@@ -887,8 +887,8 @@ TEST_F(MainWindow, tabOrder_followsTheLayout) {
     w->Tabs->setCurrentIndex(1);
     const std::vector<QWidget*> expected = {w->ButtonWrite,    w->ButtonChange,      w->ButtonView,     w->ButtonSearch,
                                             w->ButtonSettings, w->ButtonHelp,        w->ComboMonth,     w->ComboWeek,
-                                            w->ButtonWeekBack, w->ButtonWeekForward, w->ButtonThisWeek, w->ButtonPrint,
-                                            w->ButtonCrops,    w->WeekGrid};
+                                            w->ButtonWeekBack, w->ButtonWeekForward, w->ButtonThisWeek, w->ButtonGarden,
+                                            w->ButtonPrint,    w->ButtonCrops,       w->WeekGrid};
     std::vector<QWidget*> chain;
     QWidget* next = w->ButtonWrite;
     for (std::size_t i = 0; i < expected.size(); ++i) {
