@@ -9,6 +9,7 @@
 
 #include "bench/DiaryGenerator.h"
 #include "favourites/OkiniStore.h"
+#include "garden/GardenStore.h"
 #include "photos/ImagePipeline.h"
 #include "photos/PhotoStore.h"
 #include "platform/ProgramFolder.h"
@@ -53,7 +54,9 @@ std::string Str(int n) { return std::to_string(n); }
 
 // About 200 work rows a year over 40 crops: each crop sown or planted once
 // and harvested three times, the counts and days moving from year to year.
-void FillRecords(TSagyouList& list, const TNikki& nikki) {
+// The sowing and the planting name one of the garden's 40 beds, a bed
+// further every year.
+void FillRecords(TSagyouList& list, const TNikki& nikki, const std::vector<std::string>& beds) {
     std::vector<std::string> crops;
     for (const CropMonths& c : CropCalendar()) {
         crops.emplace_back(c.Crop);
@@ -72,8 +75,10 @@ void FillRecords(TSagyouList& list, const TNikki& nikki) {
             const int k = static_cast<int>(i) + year;
             const int sow = 2 + k % 4;
             rows.push_back(SagyouRow(Ymd(year * 10000 + sow * 100 + 1 + k % 27), "種まき", "", crops[i], "", ""));
+            rows.back().Bed = beds[static_cast<std::size_t>(k) % beds.size()];
             rows.push_back(
                 SagyouRow(Ymd(year * 10000 + (sow + 1) * 100 + 1 + k % 25), "植え付け", "", crops[i], "", ""));
+            rows.back().Bed = beds[static_cast<std::size_t>(k) % beds.size()];
             for (int h = 0; h < 3; ++h) {
                 const int month = sow + 3 + h;
                 const int day = 1 + (k * 7 + h * 11) % 28;
@@ -127,8 +132,17 @@ void LayOutProgramFolder(const std::filesystem::path& dir, const std::filesystem
         throw std::runtime_error("the diary could not be saved");
     }
 
+    // The garden: 40 beds of 1 m by 4 m in five rows.
+    TGarden garden(folder, notifier);
+    std::vector<std::string> beds;
+    for (int i = 0; i < 40; ++i) {
+        beds.push_back(garden.AddBed("畝" + Str(i + 1), 50 + (i % 8) * 150, 50 + (i / 8) * 450, 100, 400).Id);
+    }
+    if (!garden.SaveToFile()) {
+        throw std::runtime_error("the garden could not be saved");
+    }
     TSagyouList records(folder, notifier);
-    FillRecords(records, nikki);
+    FillRecords(records, nikki, beds);
     if (!records.SaveToFile()) {
         throw std::runtime_error("the work records could not be saved");
     }

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -39,6 +40,7 @@
 #include "entry/DiaryEditor.h"
 #include "entry/DiarySelectDialog.h"
 #include "entry/PhotoStrip.h"
+#include "garden/qt/GardenWindow.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/Program.h"
 #include "platform/Clock.h"
@@ -386,6 +388,33 @@ int main(int argc, char** argv) {
                 ms = b.Repaint(crops->Charts.cumulativeView->viewport(), [&] { crops->ChooseCrop(crop); });
                 if (crops->Crop() != crop || crops->Answers().size() != w.TheDiary().Entries().Years.Count()) {
                     Fail("the crop window did not switch the crop");
+                }
+            });
+            return ms;
+        });
+
+        // The garden's map with 40 beds over 30 years: its opening, the bed ×
+        // year table's first showing, and a step to the year before.
+        run("garden map", 16, true, [&] { return b.OpenWindow(w.ButtonGarden); });
+        run("garden table", 16, true, [&] {
+            double ms = 0;
+            b.OpenWindow(w.ButtonGarden, [&](QDialog* d) {
+                auto* garden = static_cast<TGardenWindow*>(d);
+                ms = b.Repaint(garden->BedYearTable->viewport(), [&] { garden->Tabs->setCurrentIndex(1); });
+                if (garden->BedYearTable->rowCount() != 40 || garden->BedYearTable->columnCount() < 30) {
+                    Fail("the garden's table does not hold every bed and year");
+                }
+            });
+            return ms;
+        });
+        run("garden year step", 16, false, [&] {
+            double ms = 0;
+            b.OpenWindow(w.ButtonGarden, [&](QDialog* d) {
+                auto* garden = static_cast<TGardenWindow*>(d);
+                const int year = garden->Year();
+                ms = b.Repaint(garden->MapView->viewport(), [&] { garden->ButtonYearBack->click(); });
+                if (garden->Year() >= year) {
+                    Fail("the garden's map did not step a year");
                 }
             });
             return ms;

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDragEnterEvent>
+#include <QFontMetrics>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -366,6 +368,8 @@ TGardenWindow::TGardenWindow(Diary& diary, int currentYear, QWidget* parent)
     layout->addLayout(top);
     layout->addWidget(Tabs, 1);
 
+    stale_.assign(static_cast<std::size_t>(Tabs->count()), true);
+    On(Tabs, &QTabWidget::currentChanged, this, [this](int i) { ShowTab(i); });
     On(ComboYear, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!filling_ && i >= 0) {
             ShowYear(ComboYear->itemData(i).toInt());
@@ -452,9 +456,22 @@ void TGardenWindow::ShowAll() {
     filling_ = false;
     ShowMap();
     ShowUnplaced();
-    ShowBedYearTable();
-    ShowPlan();
-    ShowFamilies();
+    std::fill(stale_.begin(), stale_.end(), true);
+    ShowTab(Tabs->currentIndex());
+}
+
+void TGardenWindow::ShowTab(int index) {
+    if (index <= 0 || static_cast<std::size_t>(index) >= stale_.size() || !stale_[static_cast<std::size_t>(index)]) {
+        return;
+    }
+    stale_[static_cast<std::size_t>(index)] = false;
+    if (index == 1) {
+        ShowBedYearTable();
+    } else if (index == 2) {
+        ShowPlan();
+    } else if (index == 3) {
+        ShowFamilies();
+    }
 }
 
 void TGardenWindow::ShowYear(int year) {
@@ -576,6 +593,8 @@ void TGardenWindow::ShowBedYearTable() {
     }
     BedYearTable->setHorizontalHeaderLabels(yearLabels);
     QStringList bedLabels;
+    const QFontMetrics metrics(BedYearTable->font());
+    int widest = 0;
     for (std::size_t r = 0; r < ids.size(); ++r) {
         const TBed* bed = garden.FindBed(ids[r]);
         QString label = ToQ(BedNameOf(garden, ids[r]));
@@ -599,6 +618,7 @@ void TGardenWindow::ShowBedYearTable() {
                 tip << ToQ(g.crop) + (g.family.empty() ? QStringLiteral("（科不明）") : "（" + ToQ(g.family) + "）");
             }
             QTableWidgetItem* cell = Cell(crops.join(QStringLiteral("、")));
+            widest = std::max(widest, metrics.horizontalAdvance(cell->text()) + metrics.horizontalAdvance("！"));
             cell->setBackground(FamilyColour(it->second.front().family));
             cell->setForeground(QColor(0, 0, 0));
             cell->setToolTip(tip.join("\n"));
@@ -609,8 +629,10 @@ void TGardenWindow::ShowBedYearTable() {
         }
     }
     BedYearTable->setVerticalHeaderLabels(bedLabels);
-    BedYearTable->resizeColumnsToContents();
-    BedYearTable->resizeRowsToContents();
+    // Every column as wide as the widest text of any (measuring each column
+    // of 30 years' cells costs more than a frame), rows one line high.
+    BedYearTable->horizontalHeader()->setDefaultSectionSize(
+        std::clamp(widest + 2 * BedYearTable->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 12, 60, 240));
 }
 
 void TGardenWindow::ShowPlan() {

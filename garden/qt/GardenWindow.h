@@ -125,6 +125,10 @@ private:
     // The rows the unplaced list shows, in its order.
     std::vector<TSagyou> unplaced_;
     bool filling_ = false;
+    // The tabs other than the map are filled when they are first shown
+    // after a change (the map opens at once).
+    void ShowTab(int index);
+    std::vector<bool> stale_;
 };
 
 // The colour a family is drawn with on the map and in the table.

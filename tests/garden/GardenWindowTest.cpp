@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -160,6 +161,7 @@ TEST_F(GardenWindow, theMapStepsThroughTheYears_colouredByFamily_andMarksAFamily
     EXPECT_EQ(w->UnplacedList->count(), 0);
 
     // The table: a bed per row, a year per column, the mark in 2013.
+    w->Tabs->setCurrentIndex(1);
     ASSERT_EQ(w->BedYearTable->rowCount(), 2);
     ASSERT_EQ(w->BedYearTable->columnCount(), 3);
     EXPECT_EQ(w->BedYearTable->item(0, 0)->text(), QStringLiteral("トマト"));
@@ -192,6 +194,8 @@ TEST_F(GardenWindow, rowsDraggedOntoABed_nameIt_andTheMapFollowsTheDiary) {
         other.AddBed("畝2", 200, 0, 100, 500);
         ASSERT_TRUE(other.SaveToFile());
     }
+    w->Tabs->setCurrentIndex(1);
+    EXPECT_EQ(w->BedYearTable->rowCount(), 1);
     ASSERT_TRUE(diary.ChangedOnDisk());
     EXPECT_TRUE(diary.ReloadChanged().garden);
     EXPECT_EQ(w->BedYearTable->rowCount(), 2);
@@ -201,6 +205,7 @@ TEST_F(GardenWindow, nextYearsPlan_saysWhatWaits_andKeepsTheChosenFamilyAndNote)
     const std::string a = diary.Garden().AddBed("畝1", 0, 0, 100, 500).Id;
     records.Add({Row(20120501, "植え付け", "トマト", a)});
     auto w = Open();
+    w->Tabs->setCurrentIndex(2);
     ASSERT_EQ(w->PlanTable->rowCount(), 1);
     EXPECT_EQ(w->PlanTable->item(0, 1)->text(), QStringLiteral("ナス科（2015年から）"));
     EXPECT_EQ(w->PlanTable->item(0, 2)->text().indexOf(QStringLiteral("ナス科")), -1);
@@ -226,6 +231,7 @@ TEST_F(GardenWindow, nextYearsPlan_saysWhatWaits_andKeepsTheChosenFamilyAndNote)
 TEST_F(GardenWindow, aCropTheTableDoesNotKnow_isNamed_andGivenAFamily) {
     records.Add({Row(20130501, "植え付け", "ヤーコン")});
     auto w = Open();
+    w->Tabs->setCurrentIndex(3);
     EXPECT_NE(w->LabelUnknownCrops->text().indexOf(QStringLiteral("ヤーコン")), -1);
     w->EditFamilyCrop->setText(QStringLiteral("ヤーコン"));
     w->ComboFamily->setEditText(QStringLiteral("キク科"));
