@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QDate>
 #include <QFrame>
 #include <QHeaderView>
 #include <QLabel>
@@ -684,7 +683,7 @@ void TMainWindow::ViewClick() {
 
 void TMainWindow::ButtonPrintClick() {
     const TWeekYear* row = RowObject(WeekGrid->currentRow());
-    const int year = ToIntDef(row ? row->Year : TodayYear, QDate::currentDate().year());
+    const int year = ToIntDef(row ? row->Year : TodayYear, diary_->Clock().Today().Year());
     TPrintDialog dialog(*diary_, year, Week->Month(), this);
     dialog.exec();
 }
