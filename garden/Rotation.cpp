@@ -36,7 +36,8 @@ std::optional<RotationWarning> RotationWarningFor(const TGarden& garden, const B
     if (bedId.empty() || !family || family->restMin <= 0) {
         return std::nullopt;
     }
-    RotationWarning w{BedNameOf(garden, bedId), std::string(crop), family->family, 0, {}, false, family->restMin};
+    RotationWarning w{BedNameOf(garden, bedId), std::string(crop), family->family, 0, {}, false,
+                      family->restMin,          family->restMax};
     // The nearest earlier year of the family within its rest years.
     if (const auto bed = grown.find(std::string(bedId)); bed != grown.end()) {
         for (auto it = bed->second.rbegin(); it != bed->second.rend(); ++it) {
@@ -98,13 +99,15 @@ std::vector<RotationWarning> RotationWarningsFor(const TGarden& garden, const st
 }
 
 std::string WarningText(const RotationWarning& w) {
-    const std::string rest = std::to_string(w.restMin);
+    const std::string rest = w.restMax > w.restMin ? std::to_string(w.restMin) + "〜" + std::to_string(w.restMax)
+                                                   : std::to_string(w.restMin);
+    const std::string advice = w.family + "は" + rest + "年あけるのが目安です。";
     if (w.planned) {
-        return "「" + w.bed + "」には " + std::to_string(w.year) + "年の作付け案で" + w.family +
-               "が予定されています。" + w.family + "は" + rest + "年ほどあけるのが目安です（" + w.newCrop + "）。";
+        return w.newCrop + "：「" + w.bed + "」には " + std::to_string(w.year) + "年の作付け案で" + w.family +
+               "が予定されています。" + advice;
     }
-    return "「" + w.bed + "」では " + std::to_string(w.year) + "年に" + w.family + "の" + w.crop + "を育てました。" +
-           w.family + "は" + rest + "年ほどあけるのが目安です（" + w.newCrop + "）。";
+    return w.newCrop + "：「" + w.bed + "」では " + std::to_string(w.year) + "年に" + w.family + "の" + w.crop +
+           "を育てました。" + advice;
 }
 
 std::vector<FamilyWait> FamiliesWaiting(const TGarden& garden, const BedYears& grown, std::string_view bedId,

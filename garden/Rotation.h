@@ -44,6 +44,7 @@ struct RotationWarning {
     std::string crop;      // what grew then; empty for a plan
     bool planned = false;  // a plan of that year, not a row
     int restMin = 0;
+    int restMax = 0;
 };
 // The warning for putting `crop` into the bed in `year`: the nearest year
 // before it where the same family grew there within its rest years, else

@@ -64,6 +64,8 @@ public:
         setRect(0, 0, bed.W * kPx, bed.H * kPx);
         setPos(bed.X * kPx, bed.Y * kPx);
         setFlags(ItemIsMovable | ItemIsSelectable);
+        // Only for the bounds: the outline drawn is up to 3 px wide.
+        setPen(QPen(Qt::black, 4));
         setAcceptHoverEvents(true);
         setData(0, ToQ(bed.Id));
     }
@@ -194,8 +196,8 @@ void TGardenMapView::drawBackground(QPainter* painter, const QRectF& rect) {
     painter->setPen(QColor(120, 110, 90));
     painter->setFont(Tahoma(10));
     for (int m = 1; m * step < rect.right(); ++m) {
-        if (m * step > rect.left()) {
-            painter->drawText(QPointF(m * step + 2, std::max(rect.top(), 0.0) + 11), QString::number(m) + "m");
+        if (m * step + 40 > rect.left() && rect.top() < 14) {
+            painter->drawText(QPointF(m * step + 2, 11), QString::number(m) + "m");
         }
     }
 }
@@ -418,7 +420,13 @@ TGardenWindow::TGardenWindow(Diary& diary, int currentYear, QWidget* parent)
     ShowAll();
 }
 
-TGardenWindow::~TGardenWindow() { diary_.StopListening(listening_); }
+TGardenWindow::~TGardenWindow() {
+    diary_.StopListening(listening_);
+    // The scene goes after the buttons (it was made later): its items must
+    // not tell of a selection while it is taken down.
+    disconnect(MapScene, nullptr, this, nullptr);
+    MapScene->clearSelection();
+}
 
 void TGardenWindow::Follow(const DiaryChange& change) {
     if (change.garden || change.records || change.entries || change.replaced) {
@@ -520,6 +528,9 @@ void TGardenWindow::ShowMap() {
             item->planned = true;
             item->fill = FamilyColour(plan->Family);
             item->crops = QStringLiteral("案：") + ToQ(plan->Family.empty() ? plan->Note : plan->Family);
+            const std::vector<FamilyWait> waits = FamiliesWaiting(garden, *grown_, bed.Id, year_);
+            item->tooSoon =
+                std::any_of(waits.begin(), waits.end(), [&](const FamilyWait& w) { return w.family == plan->Family; });
         }
         if (item->tooSoon) {
             ++tooSoon;
@@ -599,7 +610,7 @@ void TGardenWindow::ShowBedYearTable() {
         const TBed* bed = garden.FindBed(ids[r]);
         QString label = ToQ(BedNameOf(garden, ids[r]));
         if (bed && bed->Retired != 0) {
-            label += QStringLiteral("（") + QString::number(bed->Retired) + QStringLiteral("年まで）");
+            label += QStringLiteral("（") + QString::number(bed->Retired) + QStringLiteral("年から使わない）");
         }
         bedLabels << label;
         const auto byYear = grown_->find(ids[r]);

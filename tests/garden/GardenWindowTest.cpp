@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -136,6 +137,21 @@ TEST_F(GardenWindow, bedsAreAddedDraggedSizedRenamedAndRetired_andEachIsSaved) {
     EXPECT_EQ(Item(*w, added.Id), nullptr);
     w->ShowYear(2012);
     EXPECT_NE(Item(*w, added.Id), nullptr);
+}
+
+// As the main window has it: closed by its title bar's button, it goes.
+TEST_F(GardenWindow, closedWithABedSelected_goesQuietly) {
+    const std::string a = diary.Garden().AddBed("畝1", 0, 0, 100, 500).Id;
+    QPointer<TGardenWindow> w = new TGardenWindow(diary, 2013);
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.data()));
+    w->SelectBed(a);
+    ASSERT_EQ(w->SelectedBed(), a);
+    EXPECT_TRUE(w->ButtonRename->isEnabled());
+    w->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 2000));
+    diary.Tell({.garden = true});  // no window listens any more
 }
 
 TEST_F(GardenWindow, theMapStepsThroughTheYears_colouredByFamily_andMarksAFamilyBackTooSoon) {
@@ -280,7 +296,7 @@ TEST_F(EditorRotation, aPlantingInABedWhereItsFamilyGrewTooRecently_isSaid_andTh
     const testing::Shown& said = testing::Messages()[0];
     EXPECT_EQ(said.buttons, Buttons::YesNo);
     EXPECT_NE(said.text.indexOf(QStringLiteral("「畝1」では 2012年にナス科のトマトを育てました。")), -1);
-    EXPECT_NE(said.text.indexOf(QStringLiteral("3年ほど")), -1);
+    EXPECT_NE(said.text.indexOf(QStringLiteral("ナス科は3〜4年あけるのが目安です。")), -1);
     EXPECT_NE(f->result(), QDialog::Accepted);
     EXPECT_TRUE(records.OfDate(test::Ymd(20130503)).empty());
 
