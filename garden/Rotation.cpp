@@ -173,4 +173,43 @@ std::vector<int> YearsWithBeds(const BedYears& grown) {
     return {years.begin(), years.end()};
 }
 
+BedYearTable BedYearTableOf(const TGarden& garden, const BedYears& grown, int firstYear, int lastYear) {
+    BedYearTable table;
+    for (int y : YearsWithBeds(grown)) {
+        if ((firstYear == 0 || y >= firstYear) && (lastYear == 0 || y <= lastYear)) {
+            table.years.push_back(y);
+        }
+    }
+    const bool span = firstYear != 0 || lastYear != 0;
+    const auto add = [&](const std::string& id, int retired) {
+        BedYearTable::Row row{id, BedNameOf(garden, id), retired, {}, {}};
+        const auto byYear = grown.find(id);
+        bool any = false;
+        for (int y : table.years) {
+            std::vector<GrownCrop> crops;
+            if (byYear != grown.end()) {
+                if (const auto it = byYear->second.find(y); it != byYear->second.end()) {
+                    crops = it->second;
+                }
+            }
+            any = any || !crops.empty();
+            row.tooSoon.push_back(!crops.empty() && BedTooSoon(garden, grown, id, y));
+            row.cells.push_back(std::move(crops));
+        }
+        const bool inUse = retired == 0 || (!table.years.empty() && retired > table.years.front());
+        if (!span || any || (inUse && garden.FindBed(id))) {
+            table.rows.push_back(std::move(row));
+        }
+    };
+    for (const TBed& b : garden.Beds()) {
+        add(b.Id, b.Retired);
+    }
+    for (const auto& [id, byYear] : grown) {
+        if (!garden.FindBed(id)) {
+            add(id, 0);
+        }
+    }
+    return table;
+}
+
 }  // namespace harvelle

@@ -76,4 +76,23 @@ bool BedTooSoon(const TGarden& garden, const BedYears& grown, std::string_view b
 // Every year that has a row naming a bed, ascending.
 std::vector<int> YearsWithBeds(const BedYears& grown);
 
+// The table every rotation guide asks for: a bed per row (the garden's beds
+// in their order, then the ids rows name that the garden no longer has), a
+// year per column (the years with rows from `firstYear` to `lastYear`; 0
+// leaves a side open), the crops of each cell and whether they came back too
+// soon. For a span, only the beds in use then or with crops in it.
+struct BedYearTable {
+    struct Row {
+        std::string bed;   // the id
+        std::string name;  // as BedNameOf gives it
+        int retired = 0;
+        std::vector<std::vector<GrownCrop>> cells;  // one a year
+        std::vector<bool> tooSoon;                  // one a year
+    };
+    std::vector<int> years;
+    std::vector<Row> rows;
+    bool Empty() const { return years.empty() || rows.empty(); }
+};
+BedYearTable BedYearTableOf(const TGarden& garden, const BedYears& grown, int firstYear = 0, int lastYear = 0);
+
 }  // namespace harvelle

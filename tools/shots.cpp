@@ -277,8 +277,10 @@ int main(int argc, char** argv) {
             const TNikkiPhoto* p = photos.FindPhoto(no);
             return p ? ReducedPath(photos, *p) : std::filesystem::path();
         };
-        WritePdf((out + QStringLiteral("/print-sample.pdf")).toStdString(), print::CollectBook(nikki, *span),
-                 PrintOptions{}, finder, {});
+        PrintOptions options;
+        options.beds = BedYearTableOf(garden, *diary.GrownInBeds(), span->from.Year() - 4, span->to.Year());
+        WritePdf((out + QStringLiteral("/print-sample.pdf")).toStdString(), print::CollectBook(nikki, *span), options,
+                 finder, {});
     }
     return 0;
 }

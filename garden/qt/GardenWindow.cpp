@@ -583,59 +583,42 @@ void TGardenWindow::ShowUnplaced() {
 }
 
 void TGardenWindow::ShowBedYearTable() {
-    const TGarden& garden = diary_.Garden();
-    const std::vector<int> years = YearsWithBeds(*grown_);
-    // Every bed, and the ids rows name that the garden no longer has.
-    std::vector<std::string> ids;
-    for (const TBed& b : garden.Beds()) {
-        ids.push_back(b.Id);
-    }
-    for (const auto& [id, byYear] : *grown_) {
-        if (!garden.FindBed(id)) {
-            ids.push_back(id);
-        }
-    }
+    const harvelle::BedYearTable table = BedYearTableOf(diary_.Garden(), *grown_);
     BedYearTable->clear();
-    BedYearTable->setRowCount(static_cast<int>(ids.size()));
-    BedYearTable->setColumnCount(static_cast<int>(years.size()));
+    BedYearTable->setRowCount(static_cast<int>(table.rows.size()));
+    BedYearTable->setColumnCount(static_cast<int>(table.years.size()));
     QStringList yearLabels;
-    for (int y : years) {
+    for (int y : table.years) {
         yearLabels << QString::number(y);
     }
     BedYearTable->setHorizontalHeaderLabels(yearLabels);
     QStringList bedLabels;
     const QFontMetrics metrics(BedYearTable->font());
     int widest = 0;
-    for (std::size_t r = 0; r < ids.size(); ++r) {
-        const TBed* bed = garden.FindBed(ids[r]);
-        QString label = ToQ(BedNameOf(garden, ids[r]));
-        if (bed && bed->Retired != 0) {
-            label += QStringLiteral("（") + QString::number(bed->Retired) + QStringLiteral("年から使わない）");
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        const harvelle::BedYearTable::Row& row = table.rows[r];
+        QString label = ToQ(row.name);
+        if (row.retired != 0) {
+            label += QStringLiteral("（") + QString::number(row.retired) + QStringLiteral("年から使わない）");
         }
         bedLabels << label;
-        const auto byYear = grown_->find(ids[r]);
-        for (std::size_t c = 0; c < years.size(); ++c) {
-            if (byYear == grown_->end()) {
+        for (std::size_t c = 0; c < table.years.size(); ++c) {
+            const std::vector<GrownCrop>& crops = row.cells[c];
+            if (crops.empty()) {
                 continue;
             }
-            const auto it = byYear->second.find(years[c]);
-            if (it == byYear->second.end()) {
-                continue;
-            }
-            QStringList crops;
+            QStringList names;
             QStringList tip;
-            for (const GrownCrop& g : it->second) {
-                crops << ToQ(g.crop);
+            for (const GrownCrop& g : crops) {
+                names << ToQ(g.crop);
                 tip << ToQ(g.crop) + (g.family.empty() ? QStringLiteral("（科不明）") : "（" + ToQ(g.family) + "）");
             }
-            QTableWidgetItem* cell = Cell(crops.join(QStringLiteral("、")));
-            widest = std::max(widest, metrics.horizontalAdvance(cell->text()) + metrics.horizontalAdvance("！"));
-            cell->setBackground(FamilyColour(it->second.front().family));
+            QTableWidgetItem* cell =
+                Cell((row.tooSoon[c] ? QStringLiteral("！") : QString()) + names.join(QStringLiteral("、")));
+            widest = std::max(widest, metrics.horizontalAdvance(cell->text()));
+            cell->setBackground(FamilyColour(crops.front().family));
             cell->setForeground(QColor(0, 0, 0));
             cell->setToolTip(tip.join("\n"));
-            if (BedTooSoon(garden, *grown_, ids[r], years[c])) {
-                cell->setText(QStringLiteral("！") + cell->text());
-            }
             BedYearTable->setItem(static_cast<int>(r), static_cast<int>(c), cell);
         }
     }

@@ -94,6 +94,13 @@ TPrintDialog::TPrintDialog(const Diary& diary, int shownYear, int shownMonth, QW
         CheckWork->setToolTip(QStringLiteral("作業記録はまだありません"));
     }
 
+    CheckBeds = new QCheckBox(QStringLiteral("区画と年の表を含める（その前の4年から）"), this);
+    CheckBeds->setObjectName(QStringLiteral("CheckBeds"));
+    if (diary_.Garden().Beds().empty()) {
+        CheckBeds->setEnabled(false);
+        CheckBeds->setToolTip(QStringLiteral("畑の図に区画がまだありません"));
+    }
+
     ButtonPdf = MakeButton(this, "ButtonPdf", QStringLiteral("PDF で保存"));
     ButtonPrint = MakeButton(this, "ButtonPrint", QStringLiteral("印刷"));
     ButtonClose = MakeButton(this, "ButtonClose", QStringLiteral("閉じる"));
@@ -107,6 +114,7 @@ TPrintDialog::TPrintDialog(const Diary& diary, int shownYear, int shownMonth, QW
     layout->addWidget(span);
     layout->addWidget(photoBox);
     layout->addWidget(CheckWork);
+    layout->addWidget(CheckBeds);
     layout->addSpacing(8);
     layout->addLayout(buttons);
 
@@ -149,6 +157,11 @@ PrintOptions TPrintDialog::SelectedOptions() const {
                                                : PhotoSize::Large;
     if (CheckWork->isEnabled() && CheckWork->isChecked()) {
         options.workLines = workLines_;
+    }
+    if (CheckBeds->isEnabled() && CheckBeds->isChecked()) {
+        // The span's years and the four before: what the rotation looks back on.
+        const print::Span span = SelectedSpan();
+        options.beds = BedYearTableOf(diary_.Garden(), *diary_.GrownInBeds(), span.from.Year() - 4, span.to.Year());
     }
     return options;
 }

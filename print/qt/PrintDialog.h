@@ -36,6 +36,7 @@ public:
     QRadioButton* PhotoSmall;   // 小さく（3枚ずつ）
     QRadioButton* PhotoLarge;   // 大きく（2枚ずつ）
     QCheckBox* CheckWork;       // 作業記録を含める
+    QCheckBox* CheckBeds;       // 区画と年の表を含める
     QLabel* LabelCounts;        // what the span holds
     QPushButton* ButtonPdf;     // PDF で保存
     QPushButton* ButtonPrint;   // 印刷

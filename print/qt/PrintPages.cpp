@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "garden/qt/GardenWindow.h"
 #include "platform/qt/TextBridge.h"
 
 namespace harvelle::ui {
@@ -76,11 +77,76 @@ public:
                 }
             }
         }
+        if (!options_.beds.Empty()) {
+            BedTable(options_.beds);
+        }
         Footer();
         return true;
     }
 
 private:
+    // 区画と年の表: the bed names down the left, up to eight years across;
+    // more years go on in a table below (or on the next page), rows never
+    // split. Each cell holds its crops in the family's colour.
+    void BedTable(const BedYearTable& table) {
+        NewPage();
+        p_.setFont(month_);
+        p_.setPen(kHeadingInk);
+        p_.drawText(QRectF(0, y_, width_, monthHeight_), Qt::AlignLeft | Qt::AlignVCenter,
+                    QStringLiteral("区画と年の表"));
+        y_ += monthHeight_ + Mm(4);
+        const QFont cellFont = PageFont("IPAPGothic", 8);
+        const double line = QFontMetricsF(cellFont, &device_).height();
+        const double rowH = line * 2 + Mm(2);
+        const double nameW = Mm(30);
+        constexpr std::size_t kPerTable = 8;
+        const double yearW = (width_ - nameW) / kPerTable;
+        for (std::size_t first = 0; first < table.years.size(); first += kPerTable) {
+            const std::size_t last = std::min(table.years.size(), first + kPerTable);
+            Ensure(rowH * 2);
+            const auto cell = [&](double x, double w, const QString& text, const QColor& fill, bool bold) {
+                const QRectF box(x, y_, w, rowH);
+                p_.fillRect(box, fill);
+                p_.setPen(QPen(kFooterInk, Mm(0.2)));
+                p_.drawRect(box);
+                QFont f = cellFont;
+                f.setBold(bold);
+                p_.setFont(f);
+                p_.setPen(kInk);
+                p_.drawText(box.adjusted(Mm(1), Mm(0.5), -Mm(1), -Mm(0.5)),
+                            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere, text);
+            };
+            const auto header = [&] {
+                cell(0, nameW, QStringLiteral("区画"), QColor(0xee, 0xee, 0xee), true);
+                for (std::size_t c = first; c < last; ++c) {
+                    cell(nameW + static_cast<double>(c - first) * yearW, yearW,
+                         QString::number(table.years[c]) + QStringLiteral("年"), QColor(0xee, 0xee, 0xee), true);
+                }
+                y_ += rowH;
+            };
+            header();
+            for (const BedYearTable::Row& row : table.rows) {
+                if (y_ + rowH > bodyBottom_) {
+                    NewPage();
+                    header();
+                }
+                cell(0, nameW, ToQ(row.name), Qt::white, true);
+                for (std::size_t c = first; c < last; ++c) {
+                    QStringList crops;
+                    for (const GrownCrop& g : row.cells[c]) {
+                        crops << ToQ(g.crop);
+                    }
+                    const QString text =
+                        (row.tooSoon[c] ? QStringLiteral("！") : QString()) + crops.join(QStringLiteral("、"));
+                    cell(nameW + static_cast<double>(c - first) * yearW, yearW, text,
+                         row.cells[c].empty() ? QColor(Qt::white) : FamilyColour(row.cells[c].front().family), false);
+                }
+                y_ += rowH;
+            }
+            y_ += Mm(6);
+        }
+    }
+
     double Mm(double mm) const { return mm * dpi_ / 25.4; }
 
     void DrawCentred(const QFont& font, const QColor& ink, const QString& text, double y) {

@@ -1,15 +1,16 @@
 #pragma once
 // The pages of a printed book of the diary, drawn on a PDF writer or a
 // printer: a title page, then the entries month by month with their photos,
-// and a footer with the span and the page number on every page. Pages are
-// drawn one after another as the entries are reached, and each photo is
-// decoded only for the page it is on, so a long span costs time, not memory.
+// the garden's table of beds against years when it is asked for, and a footer with the span and the page number on
+// every page. Pages are drawn one after another as the entries are reached, and each photo is decoded only for the page
+// it is on, so a long span costs time, not memory.
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include "garden/Rotation.h"
 #include "print/PrintRange.h"
 
 class QPagedPaintDevice;
@@ -23,6 +24,9 @@ struct PrintOptions {
     PhotoSize photos = PhotoSize::Large;
     // Set when the book includes the entries' work records.
     print::WorkLines workLines;
+    // The garden's beds against the years, on pages of its own after the
+    // entries; empty for none.
+    BedYearTable beds;
 };
 
 // The reduced copy of a photo number; an empty path when there is none.

@@ -179,6 +179,36 @@ TEST_F(PrintPdf, workLinesFollowTheirEntrysText) {
     EXPECT_TRUE(InOrder(PdfText(target), {"本文。", "・水やり15日", "・追肥"}));
 }
 
+// The season's book with the garden: the table of beds against the span's
+// years and the four before, after the entries, a bed per row; the
+// dialog's box is there only once the garden has beds.
+TEST_F(PrintPdf, theBedTableOfTheSpanComesAfterTheEntries) {
+    Add(2026, 4, 15, "植えた。");
+    {
+        TPrintDialog none(diary, 2026, 4);
+        EXPECT_FALSE(none.CheckBeds->isEnabled());
+    }
+    const std::string a = diary.Garden().AddBed("東の畝", 0, 0, 100, 500).Id;
+    diary.Garden().AddBed("西の畝", 200, 0, 100, 500);
+    const auto row = [&](std::int32_t date, const char* crop) {
+        TSagyou r = SagyouRow(test::Ymd(date), "植え付け", "", crop, "", "");
+        r.Bed = a;
+        return r;
+    };
+    records.Add({row(20200501, "ゴボウ"), row(20240501, "トマト"), row(20260415, "ナス")});
+    TPrintDialog dialog(diary, 2026, 4);
+    dialog.SelectQuickSpan(print::QuickSpan::Season);
+    ASSERT_TRUE(dialog.CheckBeds->isEnabled());
+    dialog.CheckBeds->setChecked(true);
+    testing::PushFileName(QString::fromStdString(target.string()));
+    dialog.ButtonPdfClick();
+    const std::string text = PdfText(target);
+    EXPECT_TRUE(InOrder(
+        text, {"植えた。", "区画と年の表", "区画", "2024年", "2026年", "東の畝", "トマト", "！ナス", "西の畝"}));
+    EXPECT_EQ(text.find("2020年"), std::string::npos);  // before the four years
+    EXPECT_EQ(text.find("ゴボウ"), std::string::npos);
+}
+
 TEST_F(PrintPdf, aCancelLeavesNoFileAndKeepsTheOldOne) {
     for (int d = 1; d <= 10; ++d) {
         Add(2026, 4, d, "日記" + std::to_string(d));
