@@ -5,6 +5,7 @@
 
 #include "diary/DiaryRules.h"
 #include "favourites/OkiniStore.h"
+#include "garden/CropFamilies.h"
 #include "photos/PhotoRepair.h"
 #include "photos/PhotoStore.h"
 #include "records/SagyouRules.h"
@@ -317,6 +318,16 @@ std::shared_ptr<const CropSummary> Diary::Crops() const {
         cropsChanges_ = records_->Changes();
     }
     return crops_;
+}
+
+std::map<std::string, std::string> Diary::CropFamilies() const {
+    std::map<std::string, std::string> families;
+    for (const std::string& crop : Crops()->Crops()) {
+        if (const auto family = FamilyOf(crop, garden_->OwnFamilies())) {
+            families.emplace(crop, family->family);
+        }
+    }
+    return families;
 }
 
 std::vector<std::string> Diary::WorkLinesOf(const TNikkiDay& entry) const {

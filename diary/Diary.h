@@ -153,6 +153,8 @@ public:
     // What the crop window shows of the work records, made again only after
     // the rows changed.
     std::shared_ptr<const CropSummary> Crops() const;
+    // The family of each recorded crop that one is known for (crop → family).
+    std::map<std::string, std::string> CropFamilies() const;
     // The work lines printed under an entry: its day's rows, under the day's
     // first entry only (two entries of one day share them).
     std::vector<std::string> WorkLinesOf(const TNikkiDay& entry) const;

@@ -350,8 +350,9 @@ void TMainWindow::Follow(const DiaryChange& change) {
         if (change.favourites && change.replaced && okiniStarted_) {
             RefreshOkiniPageReporting();
         }
-        if (change.entries || change.records) {
-            FollowInCropWindow();
+        if (change.entries || change.records || change.garden) {
+            // A crop given its family on the garden's map changes the table.
+            FollowInCropWindow(change.garden);
         }
     } catch (const std::exception& e) {
         ReportError(this, e);
@@ -745,6 +746,7 @@ void TMainWindow::FollowInCropWindow(bool always) {
     cropChanges_ = records.Changes();
     cropYears_ = years;
     CropWindow->SetSummary(diary_->Crops(), years, ToIntDef(TodayYear, 0), CropWindow->Crop());
+    CropWindow->SetFamilies(diary_->CropFamilies());
 }
 
 void TMainWindow::resizeEvent(QResizeEvent* event) {

@@ -256,6 +256,7 @@ int main(int argc, char** argv) {
     {
         TCropWindow crops;
         crops.SetRecords(records.Rows(), {2026, 2025, 2024, 2023, 2022, 2021, 2020}, 2026, "トマト");
+        crops.SetFamilies(diary.CropFamilies());
         Save(crops, out, QStringLiteral("crop-window"));
         crops.Tabs->setCurrentIndex(1);
         Save(crops, out, QStringLiteral("crop-table"));

@@ -8,7 +8,7 @@
 namespace harvelle::ui {
 namespace {
 
-constexpr int kFixedColumns = 7;  // 作物, 年, 種まき, 植え付け, 最初の収穫, 最後の収穫, 収穫日数
+constexpr int kFixedColumns = 8;  // 作物, 科, 年, 種まき, 植え付け, 最初の収穫, 最後の収穫, 収穫日数
 
 // A date's place within its year.
 double MonthDayKey(const std::optional<Date>& date) { return date ? date->Month() * 100 + date->Day() : 0; }
@@ -27,9 +27,10 @@ QString DatesText(const std::vector<Date>& dates) {
     return parts.join(QStringLiteral("・"));
 }
 
-void CropTableModel::Reset(std::vector<CropTableRow> rows) {
+void CropTableModel::Reset(std::vector<CropTableRow> rows, std::map<std::string, std::string> families) {
     beginResetModel();
     rows_ = std::move(rows);
+    families_ = std::move(families);
     units_ = TableUnits(rows_);
     endResetModel();
 }
@@ -54,17 +55,21 @@ QString CropTableModel::Text(const CropTableRow& row, int column) const {
     switch (column) {
         case 0:
             return ToQ(row.Crop);
-        case 1:
-            return QString::number(a.Year);
+        case 1: {
+            const auto it = families_.find(row.Crop);
+            return it == families_.end() ? QString() : ToQ(it->second);
+        }
         case 2:
-            return DatesText(a.Sowing);
+            return QString::number(a.Year);
         case 3:
-            return DatesText(a.Planting);
+            return DatesText(a.Sowing);
         case 4:
-            return MonthDay(a.FirstHarvest);
+            return DatesText(a.Planting);
         case 5:
-            return MonthDay(a.LastHarvest);
+            return MonthDay(a.FirstHarvest);
         case 6:
+            return MonthDay(a.LastHarvest);
+        case 7:
             return QString::number(a.HarvestDays);
         default: {
             const UnitTotal* t = TotalOf(row, column);
@@ -76,17 +81,17 @@ QString CropTableModel::Text(const CropTableRow& row, int column) const {
 double CropTableModel::Key(const CropTableRow& row, int column) const {
     const CropYear& a = row.Answer;
     switch (column) {
-        case 1:
-            return a.Year;
         case 2:
-            return a.Sowing.empty() ? 0 : MonthDayKey(a.Sowing.front());
+            return a.Year;
         case 3:
-            return a.Planting.empty() ? 0 : MonthDayKey(a.Planting.front());
+            return a.Sowing.empty() ? 0 : MonthDayKey(a.Sowing.front());
         case 4:
-            return MonthDayKey(a.FirstHarvest);
+            return a.Planting.empty() ? 0 : MonthDayKey(a.Planting.front());
         case 5:
-            return MonthDayKey(a.LastHarvest);
+            return MonthDayKey(a.FirstHarvest);
         case 6:
+            return MonthDayKey(a.LastHarvest);
+        case 7:
             return a.HarvestDays;
         default: {
             const UnitTotal* t = TotalOf(row, column);
@@ -102,7 +107,7 @@ QVariant CropTableModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::DisplayRole) {
         return Text(rows_[static_cast<std::size_t>(index.row())], index.column());
     }
-    if (role == Qt::TextAlignmentRole && index.column() > 0) {
+    if (role == Qt::TextAlignmentRole && index.column() > 1) {
         return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
     }
     return {};
@@ -112,8 +117,8 @@ QVariant CropTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount()) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    static const char* const kFixed[kFixedColumns] = {"作物",       "年",         "種まき",  "植え付け",
-                                                      "最初の収穫", "最後の収穫", "収穫日数"};
+    static const char* const kFixed[kFixedColumns] = {"作物",     "科",         "年",         "種まき",
+                                                      "植え付け", "最初の収穫", "最後の収穫", "収穫日数"};
     if (section < kFixedColumns) {
         return QString::fromUtf8(kFixed[section]);
     }
@@ -128,6 +133,13 @@ void CropTableModel::sort(int column, Qt::SortOrder order) {
     const auto before = [&](std::size_t x, std::size_t y) {
         if (column == 0) {
             return rows_[x].Crop < rows_[y].Crop;
+        }
+        if (column == 1) {
+            const auto family = [&](const CropTableRow& r) {
+                const auto it = families_.find(r.Crop);
+                return it == families_.end() ? std::string() : it->second;
+            };
+            return family(rows_[x]) < family(rows_[y]);
         }
         return Key(rows_[x], column) < Key(rows_[y], column);
     };

@@ -4,6 +4,7 @@
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,7 +21,8 @@ class CropTableModel final : public QAbstractTableModel {
 public:
     explicit CropTableModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
 
-    void Reset(std::vector<CropTableRow> rows);
+    // The rows, and each crop's family (crop → family; a crop it lacks has none).
+    void Reset(std::vector<CropTableRow> rows, std::map<std::string, std::string> families = {});
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -36,6 +38,7 @@ private:
 
     std::vector<CropTableRow> rows_;
     std::vector<std::string> units_;
+    std::map<std::string, std::string> families_;
 };
 
 }  // namespace harvelle::ui

@@ -173,6 +173,13 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
     auto* tableLayout = new QVBoxLayout(table);
     auto* tableBar = new QHBoxLayout;
     ButtonCsv = MakeButton(table, "ButtonCsv", QStringLiteral("CSV で保存"));
+    ComboFamily = new QComboBox(table);
+    ComboFamily->setObjectName(QStringLiteral("ComboFamily"));
+    ComboFamily->addItem(QStringLiteral("すべての科"));
+    ComboFamily->setMinimumWidth(140);
+    tableBar->addWidget(new QLabel(QStringLiteral("科："), table));
+    tableBar->addWidget(ComboFamily);
+    tableBar->addSpacing(12);
     tableBar->addWidget(new QLabel(QStringLiteral("見出しをクリックすると並べ替えます。"), table));
     tableBar->addStretch(1);
     tableBar->addWidget(ButtonCsv);
@@ -198,6 +205,10 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
     On(Charts.timeline, &QChart::plotAreaChanged, this, [this] { FitTimeline(); });
     On(Charts.cumulative, &QChart::plotAreaChanged, this, [this] { FitTimeline(); });
     On(ButtonCsv, &QPushButton::clicked, this, [this] { SaveCsv(); });
+    On(ComboFamily, &QComboBox::activated, this, [this] {
+        tableFilled_ = false;
+        FillTable();
+    });
     On(Tabs, &QTabWidget::currentChanged, this, [this](int i) {
         if (i == 1) {
             FillTable();
@@ -565,13 +576,52 @@ void TCropWindow::FillTable() {
     }
     tableFilled_ = true;
     TableGrid->setSortingEnabled(false);
-    tableModel_->Reset(summary_->Table());
+    std::vector<CropTableRow> rows = summary_->Table();
+    if (ComboFamily->currentIndex() > 0) {
+        const std::string chosen = FromQ(ComboFamily->currentText());
+        const bool none = ComboFamily->currentIndex() == ComboFamily->count() - 1 && chosen == "（科不明）";
+        std::erase_if(rows, [&](const CropTableRow& r) {
+            const auto it = families_.find(r.Crop);
+            const std::string family = it == families_.end() ? std::string() : it->second;
+            return none ? !family.empty() : family != chosen;
+        });
+    }
+    tableModel_->Reset(std::move(rows), families_);
     TableGrid->setSortingEnabled(true);
     TableGrid->horizontalHeader()->setSortIndicatorShown(true);
     // The widths from the rows in view and a few more: measuring every row
     // of 30 years took longer than the rest of the table.
     TableGrid->horizontalHeader()->setResizeContentsPrecision(40);
     TableGrid->resizeColumnsToContents();
+}
+
+void TCropWindow::SetFamilies(std::map<std::string, std::string> families) {
+    families_ = std::move(families);
+    const QString chosen = ComboFamily->currentText();
+    std::vector<std::string> names;
+    bool unknown = false;
+    for (const std::string& crop : summary_->Crops()) {
+        const auto it = families_.find(crop);
+        if (it == families_.end() || it->second.empty()) {
+            unknown = true;
+        } else if (std::find(names.begin(), names.end(), it->second) == names.end()) {
+            names.push_back(it->second);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    ComboFamily->clear();
+    ComboFamily->addItem(QStringLiteral("すべての科"));
+    for (const std::string& n : names) {
+        ComboFamily->addItem(ToQ(n));
+    }
+    if (unknown) {
+        ComboFamily->addItem(QStringLiteral("（科不明）"));
+    }
+    ComboFamily->setCurrentIndex(std::max(0, ComboFamily->findText(chosen)));
+    tableFilled_ = false;
+    if (Tabs->currentIndex() == 1) {
+        FillTable();
+    }
 }
 
 bool TCropWindow::SaveCsv() {

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,6 +61,9 @@ public:
     // Shows one crop's answers.
     void ChooseCrop(const std::string& crop);
     std::string Crop() const;
+    // Each crop's family (crop → family), for the table's column and its
+    // filter; the table is filled again.
+    void SetFamilies(std::map<std::string, std::string> families);
     // Fills the crop × year table (done the first time its tab is shown).
     void FillTable();
     // Asks for a file name and writes the table as CSV; answers whether it was written.
@@ -71,6 +75,7 @@ public:
     QTabWidget* Tabs;
     QComboBox* ComboCrop;        // 作物
     QComboBox* ComboUnit;        // 単位 of the cumulative chart
+    QComboBox* ComboFamily;      // the table's rows: every family or one
     QTableWidget* YearGrid;      // the harvest per year
     QTableView* TableGrid;       // every crop × year
     QPushButton* ButtonCsv;      // CSV で保存
@@ -102,6 +107,7 @@ private:
     int current_ = 0;
     std::vector<CropYear> answers_;
     bool tableFilled_ = false;
+    std::map<std::string, std::string> families_;
     CropTableModel* tableModel_ = nullptr;
     QAreaSeries* bands_[3] = {};       // the page's sowing, planting and harvest months
     QLineSeries* bandUpper_[3] = {};   // their upper edges

@@ -472,6 +472,39 @@ TEST_F(CropWindowTest, clickingAPoint_jumpsToThatWeek) {
     EXPECT_EQ(jumped, (std::vector<int>{2013, 5, 1}));
 }
 
+// The table names each crop's family and keeps only the rows of the one
+// chosen; a crop of no known family is chosen as 「（科不明）」.
+TEST_F(CropWindowTest, table_showsFamilies_andKeepsTheRowsOfTheFamilyChosen) {
+    auto w = Open();
+    w->SetFamilies({{"トマト", "ナス科"}, {"ナス", "ナス科"}});
+    w->Tabs->setCurrentIndex(1);
+    const QAbstractItemModel* m = w->TableGrid->model();
+    ASSERT_EQ(m->rowCount(), 4);
+    std::vector<QString> items;
+    for (int i = 0; i < w->ComboFamily->count(); ++i) {
+        items.push_back(w->ComboFamily->itemText(i));
+    }
+    EXPECT_EQ(items, (std::vector<QString>{QStringLiteral("すべての科"), QStringLiteral("ナス科"),
+                                           QStringLiteral("（科不明）")}));
+    const auto choose = [&](const QString& family) {
+        w->ComboFamily->setCurrentIndex(w->ComboFamily->findText(family));
+        emit w->ComboFamily->activated(w->ComboFamily->currentIndex());
+    };
+    choose(QStringLiteral("（科不明）"));
+    ASSERT_EQ(m->rowCount(), 1);
+    EXPECT_EQ(m->index(0, 0).data().toString(), QStringLiteral("ナス\"長\",青"));
+    EXPECT_EQ(m->index(0, 1).data().toString(), QString());
+    choose(QStringLiteral("ナス科"));
+    ASSERT_EQ(m->rowCount(), 3);
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(m->index(r, 1).data().toString(), QStringLiteral("ナス科"));
+    }
+    // The choice stays when the families are told again.
+    w->SetFamilies({{"トマト", "ナス科"}});
+    EXPECT_EQ(w->ComboFamily->currentText(), QStringLiteral("ナス科"));
+    EXPECT_EQ(m->rowCount(), 2);
+}
+
 TEST_F(CropWindowTest, table_sortsByNumber_andCsvIsUtf8WithBom) {
     auto w = Open();
     w->Tabs->setCurrentIndex(1);
@@ -479,18 +512,19 @@ TEST_F(CropWindowTest, table_sortsByNumber_andCsvIsUtf8WithBom) {
     const QAbstractItemModel* m = t->model();
     const auto cell = [&](int r, int c) { return m->index(r, c).data().toString(); };
     ASSERT_EQ(m->rowCount(), 4);
-    EXPECT_EQ(m->headerData(7, Qt::Horizontal).toString(), QStringLiteral("収穫量（個）"));
-    t->sortByColumn(9, Qt::DescendingOrder);  // 収穫量（kg）
-    EXPECT_EQ(cell(0, 9), QStringLiteral("0.5"));
-    t->sortByColumn(7, Qt::DescendingOrder);  // 8 before 2, as numbers
-    EXPECT_EQ(cell(0, 7), QStringLiteral("8"));
-    EXPECT_EQ(cell(1, 7), QStringLiteral("2"));
+    EXPECT_EQ(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("科"));
+    EXPECT_EQ(m->headerData(8, Qt::Horizontal).toString(), QStringLiteral("収穫量（個）"));
+    t->sortByColumn(10, Qt::DescendingOrder);  // 収穫量（kg）
+    EXPECT_EQ(cell(0, 10), QStringLiteral("0.5"));
+    t->sortByColumn(8, Qt::DescendingOrder);  // 8 before 2, as numbers
+    EXPECT_EQ(cell(0, 8), QStringLiteral("8"));
+    EXPECT_EQ(cell(1, 8), QStringLiteral("2"));
     t->selectRow(1);  // a selected row goes with its crop and year
-    const QString selected = cell(1, 0) + cell(1, 1);
-    t->sortByColumn(1, Qt::AscendingOrder);
+    const QString selected = cell(1, 0) + cell(1, 2);
+    t->sortByColumn(2, Qt::AscendingOrder);
     const QModelIndexList now = t->selectionModel()->selectedRows();
     ASSERT_EQ(now.size(), 1);
-    EXPECT_EQ(cell(now[0].row(), 0) + cell(now[0].row(), 1), selected);
+    EXPECT_EQ(cell(now[0].row(), 0) + cell(now[0].row(), 2), selected);
     t->sortByColumn(0, Qt::AscendingOrder);
     EXPECT_LE(cell(0, 0), cell(3, 0));
 
