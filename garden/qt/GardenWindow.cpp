@@ -18,6 +18,7 @@
 #include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -111,6 +112,7 @@ protected:
         const QPointF corner = rect().bottomRight();
         sizing_ = e->button() == Qt::LeftButton && std::abs(e->pos().x() - corner.x()) <= kHandle &&
                   std::abs(e->pos().y() - corner.y()) <= kHandle;
+        pressedAt_ = QRectF(pos(), rect().size());
         QGraphicsRectItem::mousePressEvent(e);
     }
     void mouseMoveEvent(QGraphicsSceneMouseEvent* e) override {
@@ -130,16 +132,25 @@ protected:
         const int y = Snapped(pos().y() / kPx);
         const int w = std::max(kSnap, Snapped(rect().width() / kPx));
         const int h = std::max(kSnap, Snapped(rect().height() / kPx));
-        // The window shows the map again: this item may be gone on return.
+        const bool clicked = QRectF(pos(), rect().size()) == pressedAt_;
+        // After this event: the window shows the map again, and this item
+        // goes with the rest.
         TGardenWindow* window = window_;
         const std::string id = id_;
-        Guarded(window, [&] { window->PlaceBed(id, x, y, w, h); })();
+        QTimer::singleShot(0, window, Guarded(window, [window, id, x, y, w, h, clicked] {
+                               if (clicked) {
+                                   window->BedClicked(id);
+                               } else {
+                                   window->PlaceBed(id, x, y, w, h);
+                               }
+                           }));
     }
 
 private:
     TGardenWindow* window_;
     std::string id_;
     bool sizing_ = false;
+    QRectF pressedAt_;
 };
 
 QTableWidgetItem* Cell(const QString& text, bool editable = false) {
@@ -226,8 +237,10 @@ void TGardenMapView::dropEvent(QDropEvent* event) {
     for (QGraphicsItem* item : items(event->position().toPoint())) {
         if (auto* bed = dynamic_cast<BedItem*>(item)) {
             event->acceptProposedAction();
-            const std::string id = bed->Id();
-            Guarded(this, [&] { window_->PutSelectedRowsInBed(id); })();
+            // After this event: the map is drawn again with the rows.
+            TGardenWindow* window = window_;
+            QTimer::singleShot(0, window,
+                               Guarded(window, [window, id = bed->Id()] { window->PutSelectedRowsInBed(id); }));
             return;
         }
     }
@@ -280,7 +293,8 @@ TGardenWindow::TGardenWindow(Diary& diary, int currentYear, QWidget* parent)
     auto* side = new QWidget;
     auto* sideLayout = new QVBoxLayout(side);
     sideLayout->setContentsMargins(0, 0, 0, 0);
-    auto* unplacedLabel = new QLabel(QStringLiteral("区画のない作業（区画へドラッグ）"), side);
+    auto* unplacedLabel =
+        new QLabel(QStringLiteral("区画のない作業：区画へドラッグするか、選んでから区画をクリックします"), side);
     unplacedLabel->setWordWrap(true);
     UnplacedList = new QListWidget(side);
     UnplacedList->setObjectName(QStringLiteral("UnplacedList"));
@@ -858,6 +872,12 @@ void TGardenWindow::PlaceBed(const std::string& id, int x, int y, int w, int h) 
     diary_.Garden().UpdateBed(placed);
     Save();
     SelectBed(id);
+}
+
+void TGardenWindow::BedClicked(const std::string& id) {
+    if (!UnplacedList->selectedItems().isEmpty()) {
+        PutSelectedRowsInBed(id);
+    }
 }
 
 void TGardenWindow::PutSelectedRowsInBed(const std::string& bed) {

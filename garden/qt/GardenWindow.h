@@ -79,6 +79,8 @@ public:
     void PlaceBed(const std::string& id, int x, int y, int w, int h);
     // The rows selected in the list of rows without a bed go into `bed`.
     void PutSelectedRowsInBed(const std::string& bed);
+    // A click on a bed: the rows selected in that list go into it.
+    void BedClicked(const std::string& id);
     void SetFamilyClick();
     void RemoveFamilyClick();
 

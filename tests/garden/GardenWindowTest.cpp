@@ -46,6 +46,7 @@ void Drag(QWidget* viewport, QPoint from, QPoint to) {
     send(QEvent::MouseMove, from + (to - from) / 2, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();  // the window takes the drop after the event
 }
 
 class GardenWindow : public test::DiaryWithTemplatesTest {
@@ -192,8 +193,10 @@ TEST_F(GardenWindow, rowsDraggedOntoABed_nameIt_andTheMapFollowsTheDiary) {
     records.Add({Row(20130501, "植え付け", "トマト"), Row(20130502, "種まき", "ダイコン")});
     auto w = Open();
     ASSERT_EQ(w->UnplacedList->count(), 2);
+    // Chosen in the list, then a click on the bed.
     w->UnplacedList->item(0)->setSelected(true);
-    w->PutSelectedRowsInBed(a);
+    const QPoint on = w->MapView->mapFromScene(Item(*w, a)->sceneBoundingRect().center());
+    Drag(w->MapView->viewport(), on, on);
     EXPECT_EQ(records.OfDate(test::Ymd(20130501))[0].Bed, a);
     EXPECT_EQ(records.OfDate(test::Ymd(20130502))[0].Bed, "");
     EXPECT_EQ(w->UnplacedList->count(), 1);  // followed the change
