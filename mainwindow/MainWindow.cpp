@@ -31,6 +31,7 @@
 #include "platform/Clock.h"
 #include "platform/Cp932.h"
 #include "platform/StartMarks.h"
+#include "platform/StartUpHeap.h"
 #include "platform/qt/AfterPaint.h"
 #include "platform/qt/Anchors.h"
 #include "platform/qt/Application.h"
@@ -449,6 +450,7 @@ void TMainWindow::StartPages() {
         // is given back then too.
         const auto startOkini = [this] {
             diary_->ReleaseParsedEntries();
+            memory::GiveBackStartUpHeap();
             if (!okiniStarted_) {
                 RefreshOkiniPageReporting();
             }

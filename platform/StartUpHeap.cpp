@@ -57,4 +57,13 @@ bool ReserveStartUpHeap(std::size_t bytes) {
 #endif
 }
 
+void GiveBackStartUpHeap() {
+#if defined(__linux__) && defined(__GLIBC__) && !defined(HARVELLE_OWN_ALLOCATOR)
+    // glibc's own thresholds again (128 KB each).
+    mallopt(M_TRIM_THRESHOLD, 128 << 10);
+    mallopt(M_MMAP_THRESHOLD, 128 << 10);
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace harvelle::memory

@@ -15,4 +15,9 @@ namespace harvelle::memory {
 // a sanitizer's allocator). Answers whether huge pages were asked for.
 bool ReserveStartUpHeap(std::size_t bytes = std::size_t{128} << 20);
 
+// Once the start's work is done (the parsed diary given back): the heap
+// returns what it no longer uses to the system, and from now on gives back
+// freed memory as the C library would by itself.
+void GiveBackStartUpHeap();
+
 }  // namespace harvelle::memory
