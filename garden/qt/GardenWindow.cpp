@@ -374,7 +374,7 @@ TGardenWindow::TGardenWindow(Diary& diary, int currentYear, QWidget* parent)
         {QStringLiteral("作物"), QStringLiteral("科"), QStringLiteral("あける年数"), QStringLiteral("出どころ")});
     FamilyTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FamilyTable->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FamilyTable->horizontalHeader()->setStretchLastSection(true);
+    FamilyTable->horizontalHeader()->setSectionResizeMode(3, QHeaderView::Stretch);
     familyLayout->addWidget(LabelUnknownCrops);
     familyLayout->addLayout(fields);
     familyLayout->addWidget(FamilyTable, 1);
@@ -739,7 +739,9 @@ void TGardenWindow::ShowFamilies() {
     for (const KnownCrop& c : KnownCrops()) {
         add(ToQ(std::string(c.name)), ToQ(std::string(c.family)), c.restMin, c.restMax, false);
     }
-    FamilyTable->resizeColumnsToContents();
+    for (int c = 0; c < 3; ++c) {
+        FamilyTable->resizeColumnToContents(c);
+    }
     // The crops of the rows that no family is known for.
     std::vector<std::string> unknown;
     for (const std::string& crop : CropChoices(diary_.Records().Rows())) {
@@ -780,9 +782,17 @@ void TGardenWindow::SelectBed(const std::string& id) {
 void TGardenWindow::Save() { diary_.SaveGarden(); }
 
 void TGardenWindow::AddBedClick() {
+    // 畝1, 畝2 …: the first that no bed has.
+    QString proposed;
+    for (int n = 1; proposed.isEmpty(); ++n) {
+        const std::string name = "畝" + std::to_string(n);
+        const auto& beds = diary_.Garden().Beds();
+        if (std::none_of(beds.begin(), beds.end(), [&](const TBed& b) { return b.Name == name; })) {
+            proposed = ToQ(name);
+        }
+    }
     const std::optional<QString> typed =
-        AskText(this, QStringLiteral("区画を追加"), QStringLiteral("区画の名前："),
-                QStringLiteral("畝") + QString::number(diary_.Garden().Beds().size() + 1));
+        AskText(this, QStringLiteral("区画を追加"), QStringLiteral("区画の名前："), proposed);
     if (!typed) {
         return;
     }
