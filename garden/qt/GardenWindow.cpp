@@ -69,6 +69,8 @@ public:
         setPen(QPen(Qt::black, 4));
         setAcceptHoverEvents(true);
         setData(0, ToQ(bed.Id));
+        // A bed inside a bed stays in view: the smaller is drawn above.
+        setZValue(-static_cast<double>(bed.W) * bed.H);
     }
     const std::string& Id() const { return id_; }
 

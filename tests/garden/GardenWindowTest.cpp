@@ -155,6 +155,17 @@ TEST_F(GardenWindow, closedWithABedSelected_goesQuietly) {
     diary.Tell({.garden = true});  // no window listens any more
 }
 
+// A bed drawn inside another (a seed bed in a plot), whichever came first,
+// is drawn above it and takes the clicks there.
+TEST_F(GardenWindow, aBedInsideABed_isDrawnAboveIt) {
+    const std::string inner = diary.Garden().AddBed("苗床", 10, 10, 50, 50).Id;
+    const std::string outer = diary.Garden().AddBed("区画A", 0, 0, 300, 300).Id;
+    auto w = Open();
+    EXPECT_GT(Item(*w, inner)->zValue(), Item(*w, outer)->zValue());
+    const QPointF centre = Item(*w, inner)->sceneBoundingRect().center();
+    EXPECT_EQ(w->MapScene->items(centre).front()->data(0).toString().toStdString(), inner);
+}
+
 TEST_F(GardenWindow, theMapStepsThroughTheYears_colouredByFamily_andMarksAFamilyBackTooSoon) {
     TGarden& garden = diary.Garden();
     const std::string a = garden.AddBed("畝1", 0, 0, 100, 500).Id;
