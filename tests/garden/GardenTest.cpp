@@ -78,9 +78,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "トマト"},
         RotationCase{"solanaceae_afterThreeYears",
                      {Row(20230501, "植え付け", "トマト", "A")},
-                     Row(20260510, "植え付け", "ナス", "A"),
+                     Row(20260510, "植え付け", "ピーマン", "A"),
                      0,
                      ""},
+        // ナス itself rests four years.
+        RotationCase{"aubergine_afterThreeYears",
+                     {Row(20230501, "植え付け", "トマト", "A")},
+                     Row(20260510, "植え付け", "ナス", "A"),
+                     2023,
+                     "トマト"},
         // The nearest year is named, and a harvest row counts as grown.
         RotationCase{"nearestYear_fromAHarvest",
                      {Row(20240501, "植え付け", "ジャガイモ", "A"), Row(20250801, "収穫", "ピーマン", "A")},
@@ -168,9 +174,10 @@ TEST(Rotation, aPlanOfTheNextYearsCountsAndTheOutlookSaysUntilWhen) {
     EXPECT_NE(WarningText(warnings[0]).find("2027年の作付け案"), std::string::npos);
 
     // For 2026: the beans wait until 2028 (エンドウ, four years), the
-    // cucumbers until 2027; the cabbage family may come back.
+    // cabbages (ハクサイ, two) and the cucumbers (two) until 2027.
     const BedYears grown = GrownInBeds(rows, garden.OwnFamilies());
-    const std::vector<FamilyWait> expected = {{"マメ科", 2024, 2028}, {"ウリ科", 2025, 2027}};
+    const std::vector<FamilyWait> expected = {
+        {"マメ科", 2024, 2028}, {"アブラナ科", 2025, 2027}, {"ウリ科", 2025, 2027}};
     EXPECT_EQ(FamiliesWaiting(garden, grown, a, 2026), expected);
     EXPECT_TRUE(FamiliesWaiting(garden, grown, a, 2028).empty());
     EXPECT_EQ(YearsWithBeds(grown), (std::vector<int>{2024, 2025}));
