@@ -783,6 +783,19 @@ void TGardenWindow::SelectBed(const std::string& id) {
 
 void TGardenWindow::Save() { diary_.SaveGarden(); }
 
+std::optional<std::string> TGardenWindow::AskBedName(const QString& caption, const QString& proposed) {
+    const std::optional<QString> typed = AskText(this, caption, QStringLiteral("区画の名前："), proposed);
+    if (!typed) {
+        return std::nullopt;
+    }
+    const QString name = typed->trimmed();
+    if (name.isEmpty()) {
+        ShowMessage(this, QStringLiteral("区画の名前を入力してください。"));
+        return std::nullopt;
+    }
+    return FromQ(name);
+}
+
 void TGardenWindow::AddBedClick() {
     // 畝1, 畝2 …: the first that no bed has.
     QString proposed;
@@ -793,14 +806,8 @@ void TGardenWindow::AddBedClick() {
             proposed = ToQ(name);
         }
     }
-    const std::optional<QString> typed =
-        AskText(this, QStringLiteral("区画を追加"), QStringLiteral("区画の名前："), proposed);
-    if (!typed) {
-        return;
-    }
-    const QString name = typed->trimmed();
-    if (name.isEmpty()) {
-        ShowMessage(this, QStringLiteral("区画の名前を入力してください。"));
+    const std::optional<std::string> name = AskBedName(QStringLiteral("区画を追加"), proposed);
+    if (!name) {
         return;
     }
     // Below the beds there are, 1 m wide and 5 m long.
@@ -810,7 +817,7 @@ void TGardenWindow::AddBedClick() {
             y = std::max(y, b.Y + b.H + 50);
         }
     }
-    const std::string id = diary_.Garden().AddBed(FromQ(name), 50, std::max(50, y), 500, 100).Id;
+    const std::string id = diary_.Garden().AddBed(*name, 50, std::max(50, y), 500, 100).Id;
     Save();
     SelectBed(id);
     ShowButtons();
@@ -823,18 +830,12 @@ void TGardenWindow::RenameClick() {
         ShowMessage(this, QStringLiteral("区画を選択してください。"));
         return;
     }
-    const std::optional<QString> typed =
-        AskText(this, QStringLiteral("名前を変更"), QStringLiteral("区画の名前："), ToQ(bed->Name));
-    if (!typed) {
-        return;
-    }
-    const QString name = typed->trimmed();
-    if (name.isEmpty()) {
-        ShowMessage(this, QStringLiteral("区画の名前を入力してください。"));
+    const std::optional<std::string> name = AskBedName(QStringLiteral("名前を変更"), ToQ(bed->Name));
+    if (!name) {
         return;
     }
     TBed renamed = *bed;
-    renamed.Name = FromQ(name);
+    renamed.Name = *name;
     diary_.Garden().UpdateBed(renamed);
     Save();
     SelectBed(id);

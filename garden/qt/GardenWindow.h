@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QGraphicsView>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -114,6 +115,8 @@ private:
     void ShowPlan();
     void ShowFamilies();
     void ShowButtons();
+    // A bed's name asked for; nullopt when cancelled or empty (then said).
+    std::optional<std::string> AskBedName(const QString& caption, const QString& proposed);
     // Saves the garden; the window follows through the diary's word.
     void Save();
     // The bed's history for its tooltip.
