@@ -820,6 +820,9 @@ void TGardenWindow::AddBedClick() {
     const std::string id = diary_.Garden().AddBed(*name, 50, std::max(50, y), 500, 100).Id;
     Save();
     SelectBed(id);
+    for (QGraphicsItem* item : MapScene->selectedItems()) {
+        MapView->ensureVisible(item);
+    }
     ShowButtons();
 }
 

@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -164,6 +165,33 @@ TEST_F(GardenWindow, aBedInsideABed_isDrawnAboveIt) {
     EXPECT_GT(Item(*w, inner)->zValue(), Item(*w, outer)->zValue());
     const QPointF centre = Item(*w, inner)->sceneBoundingRect().center();
     EXPECT_EQ(w->MapScene->items(centre).front()->data(0).toString().toStdString(), inner);
+}
+
+// A garden larger than the view opens at its top left corner, and stays
+// there when the map is drawn again.
+TEST_F(GardenWindow, aLargeGardenOpensAtItsTopLeftCorner) {
+    diary.Garden().AddBed("畝1", 0, 0, 100, 500);
+    diary.Garden().AddBed("遠くの畝", 5000, 3000, 100, 500);
+    auto w = Open();
+    QScrollBar* across = w->MapView->horizontalScrollBar();
+    QScrollBar* down = w->MapView->verticalScrollBar();
+    EXPECT_GT(across->maximum(), across->minimum());
+    EXPECT_EQ(across->value(), across->minimum());
+    EXPECT_EQ(down->value(), down->minimum());
+    // The corner, with the beds' outlines that reach a little past it.
+    const QPointF corner = w->MapView->mapToScene(QPoint(0, 0));
+    EXPECT_LE(std::abs(corner.x()) + std::abs(corner.y()), 4.0);
+    across->setValue(across->maximum() / 2);
+    const int scrolled = across->value();
+    w->ShowAll();
+    EXPECT_EQ(across->value(), scrolled);
+    // A bed added goes below the others, and the map shows it.
+    testing::PushText(QStringLiteral("新しい畝"));
+    w->ButtonAddBed->click();
+    const std::string added = w->SelectedBed();
+    ASSERT_FALSE(added.empty());
+    const QRect seen = w->MapView->mapFromScene(Item(*w, added)->sceneBoundingRect()).boundingRect();
+    EXPECT_TRUE(w->MapView->viewport()->rect().intersects(seen));
 }
 
 TEST_F(GardenWindow, theMapStepsThroughTheYears_colouredByFamily_andMarksAFamilyBackTooSoon) {
