@@ -95,10 +95,21 @@ public:
         p->drawRect(r);
         p->setPen(QColor(20, 20, 20));
         QFont f = Tahoma(13, true);
+        QRectF inner = r.adjusted(4, 2, -4, -2);
+        if (tooSoon) {
+            // The mark in red before the name, in the plain weight (the
+            // Japanese fonts have no bold of their own).
+            QFont mark = Tahoma(13);
+            p->setFont(mark);
+            p->setPen(QColor(200, 0, 0));
+            QRectF used;
+            p->drawText(inner, Qt::AlignLeft | Qt::AlignTop, QStringLiteral("！"), &used);
+            inner.setLeft(used.right() + 1);
+            p->setPen(QColor(20, 20, 20));
+        }
         p->setFont(f);
-        const QRectF inner = r.adjusted(4, 2, -4, -2);
-        QString label = tooSoon ? QStringLiteral("！") + name : name;
-        p->drawText(inner, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, label);
+        p->drawText(inner, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, name);
+        inner.setLeft(r.left() + 4);
         f.setBold(false);
         f.setPixelSize(12);
         p->setFont(f);
