@@ -103,10 +103,10 @@ std::string WarningText(const RotationWarning& w) {
                                                    : std::to_string(w.restMin);
     const std::string advice = w.family + "は" + rest + "年あけるのが目安です。";
     if (w.planned) {
-        return w.newCrop + "：「" + w.bed + "」には " + std::to_string(w.year) + "年の作付け案で" + w.family +
+        return w.newCrop + "：「" + w.bed + "」には" + std::to_string(w.year) + "年の作付け案で" + w.family +
                "が予定されています。" + advice;
     }
-    return w.newCrop + "：「" + w.bed + "」では " + std::to_string(w.year) + "年に" + w.family + "の" + w.crop +
+    return w.newCrop + "：「" + w.bed + "」では" + std::to_string(w.year) + "年に" + w.family + "の" + w.crop +
            "を育てました。" + advice;
 }
 

@@ -337,7 +337,7 @@ TEST_F(EditorRotation, aPlantingInABedWhereItsFamilyGrewTooRecently_isSaid_andTh
     ASSERT_EQ(testing::Messages().size(), 1U);
     const testing::Shown& said = testing::Messages()[0];
     EXPECT_EQ(said.buttons, Buttons::YesNo);
-    EXPECT_NE(said.text.indexOf(QStringLiteral("「畝1」では 2012年にナス科のトマトを育てました。")), -1);
+    EXPECT_NE(said.text.indexOf(QStringLiteral("「畝1」では2012年にナス科のトマトを育てました。")), -1);
     EXPECT_NE(said.text.indexOf(QStringLiteral("ナス科は4〜5年あけるのが目安です。")), -1);
     EXPECT_NE(f->result(), QDialog::Accepted);
     EXPECT_TRUE(records.OfDate(test::Ymd(20130503)).empty());
