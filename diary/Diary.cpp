@@ -353,7 +353,7 @@ std::vector<std::string> Diary::WorkLinesOf(const TNikkiDay& entry) const {
 }
 
 std::vector<RotationWarning> Diary::RotationWarnings(const std::vector<TSagyou>& rows) const {
-    return RotationWarningsFor(*garden_, records_->Rows(), rows);
+    return RotationWarningsFor(*garden_, *GrownInBeds(), rows);
 }
 
 std::shared_ptr<const BedYears> Diary::GrownInBeds() const {

@@ -136,7 +136,7 @@ void GardenFile(const std::uint8_t* data, std::size_t size) {
     for (const TBed& bed : garden.Beds()) {
         (void)FamiliesWaiting(garden, grown, bed.Id, 2026);
     }
-    (void)RotationWarningsFor(garden, rows, rows);
+    (void)RotationWarningsFor(garden, grown, rows);
     // What was read is written and read back the same.
     garden.SaveToFile();
     TGarden again(Folder(), q);

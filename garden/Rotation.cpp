@@ -80,9 +80,8 @@ std::optional<RotationWarning> RotationWarningFor(const TGarden& garden, const B
     return std::nullopt;
 }
 
-std::vector<RotationWarning> RotationWarningsFor(const TGarden& garden, const std::vector<TSagyou>& allRows,
+std::vector<RotationWarning> RotationWarningsFor(const TGarden& garden, const BedYears& grown,
                                                  const std::vector<TSagyou>& newRows) {
-    const BedYears grown = GrownInBeds(allRows, garden.OwnFamilies());
     std::vector<RotationWarning> warnings;
     std::set<std::pair<std::string, std::string>> told;  // bed and family
     for (const TSagyou& row : newRows) {

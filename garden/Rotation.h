@@ -53,8 +53,8 @@ struct RotationWarning {
 std::optional<RotationWarning> RotationWarningFor(const TGarden& garden, const BedYears& grown, std::string_view bedId,
                                                   std::string_view crop, int year);
 // The warnings of the rows a day is written with: each sowing or planting
-// row that names a bed, once per bed and family.
-std::vector<RotationWarning> RotationWarningsFor(const TGarden& garden, const std::vector<TSagyou>& allRows,
+// row that names a bed, once per bed and family, against what grew before.
+std::vector<RotationWarning> RotationWarningsFor(const TGarden& garden, const BedYears& grown,
                                                  const std::vector<TSagyou>& newRows);
 // The person's words for a warning.
 std::string WarningText(const RotationWarning& warning);

@@ -56,7 +56,7 @@ TEST_P(RotationTable, warnsForAFamilyBackTooSoonAndNotOtherwise) {
     }
     TSagyou planted = c.planted;
     planted.Bed = bedOf(planted.Bed);
-    const auto warnings = RotationWarningsFor(garden, rows, {planted});
+    const auto warnings = RotationWarningsFor(garden, GrownInBeds(rows, garden.OwnFamilies()), {planted});
     if (c.year == 0) {
         EXPECT_TRUE(warnings.empty()) << WarningText(warnings.front());
         return;
@@ -167,7 +167,8 @@ TEST(Rotation, aPlanOfTheNextYearsCountsAndTheOutlookSaysUntilWhen) {
     const std::vector<TSagyou> rows = {Row(20240501, "植え付け", "エンドウ", a.c_str()),
                                        Row(20250501, "植え付け", "キュウリ", a.c_str()),
                                        Row(20250901, "種まき", "ハクサイ", a.c_str())};
-    const auto warnings = RotationWarningsFor(garden, rows, {Row(20260510, "植え付け", "トマト", a.c_str())});
+    const BedYears grown = GrownInBeds(rows, garden.OwnFamilies());
+    const auto warnings = RotationWarningsFor(garden, grown, {Row(20260510, "植え付け", "トマト", a.c_str())});
     ASSERT_EQ(warnings.size(), 1U);
     EXPECT_TRUE(warnings[0].planned);
     EXPECT_EQ(warnings[0].year, 2027);
@@ -175,7 +176,6 @@ TEST(Rotation, aPlanOfTheNextYearsCountsAndTheOutlookSaysUntilWhen) {
 
     // For 2026: the beans wait until 2028 (エンドウ, four years), the
     // cabbages (ハクサイ, two) and the cucumbers (two) until 2027.
-    const BedYears grown = GrownInBeds(rows, garden.OwnFamilies());
     const std::vector<FamilyWait> expected = {
         {"マメ科", 2024, 2028}, {"アブラナ科", 2025, 2027}, {"ウリ科", 2025, 2027}};
     EXPECT_EQ(FamiliesWaiting(garden, grown, a, 2026), expected);
