@@ -136,7 +136,4 @@ private:
     std::vector<bool> stale_;
 };
 
-// The colour a family is drawn with on the map and in the table.
-QColor FamilyColour(const std::string& family);
-
 }  // namespace harvelle::ui

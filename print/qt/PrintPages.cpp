@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "garden/qt/GardenWindow.h"
+#include "garden/qt/FamilyColours.h"
 #include "platform/qt/TextBridge.h"
 
 namespace harvelle::ui {

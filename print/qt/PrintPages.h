@@ -1,9 +1,10 @@
 #pragma once
 // The pages of a printed book of the diary, drawn on a PDF writer or a
 // printer: a title page, then the entries month by month with their photos,
-// the garden's table of beds against years when it is asked for, and a footer with the span and the page number on
-// every page. Pages are drawn one after another as the entries are reached, and each photo is decoded only for the page
-// it is on, so a long span costs time, not memory.
+// the garden's table of beds against years when it is asked for, and a
+// footer with the span and the page number on every page. Pages are drawn
+// one after another as the entries are reached, and each photo is decoded
+// only for the page it is on, so a long span costs time, not memory.
 
 #include <cstddef>
 #include <filesystem>

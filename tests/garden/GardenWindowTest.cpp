@@ -21,6 +21,7 @@
 #include <QTest>
 
 #include "entry/DiaryEditor.h"
+#include "garden/qt/FamilyColours.h"
 #include "garden/qt/GardenWindow.h"
 #include "records/qt/WorkList.h"
 #include "support/DiaryFixture.h"
