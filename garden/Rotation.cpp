@@ -162,6 +162,15 @@ bool BedTooSoon(const TGarden& garden, const BedYears& grown, std::string_view b
     });
 }
 
+bool PlanTooSoon(const TGarden& garden, const BedYears& grown, std::string_view bedId, int year) {
+    const TBedPlan* plan = garden.PlanOf(bedId, year);
+    if (!plan || plan->Family.empty()) {
+        return false;
+    }
+    const std::vector<FamilyWait> waits = FamiliesWaiting(garden, grown, bedId, year);
+    return std::any_of(waits.begin(), waits.end(), [&](const FamilyWait& w) { return w.family == plan->Family; });
+}
+
 std::vector<int> YearsWithBeds(const BedYears& grown) {
     std::set<int> years;
     for (const auto& [bed, byYear] : grown) {

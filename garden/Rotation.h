@@ -72,6 +72,8 @@ std::vector<FamilyWait> FamiliesWaiting(const TGarden& garden, const BedYears& g
 // Whether the bed's crops of `year` break the rest of their family (for the
 // map's marks): a crop of the year with a warning.
 bool BedTooSoon(const TGarden& garden, const BedYears& grown, std::string_view bedId, int year);
+// Whether the bed's plan of `year` names a family that should still wait then.
+bool PlanTooSoon(const TGarden& garden, const BedYears& grown, std::string_view bedId, int year);
 
 // Every year that has a row naming a bed, ascending.
 std::vector<int> YearsWithBeds(const BedYears& grown);

@@ -536,9 +536,7 @@ void TGardenWindow::ShowMap() {
             item->planned = true;
             item->fill = FamilyColour(plan->Family);
             item->crops = QStringLiteral("案：") + ToQ(plan->Family.empty() ? plan->Note : plan->Family);
-            const std::vector<FamilyWait> waits = FamiliesWaiting(garden, *grown_, bed.Id, year_);
-            item->tooSoon =
-                std::any_of(waits.begin(), waits.end(), [&](const FamilyWait& w) { return w.family == plan->Family; });
+            item->tooSoon = PlanTooSoon(garden, *grown_, bed.Id, year_);
         }
         if (item->tooSoon) {
             ++tooSoon;
@@ -698,8 +696,7 @@ void TGardenWindow::ShowPlan() {
         PlanTable->setCellWidget(r, 3, family);
         PlanTable->setItem(r, 4, Cell(plan ? ToQ(plan->Note) : QString(), true));
         // A plan of a family that should still wait is said in its row.
-        if (plan &&
-            std::any_of(waits.begin(), waits.end(), [&](const FamilyWait& w) { return w.family == plan->Family; })) {
+        if (PlanTooSoon(garden, *grown_, bed.Id, next)) {
             PlanTable->item(r, 1)->setForeground(QColor(190, 0, 0));
             PlanTable->item(r, 1)->setText(QStringLiteral("！ ") + PlanTable->item(r, 1)->text());
         }

@@ -182,6 +182,12 @@ TEST(Rotation, aPlanOfTheNextYearsCountsAndTheOutlookSaysUntilWhen) {
     EXPECT_TRUE(FamiliesWaiting(garden, grown, a, 2028).empty());
     EXPECT_EQ(YearsWithBeds(grown), (std::vector<int>{2024, 2025}));
     EXPECT_FALSE(BedTooSoon(garden, grown, a, 2025));
+    // A plan of 2027 for a family free by then, one of 2026 for one that still waits.
+    EXPECT_FALSE(PlanTooSoon(garden, grown, a, 2027));
+    garden.SetPlan({a, 2026, "ウリ科", ""});
+    EXPECT_TRUE(PlanTooSoon(garden, grown, a, 2026));
+    garden.SetPlan({a, 2026, "", "未定"});  // a note only names no family
+    EXPECT_FALSE(PlanTooSoon(garden, grown, a, 2026));
 }
 
 TEST(Rotation, aRowNamingARemovedBed_keepsItsIdAndShowsItAsRemoved) {
