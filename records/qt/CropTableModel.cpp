@@ -27,6 +27,11 @@ QString DatesText(const std::vector<Date>& dates) {
     return parts.join(QStringLiteral("・"));
 }
 
+std::string FamilyIn(const std::map<std::string, std::string>& families, const std::string& crop) {
+    const auto it = families.find(crop);
+    return it == families.end() ? std::string() : it->second;
+}
+
 void CropTableModel::Reset(std::vector<CropTableRow> rows, std::map<std::string, std::string> families) {
     beginResetModel();
     rows_ = std::move(rows);
@@ -55,10 +60,8 @@ QString CropTableModel::Text(const CropTableRow& row, int column) const {
     switch (column) {
         case 0:
             return ToQ(row.Crop);
-        case 1: {
-            const auto it = families_.find(row.Crop);
-            return it == families_.end() ? QString() : ToQ(it->second);
-        }
+        case 1:
+            return ToQ(FamilyIn(families_, row.Crop));
         case 2:
             return QString::number(a.Year);
         case 3:
@@ -135,11 +138,7 @@ void CropTableModel::sort(int column, Qt::SortOrder order) {
             return rows_[x].Crop < rows_[y].Crop;
         }
         if (column == 1) {
-            const auto family = [&](const CropTableRow& r) {
-                const auto it = families_.find(r.Crop);
-                return it == families_.end() ? std::string() : it->second;
-            };
-            return family(rows_[x]) < family(rows_[y]);
+            return FamilyIn(families_, rows_[x].Crop) < FamilyIn(families_, rows_[y].Crop);
         }
         return Key(rows_[x], column) < Key(rows_[y], column);
     };

@@ -16,6 +16,8 @@ namespace harvelle::ui {
 // "5/1", empty for none; a list of them joined by "・".
 QString MonthDay(const std::optional<Date>& date);
 QString DatesText(const std::vector<Date>& dates);
+// A crop's family in crop → family, empty for one it lacks.
+std::string FamilyIn(const std::map<std::string, std::string>& families, const std::string& crop);
 
 class CropTableModel final : public QAbstractTableModel {
 public:

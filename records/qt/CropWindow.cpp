@@ -577,14 +577,10 @@ void TCropWindow::FillTable() {
     tableFilled_ = true;
     TableGrid->setSortingEnabled(false);
     std::vector<CropTableRow> rows = summary_->Table();
-    if (ComboFamily->currentIndex() > 0) {
-        const std::string chosen = FromQ(ComboFamily->currentText());
-        const bool none = ComboFamily->currentIndex() == ComboFamily->count() - 1 && chosen == "（科不明）";
-        std::erase_if(rows, [&](const CropTableRow& r) {
-            const auto it = families_.find(r.Crop);
-            const std::string family = it == families_.end() ? std::string() : it->second;
-            return none ? !family.empty() : family != chosen;
-        });
+    // Each choice but すべての科 holds its family; （科不明） the empty one.
+    if (const QVariant chosen = ComboFamily->currentData(); chosen.isValid()) {
+        const std::string family = FromQ(chosen.toString());
+        std::erase_if(rows, [&](const CropTableRow& r) { return FamilyIn(families_, r.Crop) != family; });
     }
     tableModel_->Reset(std::move(rows), families_);
     TableGrid->setSortingEnabled(true);
@@ -601,21 +597,21 @@ void TCropWindow::SetFamilies(std::map<std::string, std::string> families) {
     std::vector<std::string> names;
     bool unknown = false;
     for (const std::string& crop : summary_->Crops()) {
-        const auto it = families_.find(crop);
-        if (it == families_.end() || it->second.empty()) {
+        const std::string family = FamilyIn(families_, crop);
+        if (family.empty()) {
             unknown = true;
-        } else if (std::find(names.begin(), names.end(), it->second) == names.end()) {
-            names.push_back(it->second);
+        } else if (std::find(names.begin(), names.end(), family) == names.end()) {
+            names.push_back(family);
         }
     }
     std::sort(names.begin(), names.end());
     ComboFamily->clear();
     ComboFamily->addItem(QStringLiteral("すべての科"));
     for (const std::string& n : names) {
-        ComboFamily->addItem(ToQ(n));
+        ComboFamily->addItem(ToQ(n), ToQ(n));
     }
     if (unknown) {
-        ComboFamily->addItem(QStringLiteral("（科不明）"));
+        ComboFamily->addItem(QStringLiteral("（科不明）"), QString(""));
     }
     ComboFamily->setCurrentIndex(std::max(0, ComboFamily->findText(chosen)));
     tableFilled_ = false;
