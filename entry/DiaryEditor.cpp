@@ -303,14 +303,12 @@ void TDiaryEditor::FormShow() {
         const TSagyouList& records = diary_.Records();
         WorkList->SetCrops(CropChoices(records.Rows()));
         std::vector<TWorkList::BedChoice> offered;
-        std::vector<TWorkList::BedChoice> names;
         for (const TBed& bed : diary_.Garden().Beds()) {
             if (bed.Retired == 0) {
                 offered.push_back({bed.Id, bed.Name});
             }
-            names.push_back({bed.Id, bed.Name});
         }
-        WorkList->SetBeds(offered, std::move(names));
+        WorkList->SetBeds(offered, [this](const std::string& id) { return BedNameOf(diary_.Garden(), id); });
         if (EditDay) {
             openedDate_ = EntryDate(*EditDay);
             if (openedDate_) {

@@ -154,24 +154,21 @@ void TWorkList::ShowKind() {
     ComboBed->setVisible((kind == WorkKind::Sowing || kind == WorkKind::Planting) && ComboBed->count() > 1);
 }
 
-void TWorkList::SetBeds(const std::vector<BedChoice>& offered, std::vector<BedChoice> names) {
+void TWorkList::SetBeds(const std::vector<BedChoice>& offered, BedName nameOf) {
     ComboBed->clear();
     ComboBed->addItem(QStringLiteral("（区画なし）"), QString());
     for (const BedChoice& b : offered) {
         ComboBed->addItem(ToQ(b.name), ToQ(b.id));
     }
-    bedNames_ = std::move(names);
+    bedName_ = std::move(nameOf);
     Refill(RowList->currentRow());
     ShowKind();
 }
 
 QString TWorkList::LineOf(const TSagyou& row) const {
     QString line = ToQ(RowText(row));
-    if (!row.Bed.empty()) {
-        const auto it =
-            std::find_if(bedNames_.begin(), bedNames_.end(), [&](const BedChoice& b) { return b.id == row.Bed; });
-        line += QStringLiteral("　［") + (it != bedNames_.end() ? ToQ(it->name) : QStringLiteral("（削除した区画）")) +
-                QStringLiteral("］");
+    if (!row.Bed.empty() && bedName_) {
+        line += QStringLiteral("　［") + ToQ(bedName_(row.Bed)) + QStringLiteral("］");
     }
     return line;
 }
@@ -201,9 +198,7 @@ void TWorkList::ShowFields(const TSagyou& row) {
     int bed = row.Bed.empty() ? 0 : ComboBed->findData(ToQ(row.Bed));
     if (bed < 0) {
         // A retired or removed bed stays the row's until another is chosen.
-        const auto it =
-            std::find_if(bedNames_.begin(), bedNames_.end(), [&](const BedChoice& b) { return b.id == row.Bed; });
-        ComboBed->addItem(it != bedNames_.end() ? ToQ(it->name) : QStringLiteral("（削除した区画）"), ToQ(row.Bed));
+        ComboBed->addItem(bedName_ ? ToQ(bedName_(row.Bed)) : ToQ(row.Bed), ToQ(row.Bed));
         bed = ComboBed->count() - 1;
     }
     ComboBed->setCurrentIndex(bed);

@@ -3,6 +3,7 @@
 // with one line of fields above it to add, change and remove them.
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,9 +32,11 @@ public:
         std::string id;
         std::string name;
     };
-    // The beds offered for sowing and planting (those in use), and the
-    // name of every bed a row may already name (`names`, id → name).
-    void SetBeds(const std::vector<BedChoice>& offered, std::vector<BedChoice> names);
+    // The name a row shows for the bed it names (also one retired or gone).
+    using BedName = std::function<std::string(const std::string& id)>;
+    // The beds offered for sowing and planting (those in use), and how the
+    // rows' beds are named.
+    void SetBeds(const std::vector<BedChoice>& offered, BedName nameOf);
     // The rows the editor opened with; the fields are emptied.
     void SetRows(const std::vector<TSagyou>& rows);
     const std::vector<TSagyou>& Rows() const { return rows_; }
@@ -73,7 +76,7 @@ private:
     // The line of a row in the list, with its bed's name.
     QString LineOf(const TSagyou& row) const;
     std::vector<TSagyou> rows_;
-    std::vector<BedChoice> bedNames_;
+    BedName bedName_;
     // The bed of the row shown in the fields, kept for a harvest row.
     std::string shownBed_;
 };
