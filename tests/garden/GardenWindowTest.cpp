@@ -305,7 +305,17 @@ TEST_F(GardenWindow, aCropTheTableDoesNotKnow_isNamed_andGivenAFamily) {
 
 // ---- the editor ---------------------------------------------------------------
 
-class EditorRotation : public GardenWindow {};
+class EditorRotation : public GardenWindow {
+protected:
+    // The editor on a new entry of 2013-05-03.
+    std::unique_ptr<TDiaryEditor> Editor() {
+        auto f = std::make_unique<TDiaryEditor>(diary);
+        f->DateMonth = "5";
+        f->DateDay = "3";
+        f->show();
+        return f;
+    }
+};
 
 TEST_F(EditorRotation, aPlantingInABedWhereItsFamilyGrewTooRecently_isSaid_andThePersonMayGoOn) {
     const std::string a = diary.Garden().AddBed("畝1", 0, 0, 100, 500).Id;
@@ -314,10 +324,7 @@ TEST_F(EditorRotation, aPlantingInABedWhereItsFamilyGrewTooRecently_isSaid_andTh
     old.Retired = 2010;
     diary.Garden().UpdateBed(old);
     records.Add({Row(20120501, "植え付け", "トマト", a)});
-    auto f = std::make_unique<TDiaryEditor>(diary);
-    f->DateMonth = "5";
-    f->DateDay = "3";
-    f->show();
+    auto f = Editor();
     TWorkList* list = f->WorkList;
     // Only the beds in use are offered, after "no bed".
     ASSERT_EQ(list->ComboBed->count(), 2);
@@ -355,10 +362,7 @@ TEST_F(EditorRotation, aPlantingInAnotherBedOrOfAnotherFamily_asksNothing) {
     const std::string a = diary.Garden().AddBed("畝1", 0, 0, 100, 500).Id;
     const std::string b = diary.Garden().AddBed("畝2", 0, 0, 100, 500).Id;
     records.Add({Row(20120501, "植え付け", "トマト", a)});
-    auto f = std::make_unique<TDiaryEditor>(diary);
-    f->DateMonth = "5";
-    f->DateDay = "3";
-    f->show();
+    auto f = Editor();
     TWorkList* list = f->WorkList;
     list->ComboWork->setCurrentIndex(list->ComboWork->findText(QStringLiteral("植え付け")));
     list->ComboCrop->setEditText(QStringLiteral("ナス"));
