@@ -15,15 +15,6 @@ const char* const kBed = "kukaku";
 const char* const kPlan = "sakutsuke";
 const char* const kFamily = "kazoku";
 
-int Int(const std::string& text) {
-    std::size_t used = 0;
-    const int value = std::stoi(text, &used);
-    if (used != text.size()) {
-        throw std::runtime_error("a number of the garden is malformed");
-    }
-    return value;
-}
-
 history::Item ItemOf(const TBed& b) {
     return {"k:" + b.Id, history::Pack({kBed, b.Id, b.Name, std::to_string(b.X), std::to_string(b.Y),
                                         std::to_string(b.W), std::to_string(b.H), std::to_string(b.Retired)})};
@@ -55,12 +46,15 @@ std::vector<history::Item> ItemsOf(const GardenRecords& records) {
 // Adds the record a content holds; throws when it is malformed.
 void AddContent(const std::string& content, GardenRecords& out) {
     const std::vector<std::string> f = history::Unpack(content);
+    // The same bounds as the file's.
+    constexpr int kMax = TGarden::kMaxCentimetres;
     if (f.size() == 8 && f[0] == kBed) {
-        out.beds.push_back({f[1], f[2], Int(f[3]), Int(f[4]), Int(f[5]), Int(f[6]), Int(f[7])});
+        out.beds.push_back({f[1], f[2], GardenNumber(f[3], 0, kMax), GardenNumber(f[4], 0, kMax),
+                            GardenNumber(f[5], 1, kMax), GardenNumber(f[6], 1, kMax), GardenNumber(f[7], 0, 9999)});
     } else if (f.size() == 5 && f[0] == kPlan) {
-        out.plans.push_back({f[1], Int(f[2]), f[3], f[4]});
+        out.plans.push_back({f[1], GardenNumber(f[2], 1, 9999), f[3], f[4]});
     } else if (f.size() == 4 && f[0] == kFamily) {
-        out.families.push_back({f[1], f[2], Int(f[3])});
+        out.families.push_back({f[1], f[2], GardenNumber(f[3], 0, 20)});
     } else {
         throw std::runtime_error("a record of the garden is malformed");
     }

@@ -4,12 +4,18 @@
 // changed on both computers while apart shows the version that sorts later;
 // a plan keeps both notes.
 
+#include <string>
+
 #include "garden/GardenStore.h"
 #include "store/RecordFormat.h"
 
 namespace harvelle {
 
 const RecordFormat<GardenRecords>& GardenFormat();
+// A whole number of a garden record, ASCII digits with an optional minus,
+// within [lo, hi]; throws std::runtime_error otherwise. The file's reader
+// and the history's contents take their numbers through it alike.
+int GardenNumber(const std::string& text, int lo, int hi);
 
 struct GardenMerging {
     static void Enable(TGarden& garden, const ProgramFolder& folder);

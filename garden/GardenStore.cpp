@@ -36,17 +36,6 @@ std::string Required(const xml::Node& node, const char* name) {
     return std::move(*value);
 }
 
-// A whole number of ASCII digits (with a leading minus) within [lo, hi].
-int Number(const std::string& text, int lo, int hi) {
-    int value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc() || ptr != end || value < lo || value > hi) {
-        throw ReadProblem();
-    }
-    return value;
-}
-
 void ReadGarden(const xml::Document& doc, GardenRecords& fresh) {
     for (const xml::Node& node : doc.Select("/data/kukaku")) {
         TBed bed;
@@ -55,18 +44,18 @@ void ReadGarden(const xml::Document& doc, GardenRecords& fresh) {
             throw ReadProblem();
         }
         bed.Name = Required(node, "name");
-        bed.X = Number(Required(node, "x"), 0, TGarden::kMaxCentimetres);
-        bed.Y = Number(Required(node, "y"), 0, TGarden::kMaxCentimetres);
-        bed.W = Number(Required(node, "w"), 1, TGarden::kMaxCentimetres);
-        bed.H = Number(Required(node, "h"), 1, TGarden::kMaxCentimetres);
+        bed.X = GardenNumber(Required(node, "x"), 0, TGarden::kMaxCentimetres);
+        bed.Y = GardenNumber(Required(node, "y"), 0, TGarden::kMaxCentimetres);
+        bed.W = GardenNumber(Required(node, "w"), 1, TGarden::kMaxCentimetres);
+        bed.H = GardenNumber(Required(node, "h"), 1, TGarden::kMaxCentimetres);
         const std::string retired = node.Attribute("retired").value_or("");
-        bed.Retired = retired.empty() ? 0 : Number(retired, 1, 9999);
+        bed.Retired = retired.empty() ? 0 : GardenNumber(retired, 1, 9999);
         fresh.beds.push_back(std::move(bed));
     }
     for (const xml::Node& node : doc.Select("/data/sakutsuke")) {
         TBedPlan plan;
         plan.Bed = Required(node, "kukaku");
-        plan.Year = Number(Required(node, "year"), 1, 9999);
+        plan.Year = GardenNumber(Required(node, "year"), 1, 9999);
         plan.Family = Required(node, "family");
         plan.Note = node.Text();
         fresh.plans.push_back(std::move(plan));
@@ -75,7 +64,7 @@ void ReadGarden(const xml::Document& doc, GardenRecords& fresh) {
         TCropFamily family;
         family.Crop = Required(node, "crop");
         family.Family = Required(node, "family");
-        family.RestYears = Number(Required(node, "rest"), 0, 20);
+        family.RestYears = GardenNumber(Required(node, "rest"), 0, 20);
         if (family.Crop.empty()) {
             throw ReadProblem();
         }
@@ -112,13 +101,11 @@ void WriteGarden(xml::Writer& w, const GardenRecords& records) {
     }
 }
 
-int Within(int value, int lo, int hi) { return std::clamp(value, lo, hi); }
-
 void Bound(TBed& bed) {
-    bed.X = Within(bed.X, 0, TGarden::kMaxCentimetres);
-    bed.Y = Within(bed.Y, 0, TGarden::kMaxCentimetres);
-    bed.W = Within(bed.W, 10, TGarden::kMaxCentimetres);
-    bed.H = Within(bed.H, 10, TGarden::kMaxCentimetres);
+    bed.X = std::clamp(bed.X, 0, TGarden::kMaxCentimetres);
+    bed.Y = std::clamp(bed.Y, 0, TGarden::kMaxCentimetres);
+    bed.W = std::clamp(bed.W, 10, TGarden::kMaxCentimetres);
+    bed.H = std::clamp(bed.H, 10, TGarden::kMaxCentimetres);
 }
 
 // Sixteen hex digits: two computers drawing beds apart never name two the same.
@@ -135,6 +122,16 @@ std::string NewBedId() {
 }
 
 }  // namespace
+
+int GardenNumber(const std::string& text, int lo, int hi) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end || value < lo || value > hi) {
+        throw std::runtime_error("a number of the garden is malformed");
+    }
+    return value;
+}
 
 const RecordFormat<GardenRecords>& GardenFormat() {
     static const RecordFormat<GardenRecords> format{kShape, ReadGarden, WriteGarden};
