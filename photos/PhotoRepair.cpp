@@ -33,6 +33,66 @@ private:
     std::map<fs::path, std::uint64_t> known_;
 };
 
+// The conflict copies in each folder looked at, the folder listed once for the
+// whole repair (a month holds a hundred photos, each of which asks). Forgotten
+// after files were moved.
+class Copies {
+public:
+    const std::vector<fs::path>& Of(const fs::path& file) {
+        const fs::path folder = file.parent_path();
+        auto it = folders_.find(folder);
+        if (it == folders_.end()) {
+            it = folders_.emplace(folder, List(folder)).first;
+        }
+        static const std::vector<fs::path> none;
+        const auto copies = it->second.find(file.filename().string());
+        return copies == it->second.end() ? none : copies->second;
+    }
+    void Forget() { folders_.clear(); }
+
+private:
+    using ByOriginal = std::map<std::string, std::vector<fs::path>>;
+    static ByOriginal List(const fs::path& folder) {
+        ByOriginal found;
+        std::error_code ec;
+        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+            std::string original = ConflictCopyOriginal(it->path().filename().string());
+            std::error_code kind;
+            if (!original.empty() && it->is_regular_file(kind) && !it->is_symlink(kind)) {
+                found[std::move(original)].push_back(it->path());
+            }
+        }
+        for (auto& [name, paths] : found) {
+            std::sort(paths.begin(), paths.end());
+        }
+        return found;
+    }
+    std::map<fs::path, ByOriginal> folders_;
+};
+
+// The catalogue's records by their folder and file, the first of each as the
+// catalogue lists them; kept up with the records the repair adds.
+class RecordsByFile {
+public:
+    explicit RecordsByFile(const TNikkiPhotoList& catalogue) {
+        for (std::size_t i = 0; i < catalogue.Count(); ++i) {
+            Add(catalogue[i]);
+        }
+    }
+    TNikkiPhoto* Find(const OwnPhoto& p) const {
+        const auto it = records_.find({p.FolderName, p.FileName});
+        return it == records_.end() ? nullptr : it->second;
+    }
+    void Add(TNikkiPhoto* record) {
+        if (record) {
+            records_.emplace(std::pair{record->FolderName, record->FileName}, record);
+        }
+    }
+
+private:
+    std::map<std::pair<std::string, std::string>, TNikkiPhoto*> records_;
+};
+
 // One step of a renumbering: a file moved (or, where nothing may leave the
 // name, copied) to a new name.
 struct Step {
@@ -46,8 +106,8 @@ struct Step {
 // other version, ours stays at the name too (copied), so that no record
 // loses its file. Nothing when ours is nowhere.
 std::optional<std::vector<Step>> PlanOurs(const fs::path& at, const fs::path& target, std::uint64_t ours,
-                                          Hashes& hashes) {
-    const std::vector<fs::path> copies = ConflictCopiesOf(at);
+                                          Hashes& hashes, Copies& listed) {
+    const std::vector<fs::path> copies = listed.Of(at);
     if (hashes.Of(at) == ours) {
         for (const fs::path& c : copies) {
             const std::uint64_t h = hashes.Of(c);
@@ -107,15 +167,6 @@ std::string Renamed(const std::string& name, const std::string& from, const std:
     return to + fs::path(name).extension().string();
 }
 
-TNikkiPhoto* RecordOfFiles(const TNikkiPhotoList& catalogue, const OwnPhoto& p) {
-    for (std::size_t i = 0; i < catalogue.Count(); ++i) {
-        if (catalogue[i]->FolderName == p.FolderName && catalogue[i]->FileName == p.FileName) {
-            return catalogue[i];
-        }
-    }
-    return nullptr;
-}
-
 // The entries noted for the photo get `to` in place of `from`.
 std::size_t Renumber(TNikki& nikki, const OwnPhoto& p, const std::string& from, const std::string& to) {
     std::size_t changed = 0;
@@ -149,17 +200,19 @@ PhotoRepairResult RepairPhotoNumbers(TNikkiPhotoList& catalogue, TNikki& nikki) 
     const OwnPhotoLog log(catalogue.Folder());
     std::vector<OwnPhoto> photos = log.Load();
     Hashes hashes;
+    Copies listed;
+    RecordsByFile records(catalogue);
     bool logChanged = false, catalogueChanged = false;
     for (OwnPhoto& p : photos) {
         const fs::path month = catalogue.PhotoDir() / p.FolderName;
-        const TNikkiPhoto* record = RecordOfFiles(catalogue, p);
+        const TNikkiPhoto* record = records.Find(p);
         if (!record) {
             // A repair whose catalogue could not be saved: the files were
             // renamed, the record is added again. (Not into a catalogue that
             // holds nothing: one that could not be read.)
             if (catalogue.Count() > 0 && !catalogue.FindPhoto(p.No) && p.reducedHash != 0 &&
                 FileHash(month / "reduce" / p.FileName) == p.reducedHash) {
-                catalogue.AddPhoto(p.No, p.FolderName, p.FileName);
+                records.Add(catalogue.AddPhoto(p.No, p.FolderName, p.FileName));
                 catalogueChanged = true;
             }
             continue;
@@ -174,7 +227,7 @@ PhotoRepairResult RepairPhotoNumbers(TNikkiPhotoList& catalogue, TNikki& nikki) 
             continue;
         }
         const fs::path reduced = month / "reduce" / p.FileName;
-        const std::vector<fs::path> copies = ConflictCopiesOf(reduced);
+        const std::vector<fs::path> copies = listed.Of(reduced);
         if (copies.empty()) {
             continue;
         }
@@ -198,18 +251,23 @@ PhotoRepairResult RepairPhotoNumbers(TNikkiPhotoList& catalogue, TNikki& nikki) 
              {std::tuple{month / p.Original, month / original, p.originalHash, false},
               std::tuple{month / "thumbnail" / p.FileName, month / "thumbnail" / fileName, p.thumbnailHash, false},
               std::tuple{reduced, month / "reduce" / fileName, p.reducedHash, true}}) {
-            const auto plan = PlanOurs(at, target, hash, hashes);
+            const auto plan = PlanOurs(at, target, hash, hashes, listed);
             if (plan) {
                 steps.insert(steps.end(), plan->begin(), plan->end());
             } else if (needed) {
                 planned = false;
             }
         }
-        if (!planned || !TakeSteps(steps)) {
+        // Whether they are taken or undone, the folders are listed again.
+        const bool taken = planned && TakeSteps(steps);
+        if (planned) {
+            listed.Forget();
+        }
+        if (!taken) {
             LogFileProblem("cannot renumber", reduced, "left as it is");
             continue;
         }
-        catalogue.AddPhoto(to, p.FolderName, fileName);
+        records.Add(catalogue.AddPhoto(to, p.FolderName, fileName));
         catalogueChanged = true;
         p.No = to;
         p.Original = original;
