@@ -3,12 +3,14 @@
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/RunFolder.h"
 #include "photos/ImagePipeline.h"
+#include "photos/PhotoStore.h"
 #include "platform/Clock.h"
 #include "platform/StartMarks.h"
 #include "platform/StartUpHeap.h"
 #include "platform/XmlDocument.h"
 #include "platform/qt/Application.h"
 #include "platform/qt/Dialogs.h"
+#include "records/SagyouStore.h"
 #include "store/DataFile.h"
 #include "store/Nikki.h"
 #include "store/RunStart.h"
@@ -44,12 +46,16 @@ int RunProgram(int argc, char** argv) {
     const FolderChoice choice = ChooseFolder(program, UserFolders::FromEnvironment());
     // Picked pictures are decoded by the reader installed beside the program.
     SetPictureReader(program.dir / kPictureReaderName);
-    // The diary, the largest file by far, is parsed while the toolkit starts;
-    // the stores still load in their order once the window is made. Not while
-    // the diary may still come from an earlier install.
+    // The diary, the largest file by far, is parsed while the toolkit starts,
+    // and the work records and the photo catalogue beside it (the window
+    // waits for the diary a while and reads them after it); the stores still
+    // load in their order once the window is made. Not while the files may
+    // still come from an earlier install.
     xml::RegisterEncodings();
     if (!choice.earlierInstall) {
         DataFile::ReadAhead(choice.folder.DataFile("nikki.xml"), TNikki::kMaxBytes);
+        DataFile::ReadAhead(choice.folder.DataFile("NikkiSagyou.xml"), TSagyouList::kMaxBytes);
+        DataFile::ReadAhead(choice.folder.DataFile("NikkiPhoto.xml"), TNikkiPhotoList::kMaxBytes);
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HarvelleApplication app(argc, argv);
