@@ -560,8 +560,15 @@ void TCropWindow::ShowUnit() {
             marker->setVisible(shown);
         }
     }
-    amountAxis_->setRange(0, most > 0 ? most * 1.05 : 1);
-    amountAxis_->applyNiceNumbers();
+    // The round range is found on an axis of no chart: on the chart's own,
+    // each step lays all its labels out anew, and the range is mostly the
+    // one it has already.
+    QValueAxis round;
+    round.setTickCount(amountAxis_->tickCount());
+    round.setRange(0, most > 0 ? most * 1.05 : 1);
+    round.applyNiceNumbers();
+    amountAxis_->setRange(round.min(), round.max());
+    amountAxis_->setTickCount(round.tickCount());
 }
 
 void TCropWindow::Jump(const std::optional<Date>& date) {

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QValueAxis>
 
 #include "entry/DiaryEditor.h"
 #include "entry/DiarySelectDialog.h"
@@ -340,10 +341,17 @@ TEST_F(CropWindowTest, oneCrop_timelineMarks_perYear_andCumulativeLines) {
     EXPECT_EQ(current->name(), QStringLiteral("2013"));
     EXPECT_GT(current->pen().widthF(), static_cast<QLineSeries*>(cumulative->series().front())->pen().widthF());
     EXPECT_EQ(current->at(52).y(), 2.0);
+    // The amounts' axis: a round range over the highest total shown (8 in 2012).
+    const auto amountRange = [&] {
+        auto* axis = qobject_cast<QValueAxis*>(cumulative->axes(Qt::Vertical).value(0));
+        return axis ? std::pair{axis->min(), axis->max()} : std::pair{-1.0, -1.0};
+    };
+    EXPECT_EQ(amountRange(), (std::pair{0.0, 10.0}));
 
     // Switching the crop.
     w->ChooseCrop("ナス");
     EXPECT_EQ(w->ComboUnit->currentText(), QStringLiteral("本"));
+    EXPECT_EQ(amountRange(), (std::pair{0.0, 5.0}));
     EXPECT_EQ(SeriesNamed(timeline, QStringLiteral("種まき")), 0);
     EXPECT_EQ(w->YearGrid->item(0, 1)->text(), QStringLiteral("4本"));
     EXPECT_EQ(VisibleLines(cumulative), std::vector<QString>{QStringLiteral("2013")});
