@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -67,6 +68,33 @@ QFont ChartFont(int px) { return Tahoma(px); }
 }  // namespace
 
 namespace {
+
+// A wrapped label of rich text that works out each width's height once: the
+// window's grid asks for many widths while it lays the window out, and each
+// answer lays the whole text out anew.
+class KeyLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    int heightForWidth(int width) const override {
+        if (const auto it = heights_.find(width); it != heights_.end()) {
+            return it->second;
+        }
+        const int height = QLabel::heightForWidth(width);
+        heights_.emplace(width, height);
+        return height;
+    }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+            heights_.clear();
+        }
+        QLabel::changeEvent(event);
+    }
+
+private:
+    mutable std::map<int, int> heights_;
+};
 
 QChartView* MakeChart(QWidget* parent, const char* name, Qt::Alignment legend, QChart*& chart) {
     chart = new QChart;
@@ -141,7 +169,7 @@ TCropWindow::TCropWindow(QWidget* parent) : QDialog(parent) {
     YearGrid->horizontalHeader()->setStretchLastSection(true);
     // The marks' key under the timeline: the chart's own legend would cut
     // its entries short in this width.
-    LabelLegend = new QLabel(crop);
+    LabelLegend = new KeyLabel(crop);
     LabelLegend->setObjectName(QStringLiteral("LabelLegend"));
     LabelLegend->setWordWrap(true);
     LabelLegend->setText(QStringLiteral(
