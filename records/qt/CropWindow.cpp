@@ -264,7 +264,7 @@ void TCropWindow::SetSummary(std::shared_ptr<const CropSummary> summary, const s
         ComboCrop->addItem(ToQ(c));
     }
     LabelNone->setVisible(crops.empty());
-    MakeCharts();
+    MakeYearLines();
     ChooseCrop(std::find(crops.begin(), crops.end(), crop) != crops.end() ? crop
                : crops.empty()                                            ? std::string()
                                                                           : crops.front());
@@ -359,20 +359,9 @@ void TCropWindow::ChooseCrop(const std::string& crop) {
 }
 
 void TCropWindow::MakeCharts() {
-    // Axes and series are made once for the years; choosing a crop only
-    // hands them new points, which is much quicker than making them again.
-    for (QChart* c : {Charts.timeline, Charts.cumulative}) {
-        c->removeAllSeries();
-        for (QAbstractAxis* axis : c->axes()) {
-            c->removeAxis(axis);
-            delete axis;
-        }
-    }
-    lines_.clear();
-    amountAxis_ = nullptr;
-    yearAxis_ = nullptr;
-    const int n = static_cast<int>(years_.size());
-
+    // The axes, the page's months and the marks are made once; the lines
+    // once for the years; choosing a crop only hands them new points, which
+    // is much quicker than making them again.
     QChart* t = Charts.timeline;
     auto* x = new QCategoryAxis;
     x->setStartValue(0);
@@ -385,8 +374,6 @@ void TCropWindow::MakeCharts() {
     x->setTitleText(QStringLiteral("月"));
     x->setTitleFont(ChartFont(11));
     auto* y = new QCategoryAxis;
-    y->setStartValue(-0.5);
-    y->setRange(-0.5, std::max(n, 1) - 0.5);
     y->setLabelsPosition(QCategoryAxis::AxisLabelsPositionCenter);
     y->setLabelsFont(ChartFont(11));
     // The rows shown get their labels in ShowTimelineRows: the axis gives
@@ -436,7 +423,8 @@ void TCropWindow::MakeCharts() {
         t->addSeries(s);
         s->attachAxis(x);
         s->attachAxis(y);
-        connect(s, &QScatterSeries::clicked, this, Guarded(this, [this, n](const QPointF& p) {
+        connect(s, &QScatterSeries::clicked, this, Guarded(this, [this](const QPointF& p) {
+                    const int n = static_cast<int>(years_.size());
                     if (n > 0) {
                         const int i = std::clamp(static_cast<int>(std::lround(p.y())), 0, n - 1);
                         Jump(DateAtMonthPosition(years_[static_cast<std::size_t>(n - 1 - i)], p.x()));
@@ -444,11 +432,9 @@ void TCropWindow::MakeCharts() {
                 }));
         marks_[k] = s;
     }
-    Charts.timelineView->setMinimumHeight(std::min(320, 120 + 22 * n));
 
     // The cumulative chart: weeks along the bottom, labelled by the months
-    // they fall in; a line for each year, the oldest first so that the
-    // current year is drawn over the others.
+    // they fall in.
     QChart* c = Charts.cumulative;
     auto* weeks = new QCategoryAxis;
     weeks->setStartValue(0);
@@ -467,6 +453,19 @@ void TCropWindow::MakeCharts() {
     amountAxis_->setLabelsFont(ChartFont(11));
     c->addAxis(weeks, Qt::AlignBottom);
     c->addAxis(amountAxis_, Qt::AlignLeft);
+    weeksAxis_ = weeks;
+    MakeYearLines();
+}
+
+void TCropWindow::MakeYearLines() {
+    const int n = static_cast<int>(years_.size());
+    yearAxis_->setStartValue(-0.5);
+    yearAxis_->setRange(-0.5, std::max(n, 1) - 0.5);
+    Charts.timelineView->setMinimumHeight(std::min(320, 120 + 22 * n));
+    // A line for each year, the oldest first so that the current year is
+    // drawn over the others.
+    QChart* c = Charts.cumulative;
+    c->removeAllSeries();
     lines_.assign(years_.size(), nullptr);
     for (int i = n - 1; i >= 0; --i) {
         const int year = years_[static_cast<std::size_t>(i)];
@@ -477,7 +476,7 @@ void TCropWindow::MakeCharts() {
         pen.setWidthF(strong ? 3.5 : 1.2);
         line->setPen(pen);
         c->addSeries(line);
-        line->attachAxis(weeks);
+        line->attachAxis(weeksAxis_);
         line->attachAxis(amountAxis_);
         connect(line, &QLineSeries::clicked, this, Guarded(this, [this, year](const QPointF& p) {
                     Jump(DateOfWeek(year, static_cast<int>(std::lround(p.x()))));

@@ -93,7 +93,10 @@ public:
     const std::vector<CropYear>& Answers() const { return answers_; }
 
 private:
+    // The axes and the timeline's series, once.
     void MakeCharts();
+    // The cumulative chart's line of each year, and the timeline's rows.
+    void MakeYearLines();
     // The timeline's row of a year: the newest at the top.
     double RowOf(int year) const;
     void ShowUnit();
@@ -115,6 +118,7 @@ private:
     std::vector<QLineSeries*> lines_;  // the cumulative harvest, by years_
     QValueAxis* amountAxis_ = nullptr;
     QCategoryAxis* yearAxis_ = nullptr;
+    QCategoryAxis* weeksAxis_ = nullptr;
 };
 
 }  // namespace harvelle::ui
