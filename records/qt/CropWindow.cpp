@@ -65,6 +65,9 @@ QString TotalsText(const std::vector<UnitTotal>& totals) {
 
 QFont ChartFont(int px) { return Tahoma(px); }
 
+// The ticks the amounts' axis is rounded from (the axis' own default).
+constexpr int kAmountTicks = 5;
+
 }  // namespace
 
 namespace {
@@ -589,9 +592,11 @@ void TCropWindow::ShowUnit() {
     }
     // The round range is found on an axis of no chart: on the chart's own,
     // each step lays all its labels out anew, and the range is mostly the
-    // one it has already.
+    // one it has already. It starts from the same number of ticks each time:
+    // the rounding changes that number, and carried over, the same amounts
+    // got another top after another crop (100 kg drawn up to 200).
     QValueAxis round;
-    round.setTickCount(amountAxis_->tickCount());
+    round.setTickCount(kAmountTicks);
     round.setRange(0, most > 0 ? most * 1.05 : 1);
     round.applyNiceNumbers();
     amountAxis_->setRange(round.min(), round.max());

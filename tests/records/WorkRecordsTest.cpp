@@ -360,6 +360,30 @@ TEST_F(CropWindowTest, oneCrop_timelineMarks_perYear_andCumulativeLines) {
     EXPECT_EQ(BandMonths(timeline, QStringLiteral("種まきの目安")), 0);
 }
 
+TEST_F(CropWindowTest, amountsAxis_isTheSameForACropWhateverWasShownBefore) {
+    // Totals of 102.5 and 93.5 kg in the current year: the round tops come
+    // from the amounts alone, never from the crop shown before.
+    const std::vector<TSagyou> harvests = {
+        SagyouRow(test::Ymd(20130705), "収穫", "", "イチゴ", "102.5", "kg"),
+        SagyouRow(test::Ymd(20130705), "収穫", "", "カブ", "93.5", "kg"),
+    };
+    TCropWindow w;
+    w.SetRecords(harvests, {2013}, 2013, "イチゴ");
+    w.show();
+    QChart* cumulative = w.Charts.cumulativeView->chart();
+    const auto top = [&] {
+        auto* axis = qobject_cast<QValueAxis*>(cumulative->axes(Qt::Vertical).value(0));
+        return axis ? axis->max() : -1.0;
+    };
+    const double first = top();
+    EXPECT_GE(first, 102.5);
+    EXPECT_LT(first, 200.0);  // not more than half of the chart left empty
+    w.ChooseCrop("カブ");
+    EXPECT_GE(top(), 93.5);
+    w.ChooseCrop("イチゴ");
+    EXPECT_EQ(top(), first);
+}
+
 // The texts a chart shows now, with where they are drawn: its axis labels
 // and its key's entries are text items of its scene.
 std::vector<std::pair<QString, QRectF>> ShownTexts(QChartView* view) {
