@@ -42,7 +42,7 @@ public:
         const fs::path folder = file.parent_path();
         auto it = folders_.find(folder);
         if (it == folders_.end()) {
-            it = folders_.emplace(folder, List(folder)).first;
+            it = folders_.emplace(folder, ConflictCopiesIn(folder)).first;
         }
         static const std::vector<fs::path> none;
         const auto copies = it->second.find(file.filename().string());
@@ -51,23 +51,7 @@ public:
     void Forget() { folders_.clear(); }
 
 private:
-    using ByOriginal = std::map<std::string, std::vector<fs::path>>;
-    static ByOriginal List(const fs::path& folder) {
-        ByOriginal found;
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            std::string original = ConflictCopyOriginal(it->path().filename().string());
-            std::error_code kind;
-            if (!original.empty() && it->is_regular_file(kind) && !it->is_symlink(kind)) {
-                found[std::move(original)].push_back(it->path());
-            }
-        }
-        for (auto& [name, paths] : found) {
-            std::sort(paths.begin(), paths.end());
-        }
-        return found;
-    }
-    std::map<fs::path, ByOriginal> folders_;
+    std::map<fs::path, ConflictCopies> folders_;
 };
 
 // The catalogue's records by their folder and file, the first of each as the

@@ -93,23 +93,26 @@ std::string ConflictCopyOriginal(const std::string& name) {
     return {};
 }
 
-bool IsConflictCopyOf(const std::string& name, const std::string& of) {
-    return !of.empty() && ConflictCopyOriginal(name) == of;
+ConflictCopies ConflictCopiesIn(const std::filesystem::path& folder) {
+    ConflictCopies found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string original = ConflictCopyOriginal(it->path().filename().string());
+        std::error_code kind;
+        if (!original.empty() && it->is_regular_file(kind) && !it->is_symlink(kind)) {
+            found[std::move(original)].push_back(it->path());
+        }
+    }
+    for (auto& [name, copies] : found) {
+        std::sort(copies.begin(), copies.end());
+    }
+    return found;
 }
 
 std::vector<std::filesystem::path> ConflictCopiesOf(const std::filesystem::path& file) {
-    std::vector<std::filesystem::path> found;
-    const std::string of = file.filename().string();
-    std::error_code ec;
-    for (std::filesystem::directory_iterator it(file.parent_path(), ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code kind;
-        if (IsConflictCopyOf(it->path().filename().string(), of) && it->is_regular_file(kind) &&
-            !it->is_symlink(kind)) {
-            found.push_back(it->path());
-        }
-    }
-    std::sort(found.begin(), found.end());
-    return found;
+    ConflictCopies in = ConflictCopiesIn(file.parent_path());
+    const auto it = in.find(file.filename().string());
+    return it == in.end() ? std::vector<std::filesystem::path>{} : std::move(it->second);
 }
 
 std::filesystem::path MoveInto(const std::filesystem::path& file, const std::filesystem::path& folder) {

@@ -8,17 +8,20 @@
 // (Dropbox may add " (1)" and the like before the extension for a second one.)
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace harvelle {
 
-// Whether `name` is a conflict copy of the file named `of` ("nikki.xml").
-bool IsConflictCopyOf(const std::string& name, const std::string& of);
 // For a conflict copy of any file: the name of the file it is a copy of, or
 // "" when `name` is no conflict copy.
 std::string ConflictCopyOriginal(const std::string& name);
 
+// The conflict copies in `folder` (regular files only), by the name of the
+// file each is a copy of; each file's copies by name.
+using ConflictCopies = std::map<std::string, std::vector<std::filesystem::path>>;
+ConflictCopies ConflictCopiesIn(const std::filesystem::path& folder);
 // The conflict copies of `file` in its folder (regular files only), by name.
 std::vector<std::filesystem::path> ConflictCopiesOf(const std::filesystem::path& file);
 

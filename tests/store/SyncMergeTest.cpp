@@ -355,8 +355,8 @@ TEST(SyncConflictNames, areRecognisedOnlyInTheSyncProgramsOwnPatterns) {
          }) {
         EXPECT_EQ(ConflictCopyOriginal(c.name), c.original) << c.name;
     }
-    EXPECT_TRUE(IsConflictCopyOf("nikki.sync-conflict-20261216-031400-ABCDEFG.xml", "nikki.xml"));
-    EXPECT_FALSE(IsConflictCopyOf("nikki.sync-conflict-20261216-031400-ABCDEFG.xml", "OkiniList.xml"));
+    EXPECT_EQ(ConflictCopyOriginal("nikki.sync-conflict-20261216-031400-ABCDEFG.xml"), "nikki.xml");
+    EXPECT_NE(ConflictCopyOriginal("nikki.sync-conflict-20261216-031400-ABCDEFG.xml"), "OkiniList.xml");
 }
 
 }  // namespace
