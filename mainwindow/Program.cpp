@@ -53,9 +53,9 @@ int RunProgram(int argc, char** argv) {
     // still come from an earlier install.
     xml::RegisterEncodings();
     if (!choice.earlierInstall) {
-        DataFile::ReadAhead(choice.folder.DataFile("nikki.xml"), TNikki::kMaxBytes);
-        DataFile::ReadAhead(choice.folder.DataFile("NikkiSagyou.xml"), TSagyouList::kMaxBytes);
-        DataFile::ReadAhead(choice.folder.DataFile("NikkiPhoto.xml"), TNikkiPhotoList::kMaxBytes);
+        DataFile::ReadAhead(choice.folder.DataFile(TNikki::kFileName), TNikki::kMaxBytes);
+        DataFile::ReadAhead(choice.folder.DataFile(TSagyouList::kFileName), TSagyouList::kMaxBytes);
+        DataFile::ReadAhead(choice.folder.DataFile(TNikkiPhotoList::kFileName), TNikkiPhotoList::kMaxBytes);
     }
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     HarvelleApplication app(argc, argv);

@@ -46,7 +46,7 @@ std::string FirstChildText(const xml::Node& node, const char* name) {
 
 TNikkiPhotoList::TNikkiPhotoList(ProgramFolder folder, Notifier& notifier)
     : folder_(std::move(folder)),
-      file_(folder_.DataFile("NikkiPhoto.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {
+      file_(folder_.DataFile(kFileName), notifier, kReadFailed, kSaveFailed, kShape, folder_.beforeSave) {
     file_.LimitSize(kMaxBytes);
     PhotoMerging::Enable(*this, folder_);
 }

@@ -30,6 +30,8 @@ public:
     // The largest catalogue read: a record is about 150 bytes, so room for
     // 200,000 photos.
     static constexpr std::size_t kMaxBytes = std::size_t{32} << 20;
+    // Its name in the data folder.
+    static constexpr const char* kFileName = "NikkiPhoto.xml";
 
     TNikkiPhotoList(ProgramFolder folder, Notifier& notifier);
     TNikkiPhotoList(const TNikkiPhotoList&) = delete;

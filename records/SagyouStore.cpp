@@ -144,7 +144,7 @@ TSagyou SagyouRow(harvelle::Date date, std::string_view work, std::string note, 
 }
 
 TSagyouList::TSagyouList(const ProgramFolder& folder, Notifier& notifier)
-    : file_(folder.DataFile("NikkiSagyou.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
+    : file_(folder.DataFile(kFileName), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
     file_.LimitSize(kMaxBytes);
     SagyouMerging::Enable(*this, folder);
 }

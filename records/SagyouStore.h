@@ -57,6 +57,8 @@ public:
     // The largest file read: thirty years of rows are about 1 MB, so room
     // for two centuries.
     static constexpr std::size_t kMaxBytes = std::size_t{8} << 20;
+    // Its name in the data folder.
+    static constexpr const char* kFileName = "NikkiSagyou.xml";
 
     TSagyouList(const ProgramFolder& folder, Notifier& notifier);
     TSagyouList(const TSagyouList&) = delete;

@@ -227,6 +227,8 @@ class TNikki final {
 public:
     // The largest diary file read: thirty years are about 9 MB.
     static constexpr std::size_t kMaxBytes = std::size_t{64} << 20;
+    // Its name in the data folder.
+    static constexpr const char* kFileName = "nikki.xml";
 
     TNikki(const ProgramFolder& folder, Notifier& notifier);
     TNikki(const TNikki&) = delete;

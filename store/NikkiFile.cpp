@@ -113,7 +113,7 @@ const RecordFormat<TNikkiYearList>& NikkiFormat() {
 
 TNikki::TNikki(const ProgramFolder& folder, Notifier& notifier)
     : folder_(folder),
-      file_(folder.DataFile("nikki.xml"), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
+      file_(folder.DataFile(kFileName), notifier, kReadFailed, kSaveFailed, kShape, folder.beforeSave) {
     file_.LimitSize(kMaxBytes);
     NikkiMerging::Enable(*this, folder);
 }
