@@ -304,6 +304,11 @@ protected:
         }
         return 0;
     }
+    // The range of the cumulative chart's amounts; {-1, -1} without that axis.
+    static std::pair<double, double> AmountRange(QChart* cumulative) {
+        auto* axis = qobject_cast<QValueAxis*>(cumulative->axes(Qt::Vertical).value(0));
+        return axis ? std::pair{axis->min(), axis->max()} : std::pair{-1.0, -1.0};
+    }
     static std::vector<QString> VisibleLines(QChart* c) {
         std::vector<QString> names;
         for (QAbstractSeries* s : c->series()) {
@@ -342,16 +347,12 @@ TEST_F(CropWindowTest, oneCrop_timelineMarks_perYear_andCumulativeLines) {
     EXPECT_GT(current->pen().widthF(), static_cast<QLineSeries*>(cumulative->series().front())->pen().widthF());
     EXPECT_EQ(current->at(52).y(), 2.0);
     // The amounts' axis: a round range over the highest total shown (8 in 2012).
-    const auto amountRange = [&] {
-        auto* axis = qobject_cast<QValueAxis*>(cumulative->axes(Qt::Vertical).value(0));
-        return axis ? std::pair{axis->min(), axis->max()} : std::pair{-1.0, -1.0};
-    };
-    EXPECT_EQ(amountRange(), (std::pair{0.0, 10.0}));
+    EXPECT_EQ(AmountRange(cumulative), (std::pair{0.0, 10.0}));
 
     // Switching the crop.
     w->ChooseCrop("ナス");
     EXPECT_EQ(w->ComboUnit->currentText(), QStringLiteral("本"));
-    EXPECT_EQ(amountRange(), (std::pair{0.0, 5.0}));
+    EXPECT_EQ(AmountRange(cumulative), (std::pair{0.0, 5.0}));
     EXPECT_EQ(SeriesNamed(timeline, QStringLiteral("種まき")), 0);
     EXPECT_EQ(w->YearGrid->item(0, 1)->text(), QStringLiteral("4本"));
     EXPECT_EQ(VisibleLines(cumulative), std::vector<QString>{QStringLiteral("2013")});
@@ -371,10 +372,7 @@ TEST_F(CropWindowTest, amountsAxis_isTheSameForACropWhateverWasShownBefore) {
     w.SetRecords(harvests, {2013}, 2013, "イチゴ");
     w.show();
     QChart* cumulative = w.Charts.cumulativeView->chart();
-    const auto top = [&] {
-        auto* axis = qobject_cast<QValueAxis*>(cumulative->axes(Qt::Vertical).value(0));
-        return axis ? axis->max() : -1.0;
-    };
+    const auto top = [&] { return AmountRange(cumulative).second; };
     const double first = top();
     EXPECT_GE(first, 102.5);
     EXPECT_LT(first, 200.0);  // not more than half of the chart left empty
