@@ -815,11 +815,24 @@ void TGardenWindow::AddBedClick() {
     ShowButtons();
 }
 
-void TGardenWindow::RenameClick() {
-    const std::string id = SelectedBed();
-    const TBed* bed = diary_.Garden().FindBed(id);
+const TBed* TGardenWindow::BedToChange() {
+    const TBed* bed = diary_.Garden().FindBed(SelectedBed());
     if (!bed) {
         ShowMessage(this, QStringLiteral("区画を選択してください。"));
+    }
+    return bed;
+}
+
+void TGardenWindow::ChangeBed(const TBed& changed) {
+    const std::string id = changed.Id;
+    diary_.Garden().UpdateBed(changed);
+    Save();
+    SelectBed(id);
+}
+
+void TGardenWindow::RenameClick() {
+    const TBed* bed = BedToChange();
+    if (!bed) {
         return;
     }
     const std::optional<std::string> name = AskBedName(QStringLiteral("名前を変更"), ToQ(bed->Name));
@@ -828,16 +841,12 @@ void TGardenWindow::RenameClick() {
     }
     TBed renamed = *bed;
     renamed.Name = *name;
-    diary_.Garden().UpdateBed(renamed);
-    Save();
-    SelectBed(id);
+    ChangeBed(renamed);
 }
 
 void TGardenWindow::RetireClick() {
-    const std::string id = SelectedBed();
-    const TBed* bed = diary_.Garden().FindBed(id);
+    const TBed* bed = BedToChange();
     if (!bed) {
-        ShowMessage(this, QStringLiteral("区画を選択してください。"));
         return;
     }
     TBed changed = *bed;
@@ -853,9 +862,7 @@ void TGardenWindow::RetireClick() {
         }
         changed.Retired = year_;
     }
-    diary_.Garden().UpdateBed(changed);
-    Save();
-    SelectBed(id);
+    ChangeBed(changed);
     ShowButtons();
 }
 
@@ -874,9 +881,7 @@ void TGardenWindow::PlaceBed(const std::string& id, int x, int y, int w, int h) 
         SelectBed(id);
         return;
     }
-    diary_.Garden().UpdateBed(placed);
-    Save();
-    SelectBed(id);
+    ChangeBed(placed);
 }
 
 void TGardenWindow::BedClicked(const std::string& id) {

@@ -119,6 +119,10 @@ private:
     std::optional<std::string> AskBedName(const QString& caption, const QString& proposed);
     // Saves the garden; the window follows through the diary's word.
     void Save();
+    // The selected bed, or nullptr after asking the person to choose one.
+    const TBed* BedToChange();
+    // A bed changed by the person: stored, saved and selected again.
+    void ChangeBed(const TBed& changed);
     // The bed's history for its tooltip.
     QString HistoryOf(const std::string& id) const;
 
