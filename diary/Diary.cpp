@@ -56,7 +56,7 @@ Diary::~Diary() {
         SaveWaiting();
     } catch (const std::exception& e) {
         // The stores have reported their own failures; this is anything else.
-        LogFileProblem("cannot save at the end", folder_.DataFile("nikki.xml"), e.what());
+        LogFileProblem("cannot save at the end", folder_.DataFile(TNikki::kFileName), e.what());
     }
 }
 
